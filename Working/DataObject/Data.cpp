@@ -8,6 +8,7 @@
 #include <limits>
 #include <new>
 
+#include "Working/Common/CopyText.h"
 #include "Working/KQmessage/TException.h"
 
 namespace {
@@ -21,14 +22,7 @@ const char* const StrNotLabelled = "Data Not Labelled";
   throw TException(StrDescription, StrBadParameter, StrLocation, nullptr);
 }
 
-// A new[] copy of StrText, or null for null.
-char* CopyText(const char* StrText) {
-  if (StrText == nullptr) return nullptr;
-  const std::size_t NdxLength = std::strlen(StrText);
-  char* StrCopy = new char[NdxLength + 1];
-  std::memcpy(StrCopy, StrText, NdxLength + 1);
-  return StrCopy;
-}
+using Common::CopyText;
 
 // One zeroed block of NdxSlots * NdxColumns doubles, or null when there are no
 // values. The size is computed in size_t so that tables of tens of millions of
