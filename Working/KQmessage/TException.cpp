@@ -1,6 +1,5 @@
 #include "Working/KQmessage/TException.h"
 
-
 #include "Working/Common/CopyText.h"
 #include "Working/KQmessage/KQML.h"
 
