@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
 
+#include "Working/Common/CopyText.h"
 #include "Working/KQmessage/TException.h"
 
 namespace {
@@ -20,26 +22,21 @@ const char* const StrNotLabelled = "Data Not Labelled";
   throw TException(StrDescription, StrBadParameter, StrLocation, nullptr);
 }
 
-// A new[] copy of StrText, or null for null.
-char* CopyText(const char* StrText) {
-  if (StrText == nullptr) return nullptr;
-  const std::size_t NdxLength = std::strlen(StrText);
-  char* StrCopy = new char[NdxLength + 1];
-  std::memcpy(StrCopy, StrText, NdxLength + 1);
-  return StrCopy;
-}
+using Common::CopyText;
 
 // One zeroed block of NdxSlots * NdxColumns doubles, or null when there are no
 // values. The size is computed in size_t so that tables of tens of millions of
 // slots neither overflow nor ask for a negative size.
-std::unique_ptr<double[]> NewValueBlock(int NdxSlots, int NdxColumns) {
+double* NewValueBlock(int NdxSlots, int NdxColumns) {
   if (NdxSlots <= 0 || NdxColumns <= 0) return nullptr;
   const std::size_t NdxSlotCount = static_cast<std::size_t>(NdxSlots);
   const std::size_t NdxColumnCount = static_cast<std::size_t>(NdxColumns);
   if (NdxSlotCount > std::numeric_limits<std::size_t>::max() / sizeof(double) / NdxColumnCount) {
     throw std::bad_alloc();
   }
-  return std::unique_ptr<double[]>(new double[NdxSlotCount * NdxColumnCount]());
+  void* PtrBlock = std::calloc(NdxSlotCount * NdxColumnCount, sizeof(double));
+  if (PtrBlock == nullptr) throw std::bad_alloc();
+  return static_cast<double*>(PtrBlock);
 }
 
 // The per-slot pointers into a value block; slot s starts at s * NdxColumns.
@@ -169,6 +166,8 @@ void TLabelList::AddLabel(const char* StrName, double DblValue) {
 
 // ------------------------------------------------------------------ Data
 
+void Data::TFreeBlock::operator()(double* DyaBlock) const { std::free(DyaBlock); }
+
 Data::Data(int NdxRows, int NdxInputs, int NdxOutputs, bool BlnLabelled)
     : MbrDyaRtpInputs(nullptr),
       MbrDyaRtpOutputs(nullptr),
@@ -192,11 +191,11 @@ Data::Data(int NdxRows, int NdxInputs, int NdxOutputs, bool BlnLabelled)
   std::unique_ptr<double*[]> DyaRtpOutputs;
   std::unique_ptr<TLabelList[]> DyaLabelLists;
   if (MbrNdxInputs > 0) {
-    MbrDyaDblInputBlock = NewValueBlock(MbrNdxRows, MbrNdxInputs);
+    MbrDyaDblInputBlock.reset(NewValueBlock(MbrNdxRows, MbrNdxInputs));
     DyaRtpInputs = NewRowPointers(MbrNdxRows, MbrNdxInputs, MbrDyaDblInputBlock.get());
   }
   if (MbrNdxOutputs > 0) {
-    MbrDyaDblOutputBlock = NewValueBlock(MbrNdxRows, MbrNdxOutputs);
+    MbrDyaDblOutputBlock.reset(NewValueBlock(MbrNdxRows, MbrNdxOutputs));
     DyaRtpOutputs = NewRowPointers(MbrNdxRows, MbrNdxOutputs, MbrDyaDblOutputBlock.get());
   }
   if (MbrBlnLabelled) DyaLabelLists.reset(new TLabelList[static_cast<std::size_t>(MbrNdxRows)]);

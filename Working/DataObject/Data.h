@@ -299,9 +299,16 @@ class Data {
   int* MbrDyaNdxSelectedOutputs;  // the output-column selection, or null
 
  private:
+  // Releases a value block. The blocks come zeroed from calloc, so the pages
+  // of a large table are zeroed by the system as they are first used instead
+  // of being written over once more at construction.
+  struct TFreeBlock {
+    void operator()(double* DyaBlock) const;
+  };
+
   // The value blocks the per-slot pointers point into.
-  std::unique_ptr<double[]> MbrDyaDblInputBlock;
-  std::unique_ptr<double[]> MbrDyaDblOutputBlock;
+  std::unique_ptr<double[], TFreeBlock> MbrDyaDblInputBlock;
+  std::unique_ptr<double[], TFreeBlock> MbrDyaDblOutputBlock;
 };
 
 #endif

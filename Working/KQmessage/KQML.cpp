@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "Working/Common/CopyText.h"
 #include "Working/Common/StrCaseCmp.h"
 
 namespace {
@@ -35,14 +36,7 @@ constexpr std::size_t NDX_PRINT_CHUNK = 64 * 1024;
 constexpr std::size_t NDX_NUMBER_TEXT =
     1 + (std::numeric_limits<double>::max_exponent10 + 1) + 1 + 6 + 1;
 
-char* CopyText(const char* StrText, std::size_t NdxLength) {
-  char* StrCopy = new char[NdxLength + 1];
-  std::memcpy(StrCopy, StrText, NdxLength);
-  StrCopy[NdxLength] = '\0';
-  return StrCopy;
-}
-
-char* CopyText(const char* StrText) { return CopyText(StrText, std::strlen(StrText)); }
+using Common::CopyText;
 
 // Characters '!' to '~' make up tokens; every other byte (controls, blank,
 // 127 and everything from 128 up) separates them.

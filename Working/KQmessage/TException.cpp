@@ -1,21 +1,9 @@
 #include "Working/KQmessage/TException.h"
 
-#include <cstring>
-
+#include "Working/Common/CopyText.h"
 #include "Working/KQmessage/KQML.h"
 
-namespace {
-
-// A new[] copy of StrText, or null for null.
-char* CopyText(const char* StrText) {
-  if (StrText == nullptr) return nullptr;
-  const std::size_t NdxLength = std::strlen(StrText);
-  char* StrCopy = new char[NdxLength + 1];
-  std::memcpy(StrCopy, StrText, NdxLength + 1);
-  return StrCopy;
-}
-
-}  // namespace
+using Common::CopyText;
 
 TException::TException() : description(nullptr), category(nullptr), kqml(nullptr), location(nullptr) {}
 
