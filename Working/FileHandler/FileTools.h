@@ -376,27 +376,45 @@ class FileTools {
   template <class TSource>
   TElement TakeElement(TSource& Src, Element Elt);
 
+  // An entry of key StrKey handed in by a caller, or the error
+  // "[StrKey = StrValueKind] expected" (followed by the element's name when
+  // BlnAppendName).
+  TElement TakeEntry(TStreamSource& Src, Element Elt, const char* StrKey, const char* StrValueKind,
+                     bool BlnAppendName);
+
+  // What a data-set file's header says, and the names of its two blocks.
+  // Output counts of labels are 0 with the labels flag set.
+  struct TLayout {
+    int NdxInputs = 0;
+    int NdxExpected = 0;
+    int NdxGenerated = 0;
+    int NdxErrors = 0;
+    int NdxRows = -1;
+    bool BlnExpectedLabels = false;
+    bool BlnGeneratedLabels = false;
+    long long LngRowsMark = 0;  // where the Rows entry stands
+    std::unique_ptr<char[]> StrSetName;
+    std::unique_ptr<char[]> StrDataName;
+  };
+
   // The data-set layer over a source.
   template <class TSource>
   int ReadHeaderIn(TSource& Src, int* PtrNdxInputs, int* PtrNdxExpected, int* PtrNdxGenerated,
                    int* PtrNdxErrors, int* PtrNdxRows, TElement* PtrEnded, long long* PtrLngRowsMark);
   template <class TSource>
+  void ReadLayoutIn(TSource& Src, TLayout* PtrLayout);
+  template <class TSource>
   bool LabelListFollows(TSource& Src);
   template <class TSource>
   void ReadLabelListIn(TSource& Src, TLabelList* PtrLabels);
   template <class TSource>
-  void ReadRowsIn(TSource& Src, const char* StrDataName, int NdxRows, int NdxInputs,
-                  int NdxExpected, int NdxGenerated, int NdxErrors, bool BlnExpectedLabels,
-                  bool BlnGeneratedLabels, Data* PtrDatExpected, Data* PtrDatGenerated);
+  void ReadRowsIn(TSource& Src, const TLayout& Layout, int NdxRows, Data* PtrDatFileData1,
+                  Data* PtrDatFileData2);
   template <class TSource>
-  void CheckRowsFit(TSource& Src, long long LngMark, long long LngRows, long long LngValues,
-                    int NdxLists);
+  void ReadBodyIn(TSource& Src, const TLayout& Layout, int NdxRows, long long LngMark,
+                  Data** PtrDatExpected, Data** PtrDatGenerated);
   template <class TSource>
   void LoadDataSetsIn(TSource& Src, Data** PtrDatExpected, Data** PtrDatGenerated);
-  template <class TSource>
-  void ReadDataHeadIn(TSource& Src, int* PtrNdxInputs, int* PtrNdxExpected, int* PtrNdxGenerated,
-                      int* PtrNdxErrors, int* PtrNdxRows, std::unique_ptr<char[]>* PtrStrSetName,
-                      std::unique_ptr<char[]>* PtrStrDataName, long long* PtrLngRowsMark);
 
   // Text on its way to a stream: gathered in a block that is written out
   // when it grows large and when the object ends; numbers are formatted in
