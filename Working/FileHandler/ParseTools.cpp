@@ -573,12 +573,21 @@ void FileTools::TTextOut::PutGeneral(double DblValue) {
 void FileTools::TTextOut::PutFixed(double DblValue, int NdxPrecision) {
   // A negative precision means the default, as it does for "%.*f".
   if (NdxPrecision < 0) NdxPrecision = 6;
-  // The integral part of a double has at most 309 digits.
-  std::string StrText(static_cast<std::size_t>(NdxPrecision) + 320, '\0');
-  const auto Result = std::to_chars(StrText.data(), StrText.data() + StrText.size(), DblValue,
+  // The integral part of a double has at most 309 digits; the usual
+  // precisions fit on the stack.
+  constexpr std::size_t NDX_STACK = 448;
+  const std::size_t NdxNeeded = static_cast<std::size_t>(NdxPrecision) + 320;
+  char DyaChrStack[NDX_STACK];
+  std::string StrHeap;
+  char* PtrBegin = DyaChrStack;
+  if (NdxNeeded > NDX_STACK) {
+    StrHeap.resize(NdxNeeded);
+    PtrBegin = StrHeap.data();
+  }
+  const auto Result = std::to_chars(PtrBegin, PtrBegin + std::max(NdxNeeded, NDX_STACK), DblValue,
                                     std::chars_format::fixed, NdxPrecision);
   assert(Result.ec == std::errc());
-  Put(std::string_view(StrText.data(), Result.ptr - StrText.data()));
+  Put(std::string_view(PtrBegin, Result.ptr - PtrBegin));
 }
 
 void FileTools::TTextOut::PutInteger(int NdxValue) {

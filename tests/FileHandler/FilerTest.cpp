@@ -55,6 +55,27 @@ std::string ShapeOf(const Data* PtrDat) {
          (PtrDat->MbrBlnLabelled ? " labelled" : "");
 }
 
+// Walks a file NdxChunk rows at a time and collects the rows of both halves.
+void Walk(FileTools& Tools, const std::string& StrPath, int NdxTotal, int NdxChunk,
+          std::vector<std::string>* PtrExpected, std::vector<std::string>* PtrGenerated) {
+  int NdxOffset = 0;
+  for (int NdxDone = 0; NdxDone < NdxTotal; NdxDone += NdxChunk) {
+    const int NdxRows = std::min(NdxChunk, NdxTotal - NdxDone);
+    Data* PtrDatExpected = nullptr;
+    Data* PtrDatGenerated = nullptr;
+    ASSERT_EQ(Tools.LoadDataSetsChunk(StrPath.c_str(), &NdxOffset, &NdxRows, &PtrDatExpected,
+                                      &PtrDatGenerated),
+              SUCCESS);
+    const std::unique_ptr<Data> DatExpected(PtrDatExpected);
+    const std::unique_ptr<Data> DatGenerated(PtrDatGenerated);
+    if (DatExpected != nullptr) {
+      EXPECT_EQ(DatExpected->MbrNdxRows, NdxRows);
+      for (const std::string& StrRow : RowsOf(DatExpected.get())) PtrExpected->push_back(StrRow);
+    }
+    for (const std::string& StrRow : RowsOf(DatGenerated.get())) PtrGenerated->push_back(StrRow);
+  }
+}
+
 class FilerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -236,6 +257,28 @@ TEST_F(FilerTest, RoundTripsEveryKindOfFile) {
     EXPECT_EQ(RowsOf(DatReadExpected.get()), RowsOf(DatExpected.get()));
     EXPECT_EQ(RowsOf(DatReadGenerated.get()), RowsOf(DatGenerated.get()));
   }
+}
+
+TEST_F(FilerTest, LargeFilesReadBackAcrossTheReadBuffer) {
+  // Many rows put label lists and end tags at every place of the reader's
+  // buffer, both where a list is told from the numbers and where it is not.
+  const std::unique_ptr<Data> DatExpected = MakeData(20000, 3, 0, true, 0.75);
+  const std::unique_ptr<Data> DatGenerated = MakeData(20000, 2, 1, false, -1.0 / 3.0);
+  const std::string StrPath = PathOf("large.dat");
+  ASSERT_EQ(Tools.SaveDataSet(StrPath.c_str(), DatExpected.get(), DatGenerated.get(), nullptr), SUCCESS);
+  ASSERT_GT(std::filesystem::file_size(StrPath), 10u * 65536u);
+  Data* PtrDatExpected = nullptr;
+  Data* PtrDatGenerated = nullptr;
+  ASSERT_EQ(Tools.LoadDataSets(StrPath.c_str(), &PtrDatExpected, &PtrDatGenerated, nullptr), SUCCESS);
+  const std::unique_ptr<Data> DatReadExpected(PtrDatExpected);
+  const std::unique_ptr<Data> DatReadGenerated(PtrDatGenerated);
+  EXPECT_EQ(RowsOf(DatReadExpected.get()), RowsOf(DatExpected.get()));
+  // The generated values were written with 15 digits: compare them as read.
+  std::vector<std::string> DyaWalked;
+  std::vector<std::string> DyaWalkedGenerated;
+  Walk(Tools, StrPath, 20000, 7000, &DyaWalked, &DyaWalkedGenerated);
+  EXPECT_EQ(DyaWalked, RowsOf(DatExpected.get()));
+  EXPECT_EQ(DyaWalkedGenerated, RowsOf(DatReadGenerated.get()));
 }
 
 TEST_F(FilerTest, ValuesReadBackAsTheirFifteenDigitText) {
@@ -489,27 +532,6 @@ TEST_F(FilerTest, ProbeGivesItsFiveReplies) {
 }
 
 // ---- chunks
-
-// Walks a file NdxChunk rows at a time and collects the rows of both halves.
-void Walk(FileTools& Tools, const std::string& StrPath, int NdxTotal, int NdxChunk,
-          std::vector<std::string>* PtrExpected, std::vector<std::string>* PtrGenerated) {
-  int NdxOffset = 0;
-  for (int NdxDone = 0; NdxDone < NdxTotal; NdxDone += NdxChunk) {
-    const int NdxRows = std::min(NdxChunk, NdxTotal - NdxDone);
-    Data* PtrDatExpected = nullptr;
-    Data* PtrDatGenerated = nullptr;
-    ASSERT_EQ(Tools.LoadDataSetsChunk(StrPath.c_str(), &NdxOffset, &NdxRows, &PtrDatExpected,
-                                      &PtrDatGenerated),
-              SUCCESS);
-    const std::unique_ptr<Data> DatExpected(PtrDatExpected);
-    const std::unique_ptr<Data> DatGenerated(PtrDatGenerated);
-    if (DatExpected != nullptr) {
-      EXPECT_EQ(DatExpected->MbrNdxRows, NdxRows);
-      for (const std::string& StrRow : RowsOf(DatExpected.get())) PtrExpected->push_back(StrRow);
-    }
-    for (const std::string& StrRow : RowsOf(DatGenerated.get())) PtrGenerated->push_back(StrRow);
-  }
-}
 
 TEST_F(FilerTest, ChunksWalkExactlyTheRowsOfTheWholeFile) {
   const struct {
