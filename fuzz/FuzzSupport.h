@@ -5,14 +5,20 @@
 
 #include <unistd.h>
 
+#include <cassert>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <streambuf>
 #include <string>
+
+#include "Working/DataObject/Data.h"
 
 namespace FuzzSupport {
 
@@ -56,6 +62,59 @@ class TScratchFile {
  private:
   std::string MbrStrPath;
 };
+
+// The whole content of a file, or "" when it cannot be read.
+inline std::string ReadFile(const char* StrPath) {
+  std::ifstream In(StrPath, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
+}
+
+// Equal doubles, counting every NaN equal to every other.
+inline bool SameValue(double DblLeft, double DblRight) {
+  return DblLeft == DblRight || (std::isnan(DblLeft) && std::isnan(DblRight));
+}
+
+// Equal label lists: the same names in the same order with the same values.
+inline bool SameLabels(const TLabelList* PtrLeft, const TLabelList* PtrRight) {
+  if (PtrLeft->MbrNdxLabels != PtrRight->MbrNdxLabels) return false;
+  for (int NdxLabel = 0; NdxLabel < PtrLeft->MbrNdxLabels; ++NdxLabel) {
+    const TLabel& Left = PtrLeft->MbrDyaLabels[NdxLabel];
+    const TLabel& Right = PtrRight->MbrDyaLabels[NdxLabel];
+    if (std::strcmp(Left.MbrStrName, Right.MbrStrName) != 0) return false;
+    if (!SameValue(Left.MbrDblValue, Right.MbrDblValue)) return false;
+  }
+  return true;
+}
+
+// Slot NdxLeft of PtrLeft holds the same values and labels as slot NdxRight
+// of PtrRight; both tables have the same columns.
+inline bool SameRow(Data* PtrLeft, int NdxLeft, Data* PtrRight, int NdxRight) {
+  if (PtrLeft->MbrNdxInputs != PtrRight->MbrNdxInputs ||
+      PtrLeft->MbrNdxOutputs != PtrRight->MbrNdxOutputs ||
+      PtrLeft->MbrBlnLabelled != PtrRight->MbrBlnLabelled) {
+    return false;
+  }
+  for (int NdxColumn = 0; NdxColumn < PtrLeft->MbrNdxInputs; ++NdxColumn) {
+    double DblLeft = 0.0;
+    double DblRight = 0.0;
+    PtrLeft->GetInputDatum(NdxLeft, NdxColumn, &DblLeft);
+    PtrRight->GetInputDatum(NdxRight, NdxColumn, &DblRight);
+    if (!SameValue(DblLeft, DblRight)) return false;
+  }
+  for (int NdxColumn = 0; NdxColumn < PtrLeft->MbrNdxOutputs; ++NdxColumn) {
+    double DblLeft = 0.0;
+    double DblRight = 0.0;
+    PtrLeft->GetOutputDatum(NdxLeft, NdxColumn, &DblLeft);
+    PtrRight->GetOutputDatum(NdxRight, NdxColumn, &DblRight);
+    if (!SameValue(DblLeft, DblRight)) return false;
+  }
+  if (!PtrLeft->MbrBlnLabelled) return true;
+  TLabelList* PtrLabelsLeft = nullptr;
+  TLabelList* PtrLabelsRight = nullptr;
+  PtrLeft->GetLabels(NdxLeft, &PtrLabelsLeft);
+  PtrRight->GetLabels(NdxRight, &PtrLabelsRight);
+  return SameLabels(PtrLabelsLeft, PtrLabelsRight);
+}
 
 }  // namespace FuzzSupport
 

@@ -27,6 +27,10 @@ done
 table=(
   "KQMLParseFuzz 4096 fuzz/corpus/KQML"
   "KQMLRoundTripFuzz 4096 fuzz/corpus/KQML"
+  "DataSetReaderFuzz 16384 fuzz/corpus/DataSet examples tests/data"
+  "LabelListReaderFuzz 2048 fuzz/corpus/LabelList"
+  "ChunkReaderFuzz 16384 fuzz/corpus/Chunk"
+  "HeaderProbeFuzz 4096 fuzz/corpus/DataSet examples tests/data"
 )
 
 if [ ${#targets[@]} -eq 0 ]; then
@@ -56,7 +60,7 @@ for target in "${targets[@]}"; do
     -artifact_prefix="$build/artifacts/$target-" -print_final_stats=1 "${extra[@]}" \
     "$corpus" "${seed_dirs[@]}" >"$log" 2>&1 || status=$?
   if [ $status -ne 0 ]; then
-    tail -n 60 "$log" >&2
+    grep -v "^#" "$log" | tail -n 80 >&2
     echo "fuzz/run.sh: $target failed (status $status); log $log" >&2
     exit 1
   fi

@@ -1,0 +1,104 @@
+// The data-set reader on arbitrary files: every file either loads or is
+// refused with a FileTools::Error, never a crash, leak, hang or an allocation
+// the file cannot justify. A file that loads is written out and read back
+// with the same shape, and after one round the text and rows stay the same.
+
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "Working/DataObject/Data.h"
+#include "Working/FileHandler/FileTools.h"
+#include "fuzz/FuzzSupport.h"
+
+namespace {
+
+FuzzSupport::TScratchFile FileInput("dataset-in");
+FuzzSupport::TScratchFile FileFirst("dataset-first");
+FuzzSupport::TScratchFile FileSecond("dataset-second");
+
+bool SameTable(Data* PtrLeft, Data* PtrRight) {
+  if (PtrLeft == nullptr || PtrRight == nullptr) return PtrLeft == PtrRight;
+  if (PtrLeft->MbrNdxRows != PtrRight->MbrNdxRows) return false;
+  for (int NdxSlot = 0; NdxSlot < PtrLeft->MbrNdxRows; ++NdxSlot) {
+    if (!FuzzSupport::SameRow(PtrLeft, NdxSlot, PtrRight, NdxSlot)) return false;
+  }
+  return true;
+}
+
+// Saves the data sets to StrPath and loads that file into PtrLoaded[0]
+// (expected) and PtrLoaded[1] (generated), which must come back with the
+// same halves and row counts.
+void SaveAndLoad(FileTools& Tools, const char* StrPath, Data* PtrDatExpected, Data* PtrDatGenerated,
+                 std::unique_ptr<Data>* PtrLoaded) {
+  // Only a label name that is not a word is refused, and the reader delivers
+  // words only.
+  const int IntSaved = Tools.SaveDataSet(StrPath, PtrDatExpected, PtrDatGenerated, nullptr);
+  assert(IntSaved == SUCCESS);
+  Data* PtrDatExpectedBack = nullptr;
+  Data* PtrDatGeneratedBack = nullptr;
+  const int IntLoaded = Tools.LoadDataSets(StrPath, &PtrDatExpectedBack, &PtrDatGeneratedBack, nullptr);
+  PtrLoaded[0].reset(PtrDatExpectedBack);
+  PtrLoaded[1].reset(PtrDatGeneratedBack);
+  assert(IntLoaded == SUCCESS);
+  assert((PtrDatExpectedBack == nullptr) == (PtrDatExpected == nullptr));
+  assert((PtrDatGeneratedBack == nullptr) == (PtrDatGenerated == nullptr));
+  assert(PtrDatExpected == nullptr || PtrDatExpectedBack->MbrNdxRows == PtrDatExpected->MbrNdxRows);
+  assert(PtrDatGenerated == nullptr || PtrDatGeneratedBack->MbrNdxRows == PtrDatGenerated->MbrNdxRows);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* PtrData, std::size_t NdxSize) {
+  FileTools Tools;
+  const char* StrPath = FileInput.Write(PtrData, NdxSize);
+
+  Data* PtrDatExpected = nullptr;
+  Data* PtrDatGenerated = nullptr;
+  try {
+    const int IntReturn = Tools.LoadDataSets(StrPath, &PtrDatExpected, &PtrDatGenerated, nullptr);
+    assert(IntReturn == SUCCESS);
+  } catch (const FileTools::Error& Err) {
+    assert(Err.message != nullptr && Err.code == 0 && Err.line >= 0 && Err.column >= 0);
+    delete PtrDatExpected;
+    delete PtrDatGenerated;
+    // The single-half loader refuses the same files in the same way.
+    Data* PtrDatSingle = nullptr;
+    try {
+      Tools.LoadDataSet(StrPath, &PtrDatSingle);
+      assert(false && "LoadDataSet accepted a file that LoadDataSets refused");
+    } catch (const FileTools::Error&) {
+    }
+    delete PtrDatSingle;
+    return 0;
+  }
+  std::unique_ptr<Data> Expected(PtrDatExpected);
+  std::unique_ptr<Data> Generated(PtrDatGenerated);
+
+  // The single-half loader agrees about the generated half.
+  {
+    Data* PtrDatSingle = nullptr;
+    const int IntReturn = Tools.LoadDataSet(StrPath, &PtrDatSingle);
+    std::unique_ptr<Data> Single(PtrDatSingle);
+    assert(IntReturn == (Generated != nullptr ? BAD_FORMAT : SUCCESS));
+    assert(SameTable(Single.get(), Expected.get()));
+  }
+
+  if (Expected == nullptr && Generated == nullptr) return 0;  // rows of nothing
+  // Numbers are written with 15 significant digits and label values with
+  // nine decimals, so the first text may hold rounded values; from the
+  // second round on the text stays the same.
+  std::unique_ptr<Data> First[2];
+  SaveAndLoad(Tools, FileFirst.Path(), Expected.get(), Generated.get(), First);
+  std::unique_ptr<Data> Second[2];
+  SaveAndLoad(Tools, FileSecond.Path(), First[0].get(), First[1].get(), Second);
+  assert(SameTable(First[0].get(), Second[0].get()));
+  assert(SameTable(First[1].get(), Second[1].get()));
+  const std::string StrSecond = FuzzSupport::ReadFile(FileSecond.Path());
+  std::unique_ptr<Data> Third[2];
+  SaveAndLoad(Tools, FileFirst.Path(), Second[0].get(), Second[1].get(), Third);
+  assert(FuzzSupport::ReadFile(FileFirst.Path()) == StrSecond);
+  return 0;
+}
