@@ -251,7 +251,7 @@ TEST_F(BlendrowsToolTest, DestinationsThatCannotBeWrittenAreReportedWithTheReaso
   const std::vector<std::pair<std::string, std::string>> DyaCases = {
       {"nodir/out.dat", "blendrows: cannot create nodir/out.dat: No such file or directory\n"},
       {"a.dat/out.dat", "blendrows: cannot create a.dat/out.dat: Not a directory\n"},
-      {"taken", "blendrows: cannot write taken: Is a directory\n"},
+      {"taken", "blendrows: cannot create taken: Is a directory\n"},
   };
   const std::vector<std::string> DyaBefore = Scratch.Listing();
   for (const auto& [StrDestination, StrMessage] : DyaCases) {
@@ -410,6 +410,48 @@ TEST_F(BlendrowsToolTest, OneFixedSeedRunIsPinned) {
       "6 3.4 4.5 1.6   [versicolor ] ",
       "4.8 3 1.4 0.3   [setosa ] ",
   }));
+}
+
+TEST_F(BlendrowsToolTest, LinksAndPipesAsDestinationsStayWhatTheyAre) {
+  WriteClasses();
+  const std::vector<std::string> DyaMix = {"--seed", "5", "2", "a.dat", "b.dat", "3", "4"};
+  auto RunInto = [&](const std::string& StrDestination) {
+    std::vector<std::string> DyaArgs = DyaMix;
+    DyaArgs.push_back(StrDestination);
+    const TRun Run = Scratch.Run(DyaArgs);
+    EXPECT_EQ(Run.NdxStatus, 0) << Run.StrErr;
+    EXPECT_EQ(Run.StrErr, "");
+  };
+  RunInto("plain.dat");
+  const std::string StrExpected = ReadFile(Scratch.Work() / "plain.dat");
+
+  // A symbolic link keeps pointing to its file, which gets the result.
+  std::filesystem::create_directory(Scratch.Work() / "real");
+  WriteFile(Scratch.Work() / "real" / "target.dat", "old\n");
+  std::filesystem::create_symlink("real/target.dat", Scratch.Work() / "link.dat");
+  RunInto("link.dat");
+  EXPECT_TRUE(std::filesystem::is_symlink(Scratch.Work() / "link.dat"));
+  EXPECT_EQ(ReadFile(Scratch.Work() / "real" / "target.dat"), StrExpected);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Scratch.Work() / "real"),
+                          std::filesystem::directory_iterator()),
+            1);
+
+  // A named pipe is written in place, not replaced by a file.
+  const std::filesystem::path PthPipe = Scratch.Work() / "pipe";
+  ASSERT_EQ(mkfifo(PthPipe.c_str(), 0600), 0);
+  const int NdxReader = open(PthPipe.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(NdxReader, 0);
+  RunInto("pipe");
+  std::string StrPiped;
+  char DyaChrBlock[4096];
+  for (ssize_t NdxRead; (NdxRead = read(NdxReader, DyaChrBlock, sizeof DyaChrBlock)) > 0;) {
+    StrPiped.append(DyaChrBlock, static_cast<std::size_t>(NdxRead));
+  }
+  close(NdxReader);
+  EXPECT_EQ(StrPiped, StrExpected);
+  EXPECT_TRUE(std::filesystem::is_fifo(PthPipe));
+  EXPECT_EQ(Scratch.Listing(), (std::vector<std::string>{"a.dat", "b.dat", "link.dat", "pipe",
+                                                         "plain.dat", "real"}));
 }
 
 TEST_F(BlendrowsToolTest, TheDestinationGetsTheModeOfANewFile) {

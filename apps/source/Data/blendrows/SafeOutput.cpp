@@ -2,15 +2,18 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// Room left for the name of the temporary file: its base is cut to this many
-// bytes so that the suffix cannot push a long destination name past the
-// file system's limit.
+// The base of the temporary file's name is cut to this many bytes so that
+// the suffix cannot push a long destination name past the file system's
+// limit.
 constexpr std::size_t NDX_BASE_KEPT = 128;
 
 // Attempts at a free temporary name before giving up.
@@ -19,32 +22,52 @@ constexpr int NDX_ATTEMPTS = 100;
 }  // namespace
 
 TSafeOutput::TSafeOutput()
-    : MbrNdxError(0), MbrStrDestination(nullptr), MbrNdxDescriptor(-1), MbrBlnExists(false) {}
+    : MbrNdxError(0), MbrNdxDescriptor(-1), MbrBlnExists(false), MbrBlnInPlace(false) {}
 
 TSafeOutput::~TSafeOutput() { Discard(); }
 
 bool TSafeOutput::Create(const char* StrDestination) {
   Discard();
-  MbrStrDestination = StrDestination;
   MbrNdxError = 0;
+  MbrBlnInPlace = false;
+  MbrStrTarget = StrDestination;
 
-  // The temporary file lives in the destination's directory, hidden, named
-  // after the destination and the process: "dir/.name.PID-K.tmp".
-  const char* PtrSlash = std::strrchr(StrDestination, '/');
+  struct stat Status {};
+  if (stat(StrDestination, &Status) == 0) {
+    if (S_ISDIR(Status.st_mode)) {
+      MbrNdxError = EISDIR;
+      return false;
+    }
+    if (!S_ISREG(Status.st_mode)) {
+      MbrBlnInPlace = true;
+      MbrStrWrite = StrDestination;
+      return true;
+    }
+    struct stat LinkStatus {};
+    if (lstat(StrDestination, &LinkStatus) == 0 && S_ISLNK(LinkStatus.st_mode)) {
+      const std::unique_ptr<char, decltype(&std::free)> StrResolved(realpath(StrDestination, nullptr),
+                                                                     &std::free);
+      if (StrResolved != nullptr) MbrStrTarget = StrResolved.get();
+    }
+  }
+
+  // The temporary file lives beside the target, hidden, named after it and
+  // the process: "dir/.name.PID-K.tmp".
+  const std::size_t NdxSlash = MbrStrTarget.rfind('/');
   const std::string StrDirectory =
-      PtrSlash == nullptr ? std::string() : std::string(StrDestination, PtrSlash + 1);
-  std::string StrBase = PtrSlash == nullptr ? StrDestination : PtrSlash + 1;
+      NdxSlash == std::string::npos ? std::string() : MbrStrTarget.substr(0, NdxSlash + 1);
+  std::string StrBase =
+      NdxSlash == std::string::npos ? MbrStrTarget : MbrStrTarget.substr(NdxSlash + 1);
   if (StrBase.size() > NDX_BASE_KEPT) StrBase.resize(NDX_BASE_KEPT);
 
   for (int NdxAttempt = 0; NdxAttempt < NDX_ATTEMPTS; ++NdxAttempt) {
     char StrSuffix[64];
     std::snprintf(StrSuffix, sizeof StrSuffix, ".%ld-%d.tmp", static_cast<long>(getpid()),
                   NdxAttempt);
-    MbrStrTemporary = StrDirectory + "." + StrBase + StrSuffix;
+    MbrStrWrite = StrDirectory + "." + StrBase + StrSuffix;
     // O_EXCL: never take over a file that someone else made; 0666 so that
     // the umask alone decides the permissions, as for any new file.
-    MbrNdxDescriptor =
-        open(MbrStrTemporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    MbrNdxDescriptor = open(MbrStrWrite.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (MbrNdxDescriptor >= 0) {
       MbrBlnExists = true;
       return true;
@@ -52,11 +75,12 @@ bool TSafeOutput::Create(const char* StrDestination) {
     if (errno != EEXIST) break;
   }
   MbrNdxError = errno;
-  MbrStrTemporary.clear();
+  MbrStrWrite.clear();
   return false;
 }
 
 bool TSafeOutput::Commit() {
+  if (MbrBlnInPlace) return true;
   if (!MbrBlnExists) {
     MbrNdxError = EBADF;
     return false;
@@ -76,13 +100,12 @@ bool TSafeOutput::Commit() {
     Discard();
     return false;
   }
-  if (std::rename(MbrStrTemporary.c_str(), MbrStrDestination) != 0) {
+  if (std::rename(MbrStrWrite.c_str(), MbrStrTarget.c_str()) != 0) {
     MbrNdxError = errno;
     Discard();
     return false;
   }
   MbrBlnExists = false;
-  MbrStrTemporary.clear();
   return true;
 }
 
@@ -92,8 +115,7 @@ void TSafeOutput::Discard() {
     MbrNdxDescriptor = -1;
   }
   if (MbrBlnExists) {
-    unlink(MbrStrTemporary.c_str());
+    unlink(MbrStrWrite.c_str());
     MbrBlnExists = false;
   }
-  MbrStrTemporary.clear();
 }

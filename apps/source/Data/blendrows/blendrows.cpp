@@ -146,7 +146,7 @@ int Run(int NdxWords, char** DyaStrWords) {
     return ReportOutputFailure("create", StrDestination, std::strerror(Output.MbrNdxError));
   }
   errno = 0;
-  const int IntReturn = Files.SaveDataSet(Output.TemporaryName(), PtrDatDestination, nullptr, nullptr);
+  const int IntReturn = Files.SaveDataSet(Output.WriteName(), PtrDatDestination, nullptr, nullptr);
   const int NdxWriteError = errno;
   if (IntReturn == OPEN_FAILED) {
     return ReportOutputFailure("write", StrDestination,
