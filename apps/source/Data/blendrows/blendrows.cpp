@@ -8,10 +8,10 @@
 // a complete run and 1 after every failure, which is always reported.
 
 #include <cassert>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <ctime>
-#include <cerrno>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -139,12 +139,14 @@ int Run(int NdxWords, char** DyaStrWords) {
 
   // The result goes to a temporary file that replaces the destination only
   // once it is complete, so a failed run never leaves a partial file and
-  // never destroys an existing one.
+  // never destroys an existing one (devices and pipes are written in place).
   const char* StrDestination = Command.MbrStrDestination;
   TSafeOutput Output;
   if (!Output.Create(StrDestination)) {
     return ReportOutputFailure("create", StrDestination, std::strerror(Output.MbrNdxError));
   }
+  // The writer's status says only that a write failed; errno still holds the
+  // system's reason from the failing call.
   errno = 0;
   const int IntReturn = Files.SaveDataSet(Output.WriteName(), PtrDatDestination, nullptr, nullptr);
   const int NdxWriteError = errno;
