@@ -41,8 +41,13 @@ inline constexpr int BAD_ROW_COUNT = -83;
 // Errors: malformed content throws FileTools::Error by value; statuses report
 // files that cannot be opened or written and content the operation does not
 // accept. Nothing recurses on the input: comments nest to any depth, words and
-// messages have no length limit. A header whose row count cannot fit in the
-// file is refused before anything is allocated.
+// messages have no length limit. Besides the messages named with each
+// operation, reading stops with "Unexpected ']'" (a "]" where an element
+// should begin), "End Tag outside any block", "[Rows = <integer>] expected"
+// (a header without Rows), "Label list expected", and "Row count larger than
+// the file can hold": a header whose rows cannot fit in the rest of the file
+// is refused before anything is allocated. std::bad_alloc passes out only for
+// files large enough to need that memory.
 //
 // A FileTools object carries nothing from one call to the next and serves any
 // number of files, one after another. Calls on one object must not overlap
@@ -77,7 +82,8 @@ class FileTools {
   // ParseInteger, ParseNumber and of the element checks called directly on a
   // stream give the stream's position at the call, since a bare element does
   // not carry its place. Both are 0 when the place cannot be determined (a
-  // stream that cannot be repositioned). A caller reports
+  // stream that cannot be repositioned). A refused row count names its Rows
+  // entry. A caller reports
   // "name:line:column: message".
   struct Error {
     // Copies StrMessage.
@@ -99,6 +105,8 @@ class FileTools {
   // ---- Reading the syntax. Every operation consumes exactly the characters it
   // needs from the stream (plus at most one that it puts back) and throws
   // FileTools::Error on malformed input, leaving the stream where it stopped.
+  // The characters are taken from the stream's buffer directly: the stream's
+  // state flags are left as they were (a stream not good() reads as empty).
 
   // The next token as a new[] text owned by the caller: "" at the end of the
   // input, "[~", one special character, or a word. Comments are skipped.
@@ -191,7 +199,10 @@ class FileTools {
   int LoadDataSet(const char* StrFileName, Data** PtrDatExpected);
 
   // Loads both halves: the places are set to null, then receive the expected
-  // and the generated data set, each only when the file has that half.
+  // and the generated data set, each only when the file has that half, with
+  // the capacity the header's Rows gives and the row cursor on the newest row.
+  // A row's label list is accepted where the writer puts it (in the place of
+  // the outputs it stands for) and after all the row's numbers.
   // PtrReply is taken over and destroyed at once (it may be null).
   // Returns SUCCESS or OPEN_FAILED (places untouched). Throws FileTools::Error.
   int LoadDataSets(const char* StrFileName, Data** PtrDatExpected, Data** PtrDatGenerated,
@@ -376,27 +387,45 @@ class FileTools {
   template <class TSource>
   TElement TakeElement(TSource& Src, Element Elt);
 
+  // An entry of key StrKey handed in by a caller, or the error
+  // "[StrKey = StrValueKind] expected" (followed by the element's name when
+  // BlnAppendName).
+  TElement TakeEntry(TStreamSource& Src, Element Elt, const char* StrKey, const char* StrValueKind,
+                     bool BlnAppendName);
+
+  // What a data-set file's header says, and the names of its two blocks.
+  // Output counts of labels are 0 with the labels flag set.
+  struct TLayout {
+    int NdxInputs = 0;
+    int NdxExpected = 0;
+    int NdxGenerated = 0;
+    int NdxErrors = 0;
+    int NdxRows = -1;
+    bool BlnExpectedLabels = false;
+    bool BlnGeneratedLabels = false;
+    long long LngRowsMark = 0;  // where the Rows entry stands
+    std::unique_ptr<char[]> StrSetName;
+    std::unique_ptr<char[]> StrDataName;
+  };
+
   // The data-set layer over a source.
   template <class TSource>
   int ReadHeaderIn(TSource& Src, int* PtrNdxInputs, int* PtrNdxExpected, int* PtrNdxGenerated,
                    int* PtrNdxErrors, int* PtrNdxRows, TElement* PtrEnded, long long* PtrLngRowsMark);
   template <class TSource>
+  void ReadLayoutIn(TSource& Src, TLayout* PtrLayout);
+  template <class TSource>
   bool LabelListFollows(TSource& Src);
   template <class TSource>
   void ReadLabelListIn(TSource& Src, TLabelList* PtrLabels);
   template <class TSource>
-  void ReadRowsIn(TSource& Src, const char* StrDataName, int NdxRows, int NdxInputs,
-                  int NdxExpected, int NdxGenerated, int NdxErrors, bool BlnExpectedLabels,
-                  bool BlnGeneratedLabels, Data* PtrDatExpected, Data* PtrDatGenerated);
+  void ReadRowsIn(TSource& Src, const TLayout& Layout, int NdxRows, Data* PtrDatFileData1,
+                  Data* PtrDatFileData2);
   template <class TSource>
-  void CheckRowsFit(TSource& Src, long long LngMark, long long LngRows, long long LngValues,
-                    int NdxLists);
+  void ReadBodyIn(TSource& Src, const TLayout& Layout, int NdxRows, long long LngMark,
+                  Data** PtrDatExpected, Data** PtrDatGenerated);
   template <class TSource>
   void LoadDataSetsIn(TSource& Src, Data** PtrDatExpected, Data** PtrDatGenerated);
-  template <class TSource>
-  void ReadDataHeadIn(TSource& Src, int* PtrNdxInputs, int* PtrNdxExpected, int* PtrNdxGenerated,
-                      int* PtrNdxErrors, int* PtrNdxRows, std::unique_ptr<char[]>* PtrStrSetName,
-                      std::unique_ptr<char[]>* PtrStrDataName, long long* PtrLngRowsMark);
 
   // Text on its way to a stream: gathered in a block that is written out
   // when it grows large and when the object ends; numbers are formatted in

@@ -145,37 +145,22 @@ int FileTools::ReadHeaderIn(TSource& Src, int* PtrNdxInputs, int* PtrNdxExpected
   return SUCCESS;
 }
 
-// Refuses, before anything is allocated, a row count that the rest of the
-// file cannot hold: every value takes at least one character and every label
-// list at least two ("[]"). Sources of unknown size are not checked.
+// Reads the data-set block start, the header and the data block start.
 template <class TSource>
-void FileTools::CheckRowsFit(TSource& Src, long long LngMark, long long LngRows,
-                             long long LngValues, int NdxLists) {
-  const long long LngPerRow = LngValues + 2LL * NdxLists;
-  if (LngPerRow == 0) return;
-  const long long LngSize = Src.Size();
-  const long long LngHere = Src.Tell();
-  if (LngSize < 0 || LngHere < 0) return;
-  const long long LngLeft = LngSize > LngHere ? LngSize - LngHere : 0;
-  if (LngRows > LngLeft / LngPerRow) Fail(Src, LngMark, "Row count larger than the file can hold");
-}
-
-// Reads the data-set block start, the header and the data block start, and
-// checks the row count. Output counts of -1 stand for labels.
-template <class TSource>
-void FileTools::ReadDataHeadIn(TSource& Src, int* PtrNdxInputs, int* PtrNdxExpected,
-                               int* PtrNdxGenerated, int* PtrNdxErrors, int* PtrNdxRows,
-                               std::unique_ptr<char[]>* PtrStrSetName,
-                               std::unique_ptr<char[]>* PtrStrDataName, long long* PtrLngRowsMark) {
+void FileTools::ReadLayoutIn(TSource& Src, TLayout* PtrLayout) {
   TElement First = ReadElementIn(Src, nullptr, false);
-  *PtrStrSetName = ExpectBlockStartIn(Src, First, "DATASET");
+  PtrLayout->StrSetName = ExpectBlockStartIn(Src, First, "DATASET");
   // The status is not examined: after a refused entry the element left is
   // that entry, which the data block check below refuses.
   TElement Ended;
-  ReadHeaderIn(Src, PtrNdxInputs, PtrNdxExpected, PtrNdxGenerated, PtrNdxErrors, PtrNdxRows, &Ended,
-               PtrLngRowsMark);
-  if (*PtrNdxRows < 0) Fail(Src, Ended.LngMark, "[Rows = <integer>] expected");
-  *PtrStrDataName = ExpectBlockStartIn(Src, Ended, "DATA");
+  ReadHeaderIn(Src, &PtrLayout->NdxInputs, &PtrLayout->NdxExpected, &PtrLayout->NdxGenerated,
+               &PtrLayout->NdxErrors, &PtrLayout->NdxRows, &Ended, &PtrLayout->LngRowsMark);
+  if (PtrLayout->NdxRows < 0) Fail(Src, Ended.LngMark, "[Rows = <integer>] expected");
+  PtrLayout->StrDataName = ExpectBlockStartIn(Src, Ended, "DATA");
+  PtrLayout->BlnExpectedLabels = PtrLayout->NdxExpected == -1;
+  PtrLayout->BlnGeneratedLabels = PtrLayout->NdxGenerated == -1;
+  if (PtrLayout->NdxExpected < 0) PtrLayout->NdxExpected = 0;
+  if (PtrLayout->NdxGenerated < 0) PtrLayout->NdxGenerated = 0;
 }
 
 // After the inputs of a row (and, for generated labels, after the expected
@@ -235,17 +220,27 @@ void FileTools::ReadLabelListIn(TSource& Src, TLabelList* PtrLabels) {
 // numbers unless it is labels; each label list stands either in the place of
 // its group (as the writer puts it) or after all the row's numbers.
 template <class TSource>
-void FileTools::ReadRowsIn(TSource& Src, const char* StrDataName, int NdxRows, int NdxInputs,
-                           int NdxExpected, int NdxGenerated, int NdxErrors, bool BlnExpectedLabels,
-                           bool BlnGeneratedLabels, Data* PtrDatFileData1, Data* PtrDatFileData2) {
-  const long long LngValues = static_cast<long long>(NdxInputs) + NdxExpected + NdxGenerated + NdxErrors;
-  if (LngValues == 0 && !BlnExpectedLabels && !BlnGeneratedLabels) return;  // rows of nothing
-  std::vector<double> DyaDblInputs(NdxInputs);
-  std::vector<double> DyaDblExpected(NdxExpected);
-  std::vector<double> DyaDblGenerated(NdxGenerated);
-  std::vector<double> DyaDblErrors(NdxErrors);
+void FileTools::ReadRowsIn(TSource& Src, const TLayout& Layout, int NdxRows, Data* PtrDatFileData1,
+                           Data* PtrDatFileData2) {
+  const bool BlnExpectedLabels = Layout.BlnExpectedLabels;
+  const bool BlnGeneratedLabels = Layout.BlnGeneratedLabels;
+  const char* StrDataName = Layout.StrDataName.get();
+  std::vector<double> DyaDblInputs(Layout.NdxInputs);
+  std::vector<double> DyaDblExpected(Layout.NdxExpected);
+  std::vector<double> DyaDblGenerated(Layout.NdxGenerated);
+  std::vector<double> DyaDblErrors(Layout.NdxErrors);
   auto ReadNumbers = [&](std::vector<double>& DyaDblValues) {
     for (double& DblValue : DyaDblValues) DblValue = ReadNumberIn(Src, StrDataName);
+  };
+  // A group of numbers, or the label list standing in its place, if one does.
+  auto ReadGroup = [&](bool BlnLabels, std::vector<double>& DyaDblValues, TLabelList* PtrLabels,
+                       bool* PtrBlnHaveLabels) {
+    if (!BlnLabels) {
+      ReadNumbers(DyaDblValues);
+    } else if (LabelListFollows(Src)) {
+      ReadLabelListIn(Src, PtrLabels);
+      *PtrBlnHaveLabels = true;
+    }
   };
   for (int NdxRow = 0; NdxRow < NdxRows; ++NdxRow) {
     TLabelList ListExpected;
@@ -253,22 +248,8 @@ void FileTools::ReadRowsIn(TSource& Src, const char* StrDataName, int NdxRows, i
     bool BlnHaveExpected = false;
     bool BlnHaveGenerated = false;
     ReadNumbers(DyaDblInputs);
-    if (BlnExpectedLabels) {
-      if (LabelListFollows(Src)) {
-        ReadLabelListIn(Src, &ListExpected);
-        BlnHaveExpected = true;
-      }
-    } else {
-      ReadNumbers(DyaDblExpected);
-    }
-    if (BlnGeneratedLabels) {
-      if (LabelListFollows(Src)) {
-        ReadLabelListIn(Src, &ListGenerated);
-        BlnHaveGenerated = true;
-      }
-    } else {
-      ReadNumbers(DyaDblGenerated);
-    }
+    ReadGroup(BlnExpectedLabels, DyaDblExpected, &ListExpected, &BlnHaveExpected);
+    ReadGroup(BlnGeneratedLabels, DyaDblGenerated, &ListGenerated, &BlnHaveGenerated);
     ReadNumbers(DyaDblErrors);
     if (PtrDatFileData1 != nullptr) {
       PtrDatFileData1->AppendRow(DyaDblInputs.data(), DyaDblExpected.data(), nullptr);
@@ -289,31 +270,36 @@ void FileTools::ReadRowsIn(TSource& Src, const char* StrDataName, int NdxRows, i
   }
 }
 
+// Makes the data sets for NdxRows rows and reads the rows into them. A row
+// count that the rest of the source cannot hold is refused first, before
+// anything is allocated: every value takes at least one character and every
+// label list two ("[]"). Sources of unknown size are not checked. LngMark
+// names the place to blame.
+template <class TSource>
+void FileTools::ReadBodyIn(TSource& Src, const TLayout& Layout, int NdxRows, long long LngMark,
+                           Data** PtrDatExpected, Data** PtrDatGenerated) {
+  const long long LngPerRow = static_cast<long long>(Layout.NdxInputs) + Layout.NdxExpected +
+                              Layout.NdxGenerated + Layout.NdxErrors +
+                              2LL * (Layout.BlnExpectedLabels + Layout.BlnGeneratedLabels);
+  if (LngPerRow == 0) return;  // rows of nothing: no data set, nothing to read
+  const long long LngSize = Src.Size();
+  const long long LngHere = Src.Tell();
+  if (LngSize >= 0 && LngHere >= 0) {
+    const long long LngLeft = LngSize > LngHere ? LngSize - LngHere : 0;
+    if (NdxRows > LngLeft / LngPerRow) Fail(Src, LngMark, "Row count larger than the file can hold");
+  }
+  MakeDataSets(NdxRows, Layout.NdxInputs, Layout.NdxExpected, Layout.NdxGenerated, Layout.NdxErrors,
+               Layout.BlnExpectedLabels, Layout.BlnGeneratedLabels, PtrDatExpected, PtrDatGenerated);
+  ReadRowsIn(Src, Layout, NdxRows, *PtrDatExpected, *PtrDatGenerated);
+}
+
 template <class TSource>
 void FileTools::LoadDataSetsIn(TSource& Src, Data** PtrDatExpected, Data** PtrDatGenerated) {
-  int NdxInputs = 0;
-  int NdxExpected = 0;
-  int NdxGenerated = 0;
-  int NdxErrors = 0;
-  int NdxRows = -1;
-  long long LngRowsMark = 0;
-  std::unique_ptr<char[]> StrSetName;
-  std::unique_ptr<char[]> StrDataName;
-  ReadDataHeadIn(Src, &NdxInputs, &NdxExpected, &NdxGenerated, &NdxErrors, &NdxRows, &StrSetName,
-                 &StrDataName, &LngRowsMark);
-  const bool BlnExpectedLabels = NdxExpected == -1;
-  const bool BlnGeneratedLabels = NdxGenerated == -1;
-  if (NdxExpected < 0) NdxExpected = 0;
-  if (NdxGenerated < 0) NdxGenerated = 0;
-  CheckRowsFit(Src, LngRowsMark, NdxRows,
-               static_cast<long long>(NdxInputs) + NdxExpected + NdxGenerated + NdxErrors,
-               static_cast<int>(BlnExpectedLabels) + static_cast<int>(BlnGeneratedLabels));
-  MakeDataSets(NdxRows, NdxInputs, NdxExpected, NdxGenerated, NdxErrors, BlnExpectedLabels,
-               BlnGeneratedLabels, PtrDatExpected, PtrDatGenerated);
-  ReadRowsIn(Src, StrDataName.get(), NdxRows, NdxInputs, NdxExpected, NdxGenerated, NdxErrors,
-             BlnExpectedLabels, BlnGeneratedLabels, *PtrDatExpected, *PtrDatGenerated);
-  ExpectBlockEndIn(Src, ReadElementIn(Src, StrDataName.get(), false));
-  ExpectBlockEndIn(Src, ReadElementIn(Src, StrSetName.get(), false));
+  TLayout Layout;
+  ReadLayoutIn(Src, &Layout);
+  ReadBodyIn(Src, Layout, Layout.NdxRows, Layout.LngRowsMark, PtrDatExpected, PtrDatGenerated);
+  ExpectBlockEndIn(Src, ReadElementIn(Src, Layout.StrDataName.get(), false));
+  ExpectBlockEndIn(Src, ReadElementIn(Src, Layout.StrSetName.get(), false));
   ExpectBlockEndIn(Src, ReadElementIn(Src, nullptr, false));
 }
 
@@ -418,31 +404,11 @@ int FileTools::LoadDataSetsChunk(const char* StrFileName, int* PtrNdxOffset, con
   *PtrDatGenerated = nullptr;
   try {
     TStreamSource Src(File.Stream());
-    int NdxInputs = 0;
-    int NdxExpected = 0;
-    int NdxGenerated = 0;
-    int NdxErrors = 0;
-    int NdxRows = -1;
-    long long LngRowsMark = 0;
-    std::unique_ptr<char[]> StrSetName;
-    std::unique_ptr<char[]> StrDataName;
-    ReadDataHeadIn(Src, &NdxInputs, &NdxExpected, &NdxGenerated, &NdxErrors, &NdxRows, &StrSetName,
-                   &StrDataName, &LngRowsMark);
+    TLayout Layout;
+    ReadLayoutIn(Src, &Layout);
     const long long LngDataStart = Src.Tell();
-    const bool BlnExpectedLabels = NdxExpected == -1;
-    const bool BlnGeneratedLabels = NdxGenerated == -1;
-    if (NdxExpected < 0) NdxExpected = 0;
-    if (NdxGenerated < 0) NdxGenerated = 0;
-    const int NdxChunkRows = *PtrNdxRows;
-    // The rows asked for must fit in what follows the offset.
     if (!Src.Seek(LngDataStart + *PtrNdxOffset)) FailAtEnd(Src, "Unexpected end of file");
-    CheckRowsFit(Src, Src.Consumed(), NdxChunkRows,
-                 static_cast<long long>(NdxInputs) + NdxExpected + NdxGenerated + NdxErrors,
-                 static_cast<int>(BlnExpectedLabels) + static_cast<int>(BlnGeneratedLabels));
-    MakeDataSets(NdxChunkRows, NdxInputs, NdxExpected, NdxGenerated, NdxErrors, BlnExpectedLabels,
-                 BlnGeneratedLabels, PtrDatExpected, PtrDatGenerated);
-    ReadRowsIn(Src, StrDataName.get(), NdxChunkRows, NdxInputs, NdxExpected, NdxGenerated,
-               NdxErrors, BlnExpectedLabels, BlnGeneratedLabels, *PtrDatExpected, *PtrDatGenerated);
+    ReadBodyIn(Src, Layout, *PtrNdxRows, Src.Consumed(), PtrDatExpected, PtrDatGenerated);
     const long long LngNextOffset = Src.Tell() - LngDataStart;
     if (LngNextOffset > INT_MAX) FailAtEnd(Src, "Offset beyond the 32-bit range");
     *PtrNdxOffset = static_cast<int>(LngNextOffset);
@@ -549,19 +515,15 @@ int FileTools::WriteDataSetRows(const char* StrFileName, Data* PtrDatExpected, D
   {
     TTextOut Text(Out);
     std::vector<double> DyaDblValues;
-    auto PutInputs = [&](Data* PtrDat, int NdxRow) {
-      if (PtrDat->MbrNdxInputs <= 0) return;
-      DyaDblValues.resize(PtrDat->MbrNdxInputs);
-      PtrDat->GetInputRow(NdxRow, DyaDblValues.data());
-      for (const double DblValue : DyaDblValues) {
-        Text.PutGeneral(DblValue);
-        Text.Put(' ');
+    auto PutValues = [&](Data* PtrDat, int NdxRow, bool BlnInputs) {
+      const int NdxColumns = BlnInputs ? PtrDat->MbrNdxInputs : PtrDat->MbrNdxOutputs;
+      if (NdxColumns <= 0) return;
+      DyaDblValues.resize(NdxColumns);
+      if (BlnInputs) {
+        PtrDat->GetInputRow(NdxRow, DyaDblValues.data());
+      } else {
+        PtrDat->GetOutputRow(NdxRow, DyaDblValues.data());
       }
-    };
-    auto PutOutputs = [&](Data* PtrDat, int NdxRow) {
-      if (PtrDat->MbrNdxOutputs <= 0) return;
-      DyaDblValues.resize(PtrDat->MbrNdxOutputs);
-      PtrDat->GetOutputRow(NdxRow, DyaDblValues.data());
       for (const double DblValue : DyaDblValues) {
         Text.PutGeneral(DblValue);
         Text.Put(' ');
@@ -574,12 +536,12 @@ int FileTools::WriteDataSetRows(const char* StrFileName, Data* PtrDatExpected, D
     };
     for (int NdxRow = 0; NdxRow < NdxRows; ++NdxRow) {
       if (PtrDatExpected != nullptr) {
-        PutInputs(PtrDatExpected, NdxRow);
+        PutValues(PtrDatExpected, NdxRow, true);
         Text.Put("  ");
         if (PtrDatExpected->MbrBlnLabelled) {
           PutLabels(PtrDatExpected, NdxRow);
         } else {
-          PutOutputs(PtrDatExpected, NdxRow);
+          PutValues(PtrDatExpected, NdxRow, false);
         }
       }
       if (PtrDatGenerated != nullptr) {
@@ -587,10 +549,10 @@ int FileTools::WriteDataSetRows(const char* StrFileName, Data* PtrDatExpected, D
         if (PtrDatGenerated->MbrBlnLabelled) {
           PutLabels(PtrDatGenerated, NdxRow);
         } else {
-          PutInputs(PtrDatGenerated, NdxRow);
+          PutValues(PtrDatGenerated, NdxRow, true);
         }
         Text.Put("  ");
-        PutOutputs(PtrDatGenerated, NdxRow);
+        PutValues(PtrDatGenerated, NdxRow, false);
       }
       Text.Put('\n');
     }

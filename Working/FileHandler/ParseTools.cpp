@@ -295,32 +295,26 @@ FileTools::TToken FileTools::NextToken(TSource& Src) {
     // MbrStrLongToken.
     constexpr std::size_t NDX_ROOM = sizeof MbrStrToken - 1;
     std::size_t NdxLength = 0;
-    MbrStrToken[NdxLength++] = static_cast<char>(ChrFirst);
-    for (;;) {
-      const int ChrNext = Src.Get();
+    bool BlnLong = false;
+    for (int ChrNext = ChrFirst;;) {
+      if (BlnLong) {
+        MbrStrLongToken.push_back(static_cast<char>(ChrNext));
+      } else if (NdxLength < NDX_ROOM) {
+        MbrStrToken[NdxLength++] = static_cast<char>(ChrNext);
+      } else {
+        MbrStrLongToken.assign(MbrStrToken, NdxLength);
+        MbrStrLongToken.push_back(static_cast<char>(ChrNext));
+        BlnLong = true;
+      }
+      ChrNext = Src.Get();
       if (ChrNext == CHR_END) break;
       const unsigned char ChrClass = ClassOf(ChrNext);
       if (ChrClass != CLS_WORD) {
         if (ChrClass == CLS_SPECIAL) Src.Unget();
         break;
       }
-      if (NdxLength == NDX_ROOM) {
-        MbrStrLongToken.assign(MbrStrToken, NdxLength);
-        MbrStrLongToken.push_back(static_cast<char>(ChrNext));
-        for (;;) {
-          const int ChrMore = Src.Get();
-          if (ChrMore == CHR_END) break;
-          const unsigned char ChrMoreClass = ClassOf(ChrMore);
-          if (ChrMoreClass != CLS_WORD) {
-            if (ChrMoreClass == CLS_SPECIAL) Src.Unget();
-            break;
-          }
-          MbrStrLongToken.push_back(static_cast<char>(ChrMore));
-        }
-        return TToken{std::string_view(MbrStrLongToken), LngMark};
-      }
-      MbrStrToken[NdxLength++] = static_cast<char>(ChrNext);
     }
+    if (BlnLong) return TToken{std::string_view(MbrStrLongToken), LngMark};
     MbrStrToken[NdxLength] = '\0';
     return TToken{std::string_view(MbrStrToken, NdxLength), LngMark};
   }
@@ -499,47 +493,41 @@ void FileTools::ExpectBlockEnd(Element Elt, std::istream& In) {
   ExpectBlockEndIn(Src, TakeElement(Src, Elt));
 }
 
-char* FileTools::ReadTextEntry(Element Elt, std::istream& In, const char* StrKey,
-                               const char* StrExpected) {
+FileTools::TElement FileTools::TakeEntry(TStreamSource& Src, Element Elt, const char* StrKey,
+                                         const char* StrValueKind, bool BlnAppendName) {
   const char* s = StrKey;
-  assert(s != NULL);
-  TStreamSource Src(In);
   TElement Taken = TakeElement(Src, Elt);
+  assert(s != NULL);
   if (Taken.kind != Entry || Common::strcasecmp(Taken.name.get(), s) != 0) {
     // An element without a name (an end) adds nothing after the message.
-    const std::string StrMessage = std::string("[") + s + " = <string>] expected" +
-                                   (Taken.name != nullptr ? Taken.name.get() : "");
+    std::string StrMessage = std::string("[") + s + " = " + StrValueKind + "] expected";
+    if (BlnAppendName && Taken.name != nullptr) StrMessage += Taken.name.get();
     Fail(Src, Taken.LngMark, StrMessage.c_str());
   }
+  return Taken;
+}
+
+char* FileTools::ReadTextEntry(Element Elt, std::istream& In, const char* StrKey,
+                               const char* StrExpected) {
+  TStreamSource Src(In);
+  TElement Taken = TakeEntry(Src, Elt, StrKey, "<string>", true);
   if (StrExpected == nullptr) return Taken.value.release();
   if (Common::strcasecmp(Taken.value.get(), StrExpected) != 0) {
-    const std::string StrMessage = std::string("[") + s + " = " + StrExpected + "] expected";
+    const std::string StrMessage = std::string("[") + StrKey + " = " + StrExpected + "] expected";
     Fail(Src, Taken.LngMark, StrMessage.c_str());
   }
   return nullptr;
 }
 
 int FileTools::ReadIntegerEntry(Element Elt, std::istream& In, const char* StrKey) {
-  const char* s = StrKey;
-  assert(s != NULL);
   TStreamSource Src(In);
-  const TElement Taken = TakeElement(Src, Elt);
-  if (Taken.kind != Entry || Common::strcasecmp(Taken.name.get(), s) != 0) {
-    const std::string StrMessage = std::string("[") + s + " = <integer>] expected";
-    Fail(Src, Taken.LngMark, StrMessage.c_str());
-  }
+  const TElement Taken = TakeEntry(Src, Elt, StrKey, "<integer>", false);
   return ParseIntegerIn(Src, Taken.LngMark, Taken.value.get());
 }
 
 double FileTools::ReadNumberEntry(Element Elt, std::istream& In, const char* StrKey) {
-  const char* s = StrKey;
-  assert(s != NULL);
   TStreamSource Src(In);
-  const TElement Taken = TakeElement(Src, Elt);
-  if (Taken.kind != Entry || Common::strcasecmp(Taken.name.get(), s) != 0) {
-    const std::string StrMessage = std::string("[") + s + " = <number>] expected";
-    Fail(Src, Taken.LngMark, StrMessage.c_str());
-  }
+  const TElement Taken = TakeEntry(Src, Elt, StrKey, "<number>", false);
   return ParseNumberIn(Src, Taken.LngMark, Taken.value.get());
 }
 
@@ -585,12 +573,21 @@ void FileTools::TTextOut::PutGeneral(double DblValue) {
 void FileTools::TTextOut::PutFixed(double DblValue, int NdxPrecision) {
   // A negative precision means the default, as it does for "%.*f".
   if (NdxPrecision < 0) NdxPrecision = 6;
-  // The integral part of a double has at most 309 digits.
-  std::string StrText(static_cast<std::size_t>(NdxPrecision) + 320, '\0');
-  const auto Result = std::to_chars(StrText.data(), StrText.data() + StrText.size(), DblValue,
+  // The integral part of a double has at most 309 digits; the usual
+  // precisions fit on the stack.
+  constexpr std::size_t NDX_STACK = 448;
+  const std::size_t NdxNeeded = static_cast<std::size_t>(NdxPrecision) + 320;
+  char DyaChrStack[NDX_STACK];
+  std::string StrHeap;
+  char* PtrBegin = DyaChrStack;
+  if (NdxNeeded > NDX_STACK) {
+    StrHeap.resize(NdxNeeded);
+    PtrBegin = StrHeap.data();
+  }
+  const auto Result = std::to_chars(PtrBegin, PtrBegin + std::max(NdxNeeded, NDX_STACK), DblValue,
                                     std::chars_format::fixed, NdxPrecision);
   assert(Result.ec == std::errc());
-  Put(std::string_view(StrText.data(), Result.ptr - StrText.data()));
+  Put(std::string_view(PtrBegin, Result.ptr - PtrBegin));
 }
 
 void FileTools::TTextOut::PutInteger(int NdxValue) {

@@ -456,6 +456,17 @@ TEST(ParseToolsTest, WritesElementsInBothForms) {
        "1.5 [~X]\n[FormatVersion = 1.0]\n\n"},
   };
   for (const auto& Case : Cases) EXPECT_EQ(Written(Case.Write), Case.StrText);
+  // Any precision and magnitude is written in full, as "%.*f" writes it.
+  for (const int NdxPrecision : {-1, 0, 9, 200}) {
+    for (const double DblValue : {-1.7976931348623157e308, 1e-300, 0.1, 1e9, -1e8}) {
+      std::vector<char> DyaChrExpected(700);
+      std::snprintf(DyaChrExpected.data(), DyaChrExpected.size(), "k=%.*f ", NdxPrecision, DblValue);
+      EXPECT_EQ(Written([&](FileTools& T, std::ostream& O) {
+                  T.WriteNumberEntry(O, "k", DblValue, NdxPrecision, false);
+                }),
+                DyaChrExpected.data());
+    }
+  }
 }
 
 TEST(ParseToolsTest, WritesLabelListsThatReadBack) {
