@@ -1,0 +1,121 @@
+#include "apps/source/Data/blendrows/SafeOutput.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The base of the temporary file's name is cut to this many bytes so that
+// the suffix cannot push a long destination name past the file system's
+// limit.
+constexpr std::size_t NDX_BASE_KEPT = 128;
+
+// Attempts at a free temporary name before giving up.
+constexpr int NDX_ATTEMPTS = 100;
+
+}  // namespace
+
+TSafeOutput::TSafeOutput()
+    : MbrNdxError(0), MbrNdxDescriptor(-1), MbrBlnExists(false), MbrBlnInPlace(false) {}
+
+TSafeOutput::~TSafeOutput() { Discard(); }
+
+bool TSafeOutput::Create(const char* StrDestination) {
+  Discard();
+  MbrNdxError = 0;
+  MbrBlnInPlace = false;
+  MbrStrTarget = StrDestination;
+
+  struct stat Status {};
+  if (stat(StrDestination, &Status) == 0) {
+    if (S_ISDIR(Status.st_mode)) {
+      MbrNdxError = EISDIR;
+      return false;
+    }
+    if (!S_ISREG(Status.st_mode)) {
+      MbrBlnInPlace = true;
+      MbrStrWrite = StrDestination;
+      return true;
+    }
+    struct stat LinkStatus {};
+    if (lstat(StrDestination, &LinkStatus) == 0 && S_ISLNK(LinkStatus.st_mode)) {
+      const std::unique_ptr<char, decltype(&std::free)> StrResolved(realpath(StrDestination, nullptr),
+                                                                     &std::free);
+      if (StrResolved != nullptr) MbrStrTarget = StrResolved.get();
+    }
+  }
+
+  // The temporary file lives beside the target, hidden, named after it and
+  // the process: "dir/.name.PID-K.tmp".
+  const std::size_t NdxSlash = MbrStrTarget.rfind('/');
+  const std::string StrDirectory =
+      NdxSlash == std::string::npos ? std::string() : MbrStrTarget.substr(0, NdxSlash + 1);
+  std::string StrBase =
+      NdxSlash == std::string::npos ? MbrStrTarget : MbrStrTarget.substr(NdxSlash + 1);
+  if (StrBase.size() > NDX_BASE_KEPT) StrBase.resize(NDX_BASE_KEPT);
+
+  for (int NdxAttempt = 0; NdxAttempt < NDX_ATTEMPTS; ++NdxAttempt) {
+    char StrSuffix[64];
+    std::snprintf(StrSuffix, sizeof StrSuffix, ".%ld-%d.tmp", static_cast<long>(getpid()),
+                  NdxAttempt);
+    MbrStrWrite = StrDirectory + "." + StrBase + StrSuffix;
+    // O_EXCL: never take over a file that someone else made; 0666 so that
+    // the umask alone decides the permissions, as for any new file.
+    MbrNdxDescriptor = open(MbrStrWrite.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (MbrNdxDescriptor >= 0) {
+      MbrBlnExists = true;
+      return true;
+    }
+    if (errno != EEXIST) break;
+  }
+  MbrNdxError = errno;
+  MbrStrWrite.clear();
+  return false;
+}
+
+bool TSafeOutput::Commit() {
+  if (MbrBlnInPlace) return true;
+  if (!MbrBlnExists) {
+    MbrNdxError = EBADF;
+    return false;
+  }
+  // The data must be on disk before the rename makes it the destination:
+  // otherwise a crash soon after could leave an empty or short destination
+  // where the old one was. Delayed write errors (a full disk) show here too.
+  if (fsync(MbrNdxDescriptor) != 0 && errno != EINVAL) {
+    MbrNdxError = errno;
+    Discard();
+    return false;
+  }
+  const int NdxDescriptor = MbrNdxDescriptor;
+  MbrNdxDescriptor = -1;
+  if (close(NdxDescriptor) != 0) {
+    MbrNdxError = errno;
+    Discard();
+    return false;
+  }
+  if (std::rename(MbrStrWrite.c_str(), MbrStrTarget.c_str()) != 0) {
+    MbrNdxError = errno;
+    Discard();
+    return false;
+  }
+  MbrBlnExists = false;
+  return true;
+}
+
+void TSafeOutput::Discard() {
+  if (MbrNdxDescriptor >= 0) {
+    close(MbrNdxDescriptor);
+    MbrNdxDescriptor = -1;
+  }
+  if (MbrBlnExists) {
+    unlink(MbrStrWrite.c_str());
+    MbrBlnExists = false;
+  }
+}

@@ -1,0 +1,60 @@
+#ifndef APPS_SOURCE_DATA_BLENDROWS_SAFEOUTPUT_H
+#define APPS_SOURCE_DATA_BLENDROWS_SAFEOUTPUT_H
+
+#include <string>
+
+// A destination file that is replaced all at once or not at all.
+//
+// The content is written to a new temporary file in the directory of the
+// file being replaced (so that the final rename stays within one file
+// system), and the temporary file is renamed over it only once it is
+// complete and on disk. Until then the destination is untouched, whatever
+// happens; a temporary file that is not committed is removed when the object
+// ends. The temporary file is created as any new file is (read and write for
+// all, less the process's umask), so the destination ends up with the
+// permissions of a newly created file.
+//
+// A destination that is a symbolic link stays one: the file it points to is
+// replaced. A destination that exists but is not a regular file (a device
+// such as /dev/null, a named pipe) cannot be replaced and is not meant to be:
+// it is written in place. A directory is refused.
+class TSafeOutput {
+ public:
+  // Nothing created yet.
+  TSafeOutput();
+
+  // Removes the temporary file unless Commit succeeded.
+  ~TSafeOutput();
+
+  TSafeOutput(const TSafeOutput&) = delete;
+  TSafeOutput& operator=(const TSafeOutput&) = delete;
+
+  // Prepares the file to write for StrDestination (which must stay valid
+  // while the object lives): creates an empty temporary file, or chooses the
+  // destination itself when it is written in place. Returns true, or false
+  // with errno's reason in MbrNdxError when nothing can be created there (a
+  // missing or unwritable directory, a directory of that name).
+  bool Create(const char* StrDestination);
+
+  // The name of the file for the writer to fill; valid after Create.
+  const char* WriteName() const { return MbrStrWrite.c_str(); }
+
+  // Flushes the temporary file to disk and renames it over the destination.
+  // Returns true, or false with errno's reason in MbrNdxError (the temporary
+  // file is then removed and the destination stays as it was).
+  bool Commit();
+
+  // Removes the temporary file, if any. Keeps MbrNdxError.
+  void Discard();
+
+  int MbrNdxError;  // errno of the last failure, 0 when none
+
+ private:
+  std::string MbrStrTarget;  // the file that the temporary file replaces
+  std::string MbrStrWrite;   // the temporary file, or the destination written in place
+  int MbrNdxDescriptor;      // open on the temporary file until Commit or Discard, else -1
+  bool MbrBlnExists;         // the temporary file exists and is ours to remove
+  bool MbrBlnInPlace;        // the destination is written in place
+};
+
+#endif

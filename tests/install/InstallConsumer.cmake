@@ -1,0 +1,40 @@
+# Installs the build tree BUILD_DIR into a scratch prefix below WORK_DIR, checks
+# what landed there, then configures, builds and runs the project in
+# CONSUMER_DIR against it with find_package(blendrows). Offline and quick.
+cmake_minimum_required(VERSION 3.20)
+
+function(run_step what)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${what} failed (${rc}):\n${out}")
+  endif()
+endfunction()
+
+set(prefix "${WORK_DIR}/prefix")
+file(REMOVE_RECURSE "${WORK_DIR}")
+run_step("install" "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}")
+
+file(GLOB_RECURSE libraries "${prefix}/*/libblendrows.a")
+file(GLOB_RECURSE configs "${prefix}/*/blendrowsConfig.cmake")
+foreach(found libraries configs)
+  if(NOT ${found})
+    message(FATAL_ERROR "nothing installed for ${found}")
+  endif()
+endforeach()
+foreach(file bin/blendrows include/Working/FileHandler/FileTools.h
+             include/Working/DataTools/DataManip/DataManip.h share/man/man1/blendrows.1)
+  if(NOT EXISTS "${prefix}/${file}")
+    message(FATAL_ERROR "not installed: ${file}")
+  endif()
+endforeach()
+
+set(flags "")
+if(SANITIZE)
+  set(flags "-fsanitize=address,undefined")
+endif()
+run_step("configuring the consumer" "${CMAKE_COMMAND}" -S "${CONSUMER_DIR}" -B "${WORK_DIR}/build"
+  -G "${GENERATOR}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}" "-DCMAKE_PREFIX_PATH=${prefix}"
+  "-DCMAKE_CXX_FLAGS=${flags}" "-DCMAKE_EXE_LINKER_FLAGS=${flags}")
+run_step("building the consumer" "${CMAKE_COMMAND}" --build "${WORK_DIR}/build")
+run_step("running the consumer" "${WORK_DIR}/build/consumer")
+file(REMOVE_RECURSE "${WORK_DIR}")
