@@ -25,6 +25,7 @@
 #include "Working/KQmessage/TException.h"
 #include "apps/source/Data/blendrows/CommandLine.h"
 #include "apps/source/Data/blendrows/SafeOutput.h"
+#include "apps/source/Data/blendrows/blendrows.h"
 
 #ifndef BLENDROWS_VERSION
 #define BLENDROWS_VERSION "unknown"
@@ -170,7 +171,7 @@ int Run(int NdxWords, char** DyaStrWords) {
 
 }  // namespace
 
-int main(int NdxWords, char** DyaStrWords) {
+int BlendrowsMain(int NdxWords, char** DyaStrWords) {
   // Past the file-size limit a write then fails (and is reported) instead of
   // ending the process by a signal.
   std::signal(SIGXFSZ, SIG_IGN);
@@ -192,3 +193,9 @@ int main(int NdxWords, char** DyaStrWords) {
   }
   return 1;
 }
+
+// The fuzz target of the command line builds this file without its main and
+// calls BlendrowsMain itself.
+#ifndef BLENDROWS_NO_MAIN
+int main(int NdxWords, char** DyaStrWords) { return BlendrowsMain(NdxWords, DyaStrWords); }
+#endif

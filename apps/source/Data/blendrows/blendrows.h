@@ -1,0 +1,13 @@
+#ifndef APPS_SOURCE_DATA_BLENDROWS_BLENDROWS_H
+#define APPS_SOURCE_DATA_BLENDROWS_BLENDROWS_H
+
+// The whole run of the blendrows tool on the words of a command line (word 0
+// is the tool's name), as main runs it: messages on the standard error stream
+// (help and version on the standard output), the destination written, and
+// the exit status returned, 0 after a complete run and 1 after every failure.
+// Every error is answered here; nothing passes out. Ignores SIGXFSZ for the
+// rest of the process, so that a write beyond the file-size limit fails and
+// is reported. Seeds the generator; DyaStrWords must hold NdxWords words.
+int BlendrowsMain(int NdxWords, char** DyaStrWords);
+
+#endif
