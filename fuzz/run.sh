@@ -31,6 +31,7 @@ table=(
   "LabelListReaderFuzz 2048 fuzz/corpus/LabelList"
   "ChunkReaderFuzz 16384 fuzz/corpus/Chunk"
   "HeaderProbeFuzz 4096 fuzz/corpus/DataSet examples tests/data"
+  "CommandLineFuzz 512 fuzz/corpus/CommandLine"
 )
 
 if [ ${#targets[@]} -eq 0 ]; then

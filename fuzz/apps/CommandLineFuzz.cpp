@@ -1,0 +1,122 @@
+// The blendrows tool's whole run on arbitrary command lines, in-process: the
+// input's bytes, split at zero bytes, are the words after the tool's name.
+// The run happens in a scratch folder holding a few class files (a valid
+// numeric class "a", a valid labelled class "b", a class with a generated
+// half "g" and a malformed one "m"), so that short words name real files.
+// Every run must end with status 0 or 1, never crash, leak or hang; a run
+// that ends with 1 leaves the class files and an existing destination as
+// they were and no stray file behind.
+
+#include <unistd.h>
+
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "apps/source/Data/blendrows/blendrows.h"
+#include "fuzz/FuzzSupport.h"
+
+namespace {
+
+constexpr std::size_t NDX_MAX_WORDS = 64;
+
+const std::map<std::string, std::string> MAP_CLASSES = {
+    {"a",
+     "[DataSet]\n[Rows = 3]\n[Inputs = 2]\n[ExpectedOutputs = 1]\n[Data]\n"
+     "1 2  0\n3 4  0\n5 6  0\n[~Data]\n[~DataSet]\n"},
+    {"b",
+     "[FormatVersion = 1.0]\n[DataSet]\n[Rows = 4]\n[Inputs = 2]\n[ExpectedOutputs = Labels]\n"
+     "[Data]\n7 8 [x] 9 10 [y=0.5] 11 12 [x y] 13 14 []\n[~Data]\n[~DataSet]\n"},
+    {"c",
+     "[DataSet]\n[Rows = 2]\n[Inputs = 2]\n[ExpectedOutputs = 1]\n[Data]\n"
+     "-1 -2  1\n-3 -4  1\n[~Data]\n[~DataSet]\n"},
+    {"g",
+     "[DataSet]\n[Rows = 1]\n[Inputs = 2]\n[ExpectedOutputs = 1]\n[GeneratedOutputs = 1]\n"
+     "[Error = 1]\n[Data]\n1 2 3 4 5\n[~Data]\n[~DataSet]\n"},
+    {"m", "[DataSet]\n[Rows = 2]\n[Inputs = 2]\n[Data]\n1 2 x\n"},
+    {"out", "precious\n"},
+};
+
+std::filesystem::path PthScratch;
+
+void WriteFixtures() {
+  for (const auto& [StrName, StrText] : MAP_CLASSES) {
+    std::ofstream Out(PthScratch / StrName, std::ios::binary | std::ios::trunc);
+    Out << StrText;
+  }
+}
+
+std::map<std::string, std::string> Snapshot() {
+  std::map<std::string, std::string> MapFiles;
+  for (const auto& Entry : std::filesystem::directory_iterator(PthScratch)) {
+    if (Entry.is_regular_file()) MapFiles[Entry.path().filename().string()] = FuzzSupport::ReadFile(Entry.path().c_str());
+    else MapFiles[Entry.path().filename().string()] = "<not a file>";
+  }
+  return MapFiles;
+}
+
+// Removes everything but the fixtures and rewrites them.
+void Restore() {
+  for (const auto& Entry : std::filesystem::directory_iterator(PthScratch)) {
+    if (MAP_CLASSES.count(Entry.path().filename().string()) == 0) std::filesystem::remove_all(Entry.path());
+  }
+  WriteFixtures();
+}
+
+void RemoveScratch() {
+  std::error_code ErrCode;
+  std::filesystem::remove_all(PthScratch, ErrCode);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  FuzzSupport::SilenceErrorStream();
+  static FuzzSupport::TNullBuffer BufNull;
+  std::cout.rdbuf(&BufNull);
+  const char* StrDir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+  PthScratch = std::filesystem::path(StrDir) / ("blendrows-fuzz-cli-" + std::to_string(getpid()));
+  std::filesystem::create_directories(PthScratch);
+  std::filesystem::create_directory(PthScratch / "dir");
+  if (chdir(PthScratch.c_str()) != 0) std::abort();
+  std::atexit(RemoveScratch);
+  WriteFixtures();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* PtrData, std::size_t NdxSize) {
+  // The words. A "/" would let a destination reach outside the scratch
+  // folder, so it becomes "_": every name stays inside it.
+  std::vector<std::string> DyaWords{"blendrows"};
+  std::string StrWord;
+  for (std::size_t NdxByte = 0; NdxByte <= NdxSize; ++NdxByte) {
+    if (NdxByte == NdxSize || PtrData[NdxByte] == 0) {
+      DyaWords.push_back(StrWord);
+      StrWord.clear();
+      if (DyaWords.size() > NDX_MAX_WORDS) break;
+      continue;
+    }
+    StrWord += PtrData[NdxByte] == '/' ? '_' : static_cast<char>(PtrData[NdxByte]);
+  }
+  std::vector<char*> DyaArgv;
+  for (std::string& StrText : DyaWords) DyaArgv.push_back(StrText.data());
+  DyaArgv.push_back(nullptr);
+
+  const std::map<std::string, std::string> MapBefore = Snapshot();
+  const int NdxStatus = BlendrowsMain(static_cast<int>(DyaWords.size()), DyaArgv.data());
+  assert(NdxStatus == 0 || NdxStatus == 1);
+  if (NdxStatus == 1) {
+    // A failed run changes nothing in the folder.
+    assert(Snapshot() == MapBefore);
+  }
+  Restore();
+  return 0;
+}
