@@ -1,0 +1,232 @@
+// The built tool against hostile class files and destinations it cannot
+// write: every run ends with one message and status 1 (or, for a file that is
+// merely odd but valid, with the right result), never with a crash, a hang or
+// the kernel's out-of-memory killer, and never changes an existing
+// destination or leaves a stray file behind.
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Working/DataObject/Data.h"
+#include "Working/FileHandler/FileTools.h"
+#include "tests/apps/ToolRun.h"
+
+namespace {
+
+using toolrun::ReadFile;
+using toolrun::TLimits;
+using toolrun::TRun;
+using toolrun::TScratch;
+using toolrun::WriteFile;
+
+// A class of two rows that mixes with itself, and its rows as they are written.
+const std::string STR_CLASS =
+    "[FormatVersion = 1.0]\n\n[DataSet]\n[Rows = 2]\n[Inputs = 2]\n[ExpectedOutputs = Labels]\n"
+    "[GeneratedOutputs = 0]\n[Error = 0]\n\n[Data]\n1 2   [x ] \n3 4   [y=0.500000000 ] \n"
+    "[~Data]\n\n[~DataSet]\n";
+
+const std::string STR_PRECIOUS = "precious\n";
+
+constexpr int NDX_DEEP = 1000000;
+
+std::string Deep(const char* StrPiece, int NdxCount) {
+  std::string StrText;
+  StrText.reserve(std::strlen(StrPiece) * static_cast<std::size_t>(NdxCount));
+  for (int Ndx = 0; Ndx < NdxCount; ++Ndx) StrText += StrPiece;
+  return StrText;
+}
+
+// A header and a data block start, padded with blanks to NdxSize bytes.
+std::string HeaderOnly(const std::string& StrEntries, std::size_t NdxSize) {
+  std::string StrText = "[DataSet]\n" + StrEntries + "\n[Data]\n";
+  if (StrText.size() < NdxSize) StrText.append(NdxSize - StrText.size(), ' ');
+  return StrText;
+}
+
+// Bytes of every value from a fixed generator: the same garbage every run.
+std::string Garbage(std::size_t NdxSize) {
+  std::string StrText(NdxSize, '\0');
+  std::uint32_t NdxState = 12345;
+  for (char& ChrByte : StrText) {
+    NdxState = NdxState * 1103515245u + 12345u;
+    ChrByte = static_cast<char>(NdxState >> 24);
+  }
+  return StrText;
+}
+
+class HostileInputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFile(Scratch.Work() / "a.dat", STR_CLASS);
+    WriteFile(Scratch.Work() / "out.dat", STR_PRECIOUS);
+  }
+
+  // A run with "a.dat" and StrClass as the two classes, one row of each, into
+  // the existing out.dat. Outside the sanitizers the run gets an address
+  // space of 1 GB, so that a table sized from a hostile header fails loudly
+  // as "out of memory" instead of being made; under them an allocation that
+  // large is itself reported as an error.
+  TRun RunWith(const std::string& StrClass) const {
+    TLimits Limits;
+#if !defined(__SANITIZE_ADDRESS__)
+    Limits.LngAddressSpace = 1LL << 30;
+#endif
+    return Scratch.Run({"--seed", "7", "2", "a.dat", StrClass, "1", "1", "out.dat"}, Limits);
+  }
+
+  // A failed run: status 1, exactly the message StrMessage, and the folder
+  // just as it was (the destination unchanged, no temporary file left).
+  void ExpectRefused(const TRun& Run, const std::string& StrMessage,
+                     const std::vector<std::string>& DyaBefore) const {
+    EXPECT_EQ(Run.NdxSignal, 0);
+    EXPECT_EQ(Run.NdxStatus, 1);
+    EXPECT_EQ(Run.StrErr, StrMessage);
+    EXPECT_EQ(Run.StrOut, "");
+    EXPECT_EQ(ReadFile(Scratch.Work() / "out.dat"), STR_PRECIOUS);
+    EXPECT_EQ(Scratch.Listing(), DyaBefore);
+  }
+
+  TScratch Scratch;
+};
+
+TEST_F(HostileInputTest, HostileClassFilesEndWithAMessage) {
+  std::filesystem::create_directory(Scratch.Work() / "folder.dat");
+  const struct {
+    const char* StrName;
+    std::string StrText;  // the file's content; unused for folder.dat
+    std::string StrMessage;
+  } Cases[] = {
+      {"unclosed.dat", Deep("/*", NDX_DEEP),
+       "blendrows: unclosed.dat:1:2000001: Unexpected end of file during comment\n"},
+      {"word.dat", std::string(10 << 20, 'w'), "blendrows: word.dat:1:1: [DATASET] expected\n"},
+      {"value.dat", HeaderOnly("[Rows = 1]\n[Inputs = 2]\n[ExpectedOutputs = Labels]", 0) +
+                        std::string(10 << 20, 'w') + " 1 [x]\n[~Data]\n[~DataSet]\n",
+       "blendrows: value.dat:6:1: number-expected\n"},
+      // 2,000,000,000 rows of 1,000 inputs in a file of 1 KB.
+      {"rows.dat", HeaderOnly("[Rows = 2000000000]\n[Inputs = 1000]", 1024),
+       "blendrows: rows.dat:2:1: Row count larger than the file can hold\n"},
+      // Counts whose products and sums leave 32 bits.
+      {"product.dat", HeaderOnly("[Rows = 65536]\n[Inputs = 65536]", 1024),
+       "blendrows: product.dat:2:1: Row count larger than the file can hold\n"},
+      {"sum.dat",
+       HeaderOnly("[Rows = 2147483647]\n[Inputs = 2147483647]\n[ExpectedOutputs = 2147483647]\n"
+                  "[GeneratedOutputs = 2147483647]\n[Error = 2147483647]", 1024),
+       "blendrows: sum.dat:2:1: Row count larger than the file can hold\n"},
+      {"toolarge.dat", HeaderOnly("[Rows = 99999999999]\n[Inputs = 1]", 64),
+       "blendrows: toolarge.dat:2:1: integer-expected\n"},
+      {"garbage.dat", Garbage(4096), ""},
+      {"empty.dat", "", "blendrows: empty.dat:1:1: [DATASET] expected\n"},
+      {"folder.dat", "", "Unable to open data file folder.dat\n"},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.StrName);
+    if (std::string(Case.StrName) != "folder.dat") WriteFile(Scratch.Work() / Case.StrName, Case.StrText);
+    const std::vector<std::string> DyaBefore = Scratch.Listing();
+    const TRun Run = RunWith(Case.StrName);
+    if (Case.StrMessage.empty()) {
+      // Garbage: wherever the reader gives up, it says where, on one line.
+      EXPECT_EQ(Run.StrErr.rfind(std::string("blendrows: ") + Case.StrName + ":", 0), 0u) << Run.StrErr;
+      EXPECT_EQ(Run.StrErr.find('\n'), Run.StrErr.size() - 1) << Run.StrErr;
+      ExpectRefused(Run, Run.StrErr, DyaBefore);
+    } else {
+      ExpectRefused(Run, Case.StrMessage, DyaBefore);
+    }
+  }
+}
+
+TEST_F(HostileInputTest, AClosedCommentAMillionDeepReadsAsNothing) {
+  WriteFile(Scratch.Work() / "deep.dat", Deep("/*", NDX_DEEP) + Deep("*/", NDX_DEEP) + "\n" + STR_CLASS);
+  const TRun Deep = RunWith("deep.dat");
+  ASSERT_EQ(Deep.NdxStatus, 0) << Deep.StrErr;
+  EXPECT_EQ(Deep.StrErr, "");
+  const std::string StrDeep = ReadFile(Scratch.Work() / "out.dat");
+  // The same run on the file without the comment writes the same file.
+  const TRun Plain = RunWith("a.dat");
+  ASSERT_EQ(Plain.NdxStatus, 0) << Plain.StrErr;
+  EXPECT_EQ(ReadFile(Scratch.Work() / "out.dat"), StrDeep);
+  FileTools Files;
+  Data* PtrDatLoaded = nullptr;
+  ASSERT_EQ(Files.LoadDataSet((Scratch.Work() / "out.dat").c_str(), &PtrDatLoaded), SUCCESS);
+  std::unique_ptr<Data> PtrDat(PtrDatLoaded);
+  EXPECT_EQ(PtrDat->MbrNdxRows, 2);
+}
+
+TEST_F(HostileInputTest, EveryTruncationOfAClassFileReadsWholeOrFailsCleanly) {
+  // The whole file gives the reference result.
+  WriteFile(Scratch.Work() / "cut.dat", STR_CLASS);
+  const TRun Whole = RunWith("cut.dat");
+  ASSERT_EQ(Whole.NdxStatus, 0) << Whole.StrErr;
+  const std::string StrWhole = ReadFile(Scratch.Work() / "out.dat");
+  // Only the final line end may go: everything up to "[~DataSet]" is needed.
+  const std::size_t NdxComplete = STR_CLASS.rfind("[~DataSet]") + std::strlen("[~DataSet]");
+  for (std::size_t NdxLength = 0; NdxLength < STR_CLASS.size(); ++NdxLength) {
+    SCOPED_TRACE(NdxLength);
+    WriteFile(Scratch.Work() / "out.dat", STR_PRECIOUS);
+    WriteFile(Scratch.Work() / "cut.dat", STR_CLASS.substr(0, NdxLength));
+    const std::vector<std::string> DyaBefore = Scratch.Listing();
+    const TRun Run = RunWith("cut.dat");
+    if (NdxLength >= NdxComplete) {
+      EXPECT_EQ(Run.NdxStatus, 0) << Run.StrErr;
+      EXPECT_EQ(ReadFile(Scratch.Work() / "out.dat"), StrWhole);
+      continue;
+    }
+    EXPECT_EQ(Run.StrErr.rfind("blendrows: cut.dat:", 0), 0u) << Run.StrErr;
+    EXPECT_EQ(Run.StrErr.find('\n'), Run.StrErr.size() - 1) << Run.StrErr;
+    ExpectRefused(Run, Run.StrErr, DyaBefore);
+  }
+}
+
+// ---- Destinations that cannot be written.
+
+TEST_F(HostileInputTest, AFullDeviceIsReportedAsAFailedWrite) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "this system has no /dev/full";
+  const TRun Run = Scratch.Run({"2", "a.dat", "a.dat", "2", "2", "/dev/full"});
+  EXPECT_EQ(Run.NdxSignal, 0);
+  EXPECT_EQ(Run.NdxStatus, 1);
+  EXPECT_EQ(Run.StrErr, "blendrows: cannot write /dev/full: No space left on device\n");
+  EXPECT_EQ(Run.StrOut, "");
+}
+
+TEST_F(HostileInputTest, AnExistingDestinationSurvivesEveryFailedRun) {
+  std::filesystem::create_directory(Scratch.Work() / "dir");
+  WriteFile(Scratch.Work() / "bad.dat", "[DataSet]\n[Rows = 1]\n[Inputs = 2]\n[Data]\n1 x\n");
+  // A result too large for the file-size limit, as a full disk would refuse it.
+  std::string StrBig = "[DataSet]\n[Rows = 4000]\n[Inputs = 2]\n[ExpectedOutputs = 1]\n[Data]\n";
+  for (int NdxRow = 0; NdxRow < 4000; ++NdxRow) StrBig += std::to_string(NdxRow) + " 0.123456789 1\n";
+  StrBig += "[~Data]\n[~DataSet]\n";
+  WriteFile(Scratch.Work() / "big.dat", StrBig);
+  TLimits SmallFiles;
+  SmallFiles.LngFileSize = 50000;
+  const struct {
+    std::vector<std::string> DyaArgs;
+    TLimits Limits;
+  } Cases[] = {
+      {{"out.dat"}, {}},                                         // usage
+      {{"--bogus", "2", "a.dat", "a.dat", "1", "1", "out.dat"}, {}},  // bad option
+      {{"2", "a.dat", "missing.dat", "1", "1", "out.dat"}, {}},  // missing class
+      {{"2", "a.dat", "dir", "1", "1", "out.dat"}, {}},          // a directory as class
+      {{"2", "a.dat", "bad.dat", "1", "1", "out.dat"}, {}},      // malformed class
+      {{"2", "a.dat", "a.dat", "3", "1", "out.dat"}, {}},        // more rows than the class has
+      {{"1", "a.dat", "1", "out.dat"}, {}},                      // one class
+      {{"2", "big.dat", "big.dat", "4000", "4000", "out.dat"}, SmallFiles},  // the write fails
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(::testing::PrintToString(Case.DyaArgs));
+    const std::vector<std::string> DyaBefore = Scratch.Listing();
+    const TRun Run = Scratch.Run(Case.DyaArgs, Case.Limits);
+    EXPECT_EQ(Run.NdxSignal, 0);
+    EXPECT_EQ(Run.NdxStatus, 1);
+    EXPECT_NE(Run.StrErr, "");
+    EXPECT_EQ(ReadFile(Scratch.Work() / "out.dat"), STR_PRECIOUS);
+    EXPECT_EQ(Scratch.Listing(), DyaBefore);
+  }
+}
+
+}  // namespace
