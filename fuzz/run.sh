@@ -39,6 +39,7 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 
 mkdir -p "$build/artifacts"
+passed=0
 for target in "${targets[@]}"; do
   row=""
   for candidate in "${table[@]}"; do
@@ -63,7 +64,10 @@ for target in "${targets[@]}"; do
   if [ $status -ne 0 ]; then
     grep -v "^#" "$log" | tail -n 80 >&2
     echo "fuzz/run.sh: $target failed (status $status); log $log" >&2
+    echo "fuzz: $passed passed, 1 failed"
     exit 1
   fi
-  grep -E '^stat::number_of_executed_units|^Done' "$log" | sed "s/^/  /"
+  grep -E '^Done' "$log" | sed "s/^/  /"
+  passed=$((passed + 1))
 done
+echo "fuzz: $passed passed, 0 failed"

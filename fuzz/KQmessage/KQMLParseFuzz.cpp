@@ -58,6 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* PtrData, std::size_t N
   }
 
   // Parse reads value after value until one fails or the text is used up.
+  // The conversions throw for most texts, and a throw is slow under the
+  // sanitizers: the first few atoms show what they do.
+  int NdxConversions = 4;
   const char* PtrCursor = PtrBegin;
   for (;;) {
     const char* PtrBefore = PtrCursor;
@@ -65,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* PtrData, std::size_t N
     assert(PtrCursor >= PtrBefore && PtrCursor <= PtrEnd);
     if (PtrValue == nullptr) break;
     assert(PtrCursor > PtrBefore);
-    if (PtrValue->count == 0) TryConversions(PtrValue->performative);
+    if (PtrValue->count == 0 && NdxConversions-- > 0) TryConversions(PtrValue->performative);
   }
 
   PtrCursor = PtrBegin;

@@ -46,6 +46,8 @@ const std::map<std::string, std::string> MAP_CLASSES = {
 };
 
 std::filesystem::path PthScratch;
+// The folder as every run finds it: the fixtures and the empty folder "dir".
+std::map<std::string, std::string> MapFixtures;
 
 void WriteFixtures() {
   for (const auto& [StrName, StrText] : MAP_CLASSES) {
@@ -66,7 +68,8 @@ std::map<std::string, std::string> Snapshot() {
 // Removes everything but the fixtures and rewrites them.
 void Restore() {
   for (const auto& Entry : std::filesystem::directory_iterator(PthScratch)) {
-    if (MAP_CLASSES.count(Entry.path().filename().string()) == 0) std::filesystem::remove_all(Entry.path());
+    const std::string StrName = Entry.path().filename().string();
+    if (MAP_CLASSES.count(StrName) == 0 && StrName != "dir") std::filesystem::remove_all(Entry.path());
   }
   WriteFixtures();
 }
@@ -89,6 +92,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (chdir(PthScratch.c_str()) != 0) std::abort();
   std::atexit(RemoveScratch);
   WriteFixtures();
+  MapFixtures = Snapshot();
   return 0;
 }
 
@@ -110,12 +114,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* PtrData, std::size_t N
   for (std::string& StrText : DyaWords) DyaArgv.push_back(StrText.data());
   DyaArgv.push_back(nullptr);
 
-  const std::map<std::string, std::string> MapBefore = Snapshot();
   const int NdxStatus = BlendrowsMain(static_cast<int>(DyaWords.size()), DyaArgv.data());
   assert(NdxStatus == 0 || NdxStatus == 1);
   if (NdxStatus == 1) {
     // A failed run changes nothing in the folder.
-    assert(Snapshot() == MapBefore);
+    assert(Snapshot() == MapFixtures);
   }
   Restore();
   return 0;
