@@ -165,7 +165,9 @@ void FileTools::ReadLayoutIn(TSource& Src, TLayout* PtrLayout) {
 
 // After the inputs of a row (and, for generated labels, after the expected
 // part) a label list may stand where the writer puts it. It begins with "[",
-// which no number does; "[~" is an end tag, not a list.
+// which no number does. "[~" begins a list too: the row still needs this
+// list, so no end tag can stand here, while a first label named "~a" is
+// written as "[~a ".
 template <class TSource>
 bool FileTools::LabelListFollows(TSource& Src) {
   for (;;) {
@@ -181,11 +183,7 @@ bool FileTools::LabelListFollows(TSource& Src) {
       Src.Unget();
       return false;
     }
-    if (ChrNext != '[') return false;
-    Src.Get();
-    const bool BlnList = Src.Peek() != '~';
-    Src.Unget();
-    return BlnList;
+    return ChrNext == '[';
   }
 }
 
