@@ -220,6 +220,10 @@ void FileTools::ReadLabelListIn(TSource& Src, TLabelList* PtrLabels) {
 template <class TSource>
 void FileTools::ReadRowsIn(TSource& Src, const TLayout& Layout, int NdxRows, Data* PtrDatFileData1,
                            Data* PtrDatFileData2) {
+  // The row buffers are as long as the column counts, which only the size
+  // check of a non-empty body keeps within what the file holds: a header of
+  // zero rows may claim any number of columns.
+  if (NdxRows == 0) return;
   const bool BlnExpectedLabels = Layout.BlnExpectedLabels;
   const bool BlnGeneratedLabels = Layout.BlnGeneratedLabels;
   const char* StrDataName = Layout.StrDataName.get();

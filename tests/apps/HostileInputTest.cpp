@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -66,13 +67,24 @@ class HostileInputTest : public ::testing::Test {
   void SetUp() override {
     WriteFile(Scratch.Work() / "a.dat", STR_CLASS);
     WriteFile(Scratch.Work() / "out.dat", STR_PRECIOUS);
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's allocator refuses what the address-space limit would:
+    // the tool inherits the setting, this process started before it.
+    const char* StrOptions = std::getenv("ASAN_OPTIONS");
+    MbrStrAsanOptions = StrOptions != nullptr ? StrOptions : "";
+    setenv("ASAN_OPTIONS", (MbrStrAsanOptions + ":max_allocation_size_mb=1024").c_str(), 1);
+#endif
   }
+#if defined(__SANITIZE_ADDRESS__)
+  void TearDown() override { setenv("ASAN_OPTIONS", MbrStrAsanOptions.c_str(), 1); }
+  std::string MbrStrAsanOptions;
+#endif
 
   // A run with "a.dat" and StrClass as the two classes, one row of each, into
   // the existing out.dat. Outside the sanitizers the run gets an address
   // space of 1 GB, so that a table sized from a hostile header fails loudly
-  // as "out of memory" instead of being made; under them an allocation that
-  // large is itself reported as an error.
+  // as "out of memory" instead of being made; under them the allocator
+  // refuses more than 1 GB at once, and the sanitizer's report fails the run.
   TRun RunWith(const std::string& StrClass) const {
     TLimits Limits;
 #if !defined(__SANITIZE_ADDRESS__)
@@ -121,6 +133,9 @@ TEST_F(HostileInputTest, HostileClassFilesEndWithAMessage) {
        "blendrows: sum.dat:2:1: Row count larger than the file can hold\n"},
       {"toolarge.dat", HeaderOnly("[Rows = 99999999999]\n[Inputs = 1]", 64),
        "blendrows: toolarge.dat:2:1: integer-expected\n"},
+      // No rows, so nothing bounds the columns claimed: none may be sized by them.
+      {"zerorows.dat", HeaderOnly("[Rows = 0]\n[Inputs = 2]\n[ExpectedOutputs = 2147483647]", 0) + "[~Data]\n[~DataSet]\n",
+       "Column counts differ between data sets\nBad Parameter\nTDataManip::Blendrows\n"},
       {"garbage.dat", Garbage(4096), ""},
       {"empty.dat", "", "blendrows: empty.dat:1:1: [DATASET] expected\n"},
       {"folder.dat", "", "Unable to open data file folder.dat\n"},
