@@ -1,0 +1,394 @@
+#include "Working/DataTools/DataManip/DataManip.h"
+
+#include <algorithm>
+#include <cassert>
+#include <climits>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Working/Common/Random.h"
+#include "Working/DataObject/Data.h"
+#include "Working/KQmessage/TException.h"
+
+namespace {
+
+const char* const StrBadParameter = "Bad Parameter";
+const char* const StrNullPointer = "Null Pointer Parameter";
+const char* const StrColumnsDiffer = "Column counts differ between data sets";
+const char* const StrInsufficientRows = "Insufficient rows";
+const char* const StrInvalidColumn = "Invalid data column";
+const char* const StrInvalidColumnCount = "Invalid number of data columns";
+const char* const StrInvalidWindow = "Invalid time-step window";
+const char* const StrTooManyRows = "Too many rows";
+
+[[noreturn]] void Refuse(const char* StrDescription, const char* StrCategory, const char* StrLocation) {
+  throw TException(StrDescription, StrCategory, StrLocation, nullptr);
+}
+
+// One generator value carries this many random bits.
+constexpr int NdxDrawBits = 15;
+static_assert(Common::RANDOM_MAX == (1 << NdxDrawBits) - 1, "a draw must carry whole bits");
+
+// The slot of the row at reading position NdxRow (0 = oldest) of a table
+// holding more than NdxRow rows.
+int SlotOfRow(const Data& DatTable, int NdxRow) {
+  assert(NdxRow >= 0 && NdxRow < DatTable.MbrNdxDataRows);
+  const int NdxRoom = DatTable.MbrNdxRows - DatTable.MbrNdxFirstRow;
+  return NdxRow < NdxRoom ? DatTable.MbrNdxFirstRow + NdxRow : NdxRow - NdxRoom;
+}
+
+// The slot after NdxSlot in reading order among the rows held: from the
+// newest row on to the oldest, as a cursor step of +1 goes.
+int NextSlot(const Data& DatTable, int NdxSlot) {
+  if (NdxSlot == DatTable.MbrNdxLastRow) return DatTable.MbrNdxFirstRow;
+  return NdxSlot + 1 == DatTable.MbrNdxRows ? 0 : NdxSlot + 1;
+}
+
+// One whole row of a table as it is stored: its values straight from the
+// table's storage (none for a kind without columns) and its label list (none
+// for an unlabelled table or when labels are not wanted). Reading rows this
+// way takes every column whatever selection the table has set, and costs no
+// copy into a buffer.
+struct TRowView {
+  const double* RtpInputs;
+  const double* RtpOutputs;
+  TLabelList* PtrLabels;
+};
+
+TRowView ViewRow(Data& DatTable, int NdxSlot, bool BlnWithLabels) {
+  TRowView RowView{nullptr, nullptr, nullptr};
+  if (DatTable.MbrNdxInputs > 0) RowView.RtpInputs = DatTable.MbrDyaRtpInputs[NdxSlot];
+  if (DatTable.MbrNdxOutputs > 0) RowView.RtpOutputs = DatTable.MbrDyaRtpOutputs[NdxSlot];
+  if (BlnWithLabels) DatTable.GetLabels(NdxSlot, &RowView.PtrLabels);
+  return RowView;
+}
+
+bool SameColumns(const Data& DatOne, const Data& DatOther) {
+  return DatOne.MbrNdxInputs == DatOther.MbrNdxInputs && DatOne.MbrNdxOutputs == DatOther.MbrNdxOutputs;
+}
+
+// A new table with the columns and labelled flag of DatShape.
+std::unique_ptr<Data> NewTableShapedAs(int NdxRows, const Data& DatShape) {
+  return std::make_unique<Data>(NdxRows, DatShape.MbrNdxInputs, DatShape.MbrNdxOutputs, DatShape.MbrBlnLabelled);
+}
+
+// Appends NdxRows rows of PtrDatSource to PtrDatTarget (same columns), in
+// reading order from the row after slot NdxSlotBefore, with their labels
+// when BlnWithLabels. Returns the slot of the last row appended
+// (NdxSlotBefore when none is). Starting after the newest row starts with
+// the oldest.
+int AppendRowsAfter(Data* PtrDatSource, int NdxSlotBefore, int NdxRows, bool BlnWithLabels, Data* PtrDatTarget) {
+  assert(NdxRows <= PtrDatSource->MbrNdxDataRows);
+  assert(SameColumns(*PtrDatSource, *PtrDatTarget));
+  int NdxSlot = NdxSlotBefore;
+  for (int NdxRow = 0; NdxRow < NdxRows; ++NdxRow) {
+    NdxSlot = NextSlot(*PtrDatSource, NdxSlot);
+    const TRowView RowView = ViewRow(*PtrDatSource, NdxSlot, BlnWithLabels);
+    PtrDatTarget->AppendRow(RowView.RtpInputs, RowView.RtpOutputs, RowView.PtrLabels);
+  }
+  return NdxSlot;
+}
+
+// Appends the first NdxRows rows of PtrDatSource as AppendRowsAfter does, and
+// leaves the source's cursor where reading them through it would: on the
+// last row read, or on the newest row when none is read.
+void AppendFirstRows(Data* PtrDatSource, int NdxRows, bool BlnWithLabels, Data* PtrDatTarget) {
+  PtrDatSource->MbrNdxCursor =
+      AppendRowsAfter(PtrDatSource, PtrDatSource->MbrNdxLastRow, NdxRows, BlnWithLabels, PtrDatTarget);
+}
+
+// The checks of GetFirstRows, shared with the class mix, which makes them for
+// each class at the point where it would take that class's first rows.
+void CheckFirstRows(int NdxRows, const Data& DatSource) {
+  if (NdxRows < 0) Refuse("Invalid number of rows", StrBadParameter, "TDataManip::GetFirstRows");
+  if (DatSource.MbrNdxDataRows < NdxRows) Refuse(StrInsufficientRows, StrBadParameter, "TDataManip::GetFirstRows");
+}
+
+// The capacity a concatenation of NdxTotal rows needs, refused when an int
+// cannot hold it.
+int ConcatenatedRows(long long NdxTotal) {
+  if (NdxTotal > INT_MAX) Refuse(StrTooManyRows, StrBadParameter, "TDataManip::Concatenate");
+  return static_cast<int>(NdxTotal);
+}
+
+// The checks of a chosen-column list: its count against the columns there
+// are, then every entry, in order.
+void CheckColumnCount(int NdxCount, int NdxColumns) {
+  if (NdxCount < 0) Refuse(StrInvalidColumnCount, StrBadParameter, "TDataManip::Extract");
+  if (NdxCount > NdxColumns) Refuse(StrInvalidColumn, StrBadParameter, "TDataManip::Extract");
+}
+
+void CheckColumnEntries(int NdxCount, const int* DyaNdxColumns, int NdxColumns) {
+  assert(NdxCount == 0 || DyaNdxColumns != nullptr);
+  for (int Ndx = 0; Ndx < NdxCount; ++Ndx) {
+    if (DyaNdxColumns[Ndx] < 0 || DyaNdxColumns[Ndx] >= NdxColumns) {
+      Refuse(StrInvalidColumn, StrBadParameter, "TDataManip::Extract");
+    }
+  }
+}
+
+// The rows of an extraction: one per row the source holds, in reading order,
+// its inputs (and, when BlnPickOutputs, its outputs) picked by the lists,
+// without labels. Without BlnPickOutputs all outputs are kept.
+void AppendExtractedRows(Data* PtrDatSource, int NdxInputCount, const int* DyaNdxInputColumns,
+                         bool BlnPickOutputs, int NdxOutputCount, const int* DyaNdxOutputColumns,
+                         Data* PtrDatWorking) {
+  std::vector<double> DyaDblInputs(static_cast<std::size_t>(NdxInputCount));
+  std::vector<double> DyaDblOutputs(static_cast<std::size_t>(NdxOutputCount));
+  int NdxSlot = PtrDatSource->MbrNdxLastRow;
+  for (int NdxRow = 0; NdxRow < PtrDatSource->MbrNdxDataRows; ++NdxRow) {
+    NdxSlot = NextSlot(*PtrDatSource, NdxSlot);
+    const TRowView RowView = ViewRow(*PtrDatSource, NdxSlot, false);
+    for (int Ndx = 0; Ndx < NdxInputCount; ++Ndx) DyaDblInputs[Ndx] = RowView.RtpInputs[DyaNdxInputColumns[Ndx]];
+    const double* RtpOutputs = RowView.RtpOutputs;
+    if (BlnPickOutputs) {
+      for (int Ndx = 0; Ndx < NdxOutputCount; ++Ndx) DyaDblOutputs[Ndx] = RowView.RtpOutputs[DyaNdxOutputColumns[Ndx]];
+      RtpOutputs = DyaDblOutputs.data();
+    }
+    PtrDatWorking->AppendRow(DyaDblInputs.data(), RtpOutputs, nullptr);
+  }
+  PtrDatSource->MbrNdxCursor = PtrDatSource->MbrNdxLastRow;
+}
+
+// Both time-step forms. Row r of the result is built at reading position
+// r + NdxWindow - 1 (lag) or r (advance); its window runs back (lag) or
+// forward (advance) from there.
+void TimeStep(Data* PtrDatSource, Data** PtrPtrDatWorking, int NdxWindow, bool BlnLag, const char* StrLocation) {
+  assert(PtrDatSource != nullptr && PtrPtrDatWorking != nullptr);
+  const int NdxInputs = PtrDatSource->MbrNdxInputs;
+  if (NdxWindow < 1 || static_cast<long long>(NdxWindow) * NdxInputs > INT_MAX) {
+    Refuse(StrInvalidWindow, StrBadParameter, StrLocation);
+  }
+  const int NdxHeld = PtrDatSource->MbrNdxDataRows;
+  if (NdxHeld < NdxWindow) Refuse(StrInsufficientRows, StrBadParameter, StrLocation);
+  if (NdxWindow == 1) {
+    std::unique_ptr<Data> PtrDatTimeStep(PtrDatSource->Clone());
+    assert(PtrDatTimeStep != 0);
+    *PtrPtrDatWorking = PtrDatTimeStep.release();
+    return;
+  }
+  const int NdxWide = NdxWindow * NdxInputs;
+  const int NdxNewRows = NdxHeld - NdxWindow + 1;
+  auto PtrDatWorking = std::make_unique<Data>(NdxNewRows, NdxWide, PtrDatSource->MbrNdxOutputs,
+                                              PtrDatSource->MbrBlnLabelled);
+  std::vector<double> DyaDblWide(static_cast<std::size_t>(NdxWide));
+  const int NdxStep = BlnLag ? -1 : 1;
+  for (int NdxNew = 0; NdxNew < NdxNewRows; ++NdxNew) {
+    const int NdxAt = BlnLag ? NdxNew + NdxWindow - 1 : NdxNew;
+    for (int NdxK = 0; NdxK < NdxWindow && NdxInputs > 0; ++NdxK) {
+      const TRowView RowView = ViewRow(*PtrDatSource, SlotOfRow(*PtrDatSource, NdxAt + NdxStep * NdxK), false);
+      std::copy_n(RowView.RtpInputs, NdxInputs, DyaDblWide.data() + static_cast<std::size_t>(NdxK) * NdxInputs);
+    }
+    const TRowView RowAt = ViewRow(*PtrDatSource, SlotOfRow(*PtrDatSource, NdxAt), PtrDatSource->MbrBlnLabelled);
+    PtrDatWorking->AppendRow(DyaDblWide.data(), RowAt.RtpOutputs, RowAt.PtrLabels);
+  }
+  *PtrPtrDatWorking = PtrDatWorking.release();
+}
+
+}  // namespace
+
+// Enough 15-bit values are joined to cover the range; a combination in the
+// surplus above the largest multiple of the range is thrown away and a fresh
+// one drawn, so that every remainder is equally likely. Less than half of the
+// combinations are ever thrown away, so a draw takes under two tries on
+// average.
+int TDataManip::UniformDraw(int NdxRange) {
+  const std::uint64_t LngRange = static_cast<std::uint64_t>(std::max(NdxRange, 1));
+  std::uint64_t LngSpan = std::uint64_t{1} << NdxDrawBits;
+  int NdxDraws = 1;
+  while (LngSpan < LngRange) {
+    LngSpan <<= NdxDrawBits;
+    ++NdxDraws;
+  }
+  const std::uint64_t LngLimit = LngSpan - LngSpan % LngRange;
+  for (;;) {
+    std::uint64_t LngValue = 0;
+    for (int NdxDraw = 0; NdxDraw < NdxDraws; ++NdxDraw) {
+      LngValue = (LngValue << NdxDrawBits) | static_cast<std::uint64_t>(Common::Random());
+    }
+    if (LngValue < LngLimit) return static_cast<int>(LngValue % LngRange);
+  }
+}
+
+void TDataManip::ShufflePermutation(int NdxRows, int* DyaNdxIndex) {
+  if (NdxRows <= 0) return;
+  assert(DyaNdxIndex != nullptr);
+  for (int Ndx = 0; Ndx < NdxRows; ++Ndx) DyaNdxIndex[Ndx] = Ndx;
+  for (int Ndx = 0; Ndx < NdxRows; ++Ndx) {
+    const int NdxPartner = Ndx + UniformDraw(NdxRows - Ndx);
+    std::swap(DyaNdxIndex[Ndx], DyaNdxIndex[NdxPartner]);
+  }
+}
+
+void TDataManip::Shuffle(Data* PtrDatSource, Data** PtrPtrDatWorking) {
+  if (PtrDatSource == nullptr) Refuse("Null data source", StrNullPointer, "TDataManip::Shuffle");
+  assert(PtrPtrDatWorking != nullptr);
+  const int NdxRows = PtrDatSource->MbrNdxDataRows;
+  // Filled with zero rows first so that every slot is a held row that the
+  // shuffled rows can be written to in any order.
+  std::unique_ptr<Data> PtrDatWorking = NewTableShapedAs(NdxRows, *PtrDatSource);
+  PtrDatWorking->FillWithZeroRows();
+  std::vector<int> DyaNdxIndex(static_cast<std::size_t>(NdxRows));
+  ShufflePermutation(NdxRows, DyaNdxIndex.data());
+  int NdxSlot = PtrDatSource->MbrNdxLastRow;
+  for (int NdxRow = 0; NdxRow < NdxRows; ++NdxRow) {
+    NdxSlot = NextSlot(*PtrDatSource, NdxSlot);
+    const TRowView RowView = ViewRow(*PtrDatSource, NdxSlot, true);
+    PtrDatWorking->SetRow(DyaNdxIndex[NdxRow], RowView.RtpInputs, RowView.RtpOutputs, RowView.PtrLabels);
+  }
+  PtrDatSource->MbrNdxCursor = PtrDatSource->MbrNdxLastRow;
+  *PtrPtrDatWorking = PtrDatWorking.release();
+}
+
+void TDataManip::GetFirstRows(int NdxRows, Data* PtrDatSource, Data** PtrPtrDatWorking) {
+  assert(PtrDatSource != nullptr && PtrPtrDatWorking != nullptr);
+  CheckFirstRows(NdxRows, *PtrDatSource);
+  std::unique_ptr<Data> PtrDatWorking = NewTableShapedAs(NdxRows, *PtrDatSource);
+  AppendFirstRows(PtrDatSource, NdxRows, true, PtrDatWorking.get());
+  *PtrPtrDatWorking = PtrDatWorking.release();
+}
+
+void TDataManip::Concatenate(int NdxParts, Data** DyaPtrDatParts, Data** PtrPtrDatWorking) {
+  if (NdxParts < 1) Refuse("Invalid number of parts", StrBadParameter, "TDataManip::Concatenate");
+  assert(DyaPtrDatParts != nullptr && PtrPtrDatWorking != nullptr);
+  long long NdxTotal = 0;
+  for (int NdxPart = 0; NdxPart < NdxParts; ++NdxPart) {
+    assert(DyaPtrDatParts[NdxPart] != nullptr);
+    if (!SameColumns(*DyaPtrDatParts[0], *DyaPtrDatParts[NdxPart])) {
+      Refuse(StrColumnsDiffer, StrBadParameter, "TDataManip::Concatenate");
+    }
+    NdxTotal += DyaPtrDatParts[NdxPart]->MbrNdxDataRows;
+  }
+  std::unique_ptr<Data> PtrDatWorking = NewTableShapedAs(ConcatenatedRows(NdxTotal), *DyaPtrDatParts[0]);
+  for (int NdxPart = 0; NdxPart < NdxParts; ++NdxPart) {
+    Data* PtrDatPart = DyaPtrDatParts[NdxPart];
+    AppendFirstRows(PtrDatPart, PtrDatPart->MbrNdxDataRows, true, PtrDatWorking.get());
+  }
+  *PtrPtrDatWorking = PtrDatWorking.release();
+}
+
+void TDataManip::Blendrows(Data** PtrPtrDatWorking, int NdxClasses, Data** DyaPtrDatClasses,
+                           const int* DyaNdxRows) {
+  if (NdxClasses < 2) Refuse("Insufficient number of classes", StrBadParameter, "TDataManip::Blendrows");
+  assert(PtrPtrDatWorking != nullptr && DyaPtrDatClasses != nullptr && DyaNdxRows != nullptr);
+  // A null class is left to the draw loop below, which reports it in class
+  // order as the shuffle of that class would.
+  const Data* PtrDatFirst = DyaPtrDatClasses[0];
+  for (int NdxClass = 1; PtrDatFirst != nullptr && NdxClass < NdxClasses; ++NdxClass) {
+    const Data* PtrDatClass = DyaPtrDatClasses[NdxClass];
+    if (PtrDatClass != nullptr && !SameColumns(*PtrDatFirst, *PtrDatClass)) {
+      Refuse(StrColumnsDiffer, StrBadParameter, "TDataManip::Blendrows");
+    }
+  }
+
+  // Shuffling class i and taking its first n rows takes the rows whose
+  // permutation entries are below n, entry e's row going to place e. So each
+  // class's permutation is drawn, as its shuffle would, and only the reading
+  // positions of the rows that land in the first n slots are kept.
+  std::vector<std::vector<int>> DyaDyaNdxDrawn(static_cast<std::size_t>(NdxClasses));
+  std::vector<int> DyaNdxIndex;
+  for (int NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) {
+    Data* PtrDatClass = DyaPtrDatClasses[NdxClass];
+    if (PtrDatClass == nullptr) Refuse("Null data source", StrNullPointer, "TDataManip::Shuffle");
+    const int NdxHeld = PtrDatClass->MbrNdxDataRows;
+    DyaNdxIndex.resize(static_cast<std::size_t>(NdxHeld));
+    ShufflePermutation(NdxHeld, DyaNdxIndex.data());
+    PtrDatClass->MbrNdxCursor = PtrDatClass->MbrNdxLastRow;
+    const int NdxWanted = DyaNdxRows[NdxClass];
+    if (NdxWanted < 0 || NdxWanted > NdxHeld) continue;  // refused below, in class order
+    std::vector<int>& DyaNdxDrawn = DyaDyaNdxDrawn[NdxClass];
+    DyaNdxDrawn.resize(static_cast<std::size_t>(NdxWanted));
+    for (int NdxRow = 0; NdxRow < NdxHeld; ++NdxRow) {
+      if (DyaNdxIndex[NdxRow] < NdxWanted) DyaNdxDrawn[DyaNdxIndex[NdxRow]] = NdxRow;
+    }
+  }
+  DyaNdxIndex = std::vector<int>();
+
+  long long NdxTotal = 0;
+  for (int NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) {
+    CheckFirstRows(DyaNdxRows[NdxClass], *DyaPtrDatClasses[NdxClass]);
+    NdxTotal += DyaNdxRows[NdxClass];
+  }
+  const int NdxPool = ConcatenatedRows(NdxTotal);
+
+  // The pool holds the drawn rows class after class; its shuffle sends pool
+  // row p to slot DyaNdxPool[p] of the result, which is written there at once.
+  std::vector<int> DyaNdxPool(static_cast<std::size_t>(NdxPool));
+  ShufflePermutation(NdxPool, DyaNdxPool.data());
+  std::unique_ptr<Data> PtrDatWorking = NewTableShapedAs(NdxPool, *PtrDatFirst);
+  PtrDatWorking->FillWithZeroRows();
+  const bool BlnLabelled = PtrDatWorking->MbrBlnLabelled;
+  int NdxPoolRow = 0;
+  for (int NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) {
+    Data* PtrDatClass = DyaPtrDatClasses[NdxClass];
+    for (int NdxRow : DyaDyaNdxDrawn[NdxClass]) {
+      const TRowView RowView = ViewRow(*PtrDatClass, SlotOfRow(*PtrDatClass, NdxRow), BlnLabelled);
+      PtrDatWorking->SetRow(DyaNdxPool[NdxPoolRow], RowView.RtpInputs, RowView.RtpOutputs, RowView.PtrLabels);
+      ++NdxPoolRow;
+    }
+  }
+  *PtrPtrDatWorking = PtrDatWorking.release();
+}
+
+void TDataManip::Divide(Data* PtrDatSource, int NdxSubsets, const int* DyaNdxSizes, Data** DyaPtrDatSubsets) {
+  if (NdxSubsets < 1) Refuse("Invalid number of subsets", StrBadParameter, "TDataManip::Divide");
+  if (PtrDatSource == nullptr) Refuse("Data source null", StrNullPointer, "TDataManip::Divide");
+  assert(DyaNdxSizes != nullptr && DyaPtrDatSubsets != nullptr);
+  long long NdxTotal = 0;
+  for (int NdxSubset = 0; NdxSubset < NdxSubsets; ++NdxSubset) {
+    if (DyaNdxSizes[NdxSubset] < 1) Refuse("Invalid number of subset rows", StrBadParameter, "TDataManip::Divide");
+    NdxTotal += DyaNdxSizes[NdxSubset];
+  }
+  if (NdxTotal > PtrDatSource->MbrNdxDataRows) {
+    Refuse("Total subset rows exceeds data rows in source", StrBadParameter, "TDataManip::Divide");
+  }
+  // All subsets are made before any is delivered, so that a failure while
+  // copying leaves every place as it was.
+  std::vector<std::unique_ptr<Data>> DyaPtrDatMade;
+  DyaPtrDatMade.reserve(static_cast<std::size_t>(NdxSubsets));
+  int NdxSlot = PtrDatSource->MbrNdxLastRow;
+  for (int NdxSubset = 0; NdxSubset < NdxSubsets; ++NdxSubset) {
+    auto PtrDatWorking = std::make_unique<Data>(DyaNdxSizes[NdxSubset], PtrDatSource->MbrNdxInputs,
+                                                PtrDatSource->MbrNdxOutputs, false);
+    NdxSlot = AppendRowsAfter(PtrDatSource, NdxSlot, DyaNdxSizes[NdxSubset], false, PtrDatWorking.get());
+    DyaPtrDatMade.push_back(std::move(PtrDatWorking));
+  }
+  PtrDatSource->MbrNdxCursor = NdxSlot;
+  for (int NdxSubset = 0; NdxSubset < NdxSubsets; ++NdxSubset) {
+    DyaPtrDatSubsets[NdxSubset] = DyaPtrDatMade[NdxSubset].release();
+  }
+}
+
+void TDataManip::Extract(Data* PtrDatSource, Data** PtrPtrDatWorking, int NdxInputCount,
+                         const int* DyaNdxInputColumns) {
+  assert(PtrDatSource != nullptr && PtrPtrDatWorking != nullptr);
+  CheckColumnCount(NdxInputCount, PtrDatSource->MbrNdxInputs);
+  CheckColumnEntries(NdxInputCount, DyaNdxInputColumns, PtrDatSource->MbrNdxInputs);
+  auto PtrDatWorking = std::make_unique<Data>(PtrDatSource->MbrNdxRows, NdxInputCount, PtrDatSource->MbrNdxOutputs,
+                                              PtrDatSource->MbrBlnLabelled);
+  AppendExtractedRows(PtrDatSource, NdxInputCount, DyaNdxInputColumns, false, 0, nullptr, PtrDatWorking.get());
+  *PtrPtrDatWorking = PtrDatWorking.release();
+}
+
+void TDataManip::Extract(Data* PtrDatOriginal, Data** PtrPtrDatWorking, int NdxInputCount,
+                         const int* DyaNdxInputColumns, int NdxOutputCount, const int* DyaNdxOutputColumns) {
+  if (PtrDatOriginal == nullptr) Refuse("Data source null", StrNullPointer, "TDataManip::Extract");
+  assert(PtrPtrDatWorking != nullptr);
+  CheckColumnCount(NdxInputCount, PtrDatOriginal->MbrNdxInputs);
+  CheckColumnCount(NdxOutputCount, PtrDatOriginal->MbrNdxOutputs);
+  CheckColumnEntries(NdxInputCount, DyaNdxInputColumns, PtrDatOriginal->MbrNdxInputs);
+  CheckColumnEntries(NdxOutputCount, DyaNdxOutputColumns, PtrDatOriginal->MbrNdxOutputs);
+  auto PtrDatWorking = std::make_unique<Data>(PtrDatOriginal->MbrNdxRows, NdxInputCount, NdxOutputCount, false);
+  AppendExtractedRows(PtrDatOriginal, NdxInputCount, DyaNdxInputColumns, true, NdxOutputCount,
+                      DyaNdxOutputColumns, PtrDatWorking.get());
+  *PtrPtrDatWorking = PtrDatWorking.release();
+}
+
+void TDataManip::TimeStepLag(Data* PtrDatSource, Data** PtrPtrDatWorking, int NdxWindow) {
+  TimeStep(PtrDatSource, PtrPtrDatWorking, NdxWindow, true, "TDataManip::TimeStepLag");
+}
+
+void TDataManip::TimeStepAdvance(Data* PtrDatSource, Data** PtrPtrDatWorking, int NdxWindow) {
+  TimeStep(PtrDatSource, PtrPtrDatWorking, NdxWindow, false, "TDataManip::TimeStepAdvance");
+}

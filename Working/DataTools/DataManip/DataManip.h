@@ -1,0 +1,183 @@
+#ifndef WORKING_DATATOOLS_DATAMANIP_DATAMANIP_H
+#define WORKING_DATATOOLS_DATAMANIP_DATAMANIP_H
+
+class Data;
+
+// Operations that make a new data set from others: shuffling, mixing classes,
+// taking the first rows, concatenating, dividing, extracting columns and
+// building time-step windows.
+//
+// Ownership: every operation delivers what it makes through a place given by
+// the caller (a Data** or an array of Data*), and the caller owns it from then
+// on. On failure nothing is delivered and the places are left as they were.
+// The data sets given are never released and their rows and labels never
+// changed; reading a whole data set leaves its row cursor where a read through
+// its cursor from the newest row on would leave it (on the last row read).
+//
+// Rows are read whole, values and labels, in reading order (oldest first),
+// whatever column selection the source has set: a selection only shapes what
+// the cursor readers deliver, never what these operations copy.
+//
+// Errors: a bad argument throws a TException (Working/KQmessage/TException.h)
+// by value, without an attached message, whose location is
+// "TDataManip::<operation>"; a TException raised by the Data operations used
+// is passed on unchanged. Arguments documented as "must be given" are checked
+// by assertions only.
+//
+// Random draws come from the library's generator (Working/Common/Random.h);
+// nothing here seeds it. With the same seed and the same earlier draws, every
+// operation repeats its result exactly.
+//
+// The operations keep no state: they are static members, called with the
+// class prefix (TDataManip::Shuffle). Single-threaded: the generator is shared
+// by the whole process.
+class TDataManip {
+ public:
+  TDataManip() = delete;
+
+  // Returns a value drawn uniformly from 0 to NdxRange - 1 (a range below 1
+  // counts as 1). It takes as many 15-bit values of Common::Random as the
+  // range needs (one up to 32768 candidates, two up to 2^30, three beyond),
+  // the first value being the most significant, and starts over with fresh
+  // values when their combination falls into the surplus above the largest
+  // multiple of the range. So it always makes at least one draw, exactly one
+  // for a range that divides 32768 (a power of two up to 32768), and then
+  // returns that value modulo the range.
+  static int UniformDraw(int NdxRange);
+
+  // Fills DyaNdxIndex[0..NdxRows-1] with a uniformly random permutation of
+  // 0..NdxRows-1: entry k is the slot that the k-th row (in reading order)
+  // takes in a shuffled copy. The array must hold NdxRows entries; NdxRows of
+  // 0 or less writes nothing and makes no draw.
+  //
+  // The pass is the forward Fisher-Yates shuffle: starting from the identity,
+  // for i = 0, 1, ..., NdxRows-1 in this order, entry i is swapped with entry
+  // i + UniformDraw(NdxRows - i). So every position makes at least one draw,
+  // the last one (a single candidate) exactly one.
+  static void ShufflePermutation(int NdxRows, int* DyaNdxIndex);
+
+  // Delivers into *PtrPtrDatWorking a new data set holding every row that
+  // PtrDatSource holds, once each, in a random order (ShufflePermutation of
+  // the rows held): capacity and rows held equal the source's rows held, its
+  // column counts and labelled flag; each row keeps its values and a copy of
+  // its labels. Leaves the source's cursor on its newest row.
+  // Throws "Null data source" ("Null Pointer Parameter") when PtrDatSource is
+  // null, before any draw.
+  static void Shuffle(Data* PtrDatSource, Data** PtrPtrDatWorking);
+
+  // Delivers into *PtrPtrDatWorking a new data set of capacity NdxRows
+  // holding the first NdxRows rows of PtrDatSource (given) in reading order,
+  // with the source's column counts and labelled flag. Leaves the source's
+  // cursor on the last row taken (on its newest row when NdxRows is 0).
+  // Throws, "Bad Parameter": "Invalid number of rows" when NdxRows is below 0;
+  // "Insufficient rows" when the source holds fewer than NdxRows rows (all of
+  // them may be taken).
+  static void GetFirstRows(int NdxRows, Data* PtrDatSource, Data** PtrPtrDatWorking);
+
+  // Delivers into *PtrPtrDatWorking a new data set holding the rows of
+  // DyaPtrDatParts[0], then those of DyaPtrDatParts[1], and so on, each part
+  // in reading order; its capacity is the sum of the rows held and its shape
+  // (column counts, labelled flag) is the first part's. Rows of an unlabelled
+  // part come out without labels; in an unlabelled result labels are dropped.
+  // DyaPtrDatParts must give NdxParts data sets. Leaves each part's cursor on
+  // its newest row.
+  // Throws, "Bad Parameter", before any row is read: "Invalid number of
+  // parts" when NdxParts is below 1; "Column counts differ between data sets"
+  // when a part's input or output column count differs from the first part's;
+  // "Too many rows" when the rows add up to more than an int can count.
+  static void Concatenate(int NdxParts, Data** DyaPtrDatParts, Data** PtrPtrDatWorking);
+
+  // The class mix: delivers into *PtrPtrDatWorking a new data set holding
+  // DyaNdxRows[i] rows drawn at random without repetition from each class
+  // DyaPtrDatClasses[i] (i from 0 to NdxClasses - 1), all pooled and in a
+  // random order. Its capacity and rows held are the sum of the row counts;
+  // its shape is the first class's (a later class's rows come out without
+  // labels when it is unlabelled, and labels are dropped when the first class
+  // is unlabelled). Both arrays must hold NdxClasses entries.
+  //
+  // The result and the draws are exactly those of shuffling every class in
+  // class order, taking the first DyaNdxRows[i] rows of shuffled class i,
+  // concatenating the selections in class order and shuffling the pool: the
+  // draws are ShufflePermutation of each class's rows held, in class order,
+  // then ShufflePermutation of the pool. Only the drawn rows are copied, once
+  // each, straight into the result. Leaves each class's cursor on its newest
+  // row.
+  //
+  // Throws, in this order:
+  // - "Insufficient number of classes" ("Bad Parameter") when NdxClasses is
+  //   below 2, before any draw;
+  // - "Column counts differ between data sets" ("Bad Parameter",
+  //   "TDataManip::Blendrows") when a class's input or output column count
+  //   differs from the first class's, before any draw;
+  // - "Null data source" ("Null Pointer Parameter", "TDataManip::Shuffle")
+  //   for the first null class, after the draws of the classes before it;
+  // - after the draws of all classes, checking class by class in class
+  //   order: "Invalid number of rows" for a row count below 0 and
+  //   "Insufficient rows" for one above its class's rows held ("Bad
+  //   Parameter", "TDataManip::GetFirstRows"); neither says which class;
+  // - "Too many rows" ("Bad Parameter", "TDataManip::Concatenate") when the
+  //   row counts add up to more than an int can count.
+  static void Blendrows(Data** PtrPtrDatWorking, int NdxClasses, Data** DyaPtrDatClasses,
+                        const int* DyaNdxRows);
+
+  // Splits the rows of PtrDatSource, in reading order, into NdxSubsets new
+  // unlabelled data sets: DyaPtrDatSubsets[i] receives the next DyaNdxSizes[i]
+  // rows (capacity DyaNdxSizes[i], the source's column counts, no labels).
+  // Rows after the sum of the sizes are not used. Both arrays must hold
+  // NdxSubsets entries. Leaves the source's cursor on the last row used.
+  // Throws, in this order, before anything is made: "Invalid number of
+  // subsets" ("Bad Parameter") when NdxSubsets is below 1; "Data source null"
+  // ("Null Pointer Parameter"); "Invalid number of subset rows" ("Bad
+  // Parameter") for the first size below 1; "Total subset rows exceeds data
+  // rows in source" ("Bad Parameter") when the sizes add up to more than the
+  // rows held.
+  static void Divide(Data* PtrDatSource, int NdxSubsets, const int* DyaNdxSizes,
+                     Data** DyaPtrDatSubsets);
+
+  // Delivers into *PtrPtrDatWorking a new data set with the source's capacity
+  // and, for each row PtrDatSource (given) holds, in reading order, a row
+  // whose input j is the source's input DyaNdxInputColumns[j] (j from 0 to
+  // NdxInputCount - 1; columns may repeat, in any order) and whose outputs
+  // are all of the source's. It has the source's labelled flag, but its rows
+  // carry no labels. DyaNdxInputColumns must hold NdxInputCount entries.
+  // Leaves the source's cursor on its newest row.
+  // Throws, "Bad Parameter", before anything is made: "Invalid number of data
+  // columns" when NdxInputCount is below 0; "Invalid data column" when
+  // NdxInputCount exceeds the source's inputs, or for the first entry that is
+  // not an input column of the source.
+  static void Extract(Data* PtrDatSource, Data** PtrPtrDatWorking, int NdxInputCount,
+                      const int* DyaNdxInputColumns);
+
+  // As the form above, but output j of a new row is the source's output
+  // DyaNdxOutputColumns[j] (j from 0 to NdxOutputCount - 1), and the result
+  // is unlabelled. Both column arrays must hold their counts of entries.
+  // Throws, in this order, before anything is made: "Data source null"
+  // ("Null Pointer Parameter") when PtrDatOriginal is null; then, "Bad
+  // Parameter": "Invalid number of data columns" or "Invalid data column" for
+  // the input count, then for the output count (below 0; above the source's
+  // inputs or outputs); "Invalid data column" for the first input entry, then
+  // the first output entry, that does not name a column of its kind.
+  static void Extract(Data* PtrDatOriginal, Data** PtrPtrDatWorking, int NdxInputCount,
+                      const int* DyaNdxInputColumns, int NdxOutputCount,
+                      const int* DyaNdxOutputColumns);
+
+  // For the h rows PtrDatSource (given) holds, in reading order, with i
+  // inputs: delivers into *PtrPtrDatWorking, for NdxWindow = 1, an exact
+  // copy of the source (Data::Clone); otherwise a new full data set of
+  // h - NdxWindow + 1 rows, NdxWindow * i inputs, the source's outputs and
+  // labelled flag, whose row r is built at row t = r + NdxWindow - 1: inputs
+  // k*i to k*i + i - 1 hold the inputs of row t - k (k from 0 to
+  // NdxWindow - 1, newest first), and its outputs and a copy of its labels
+  // are those of row t. The source's cursor does not move.
+  // Throws, "Bad Parameter", before anything is made: "Invalid time-step
+  // window" when NdxWindow is below 1 or the wide row would need more inputs
+  // than an int can count; "Insufficient rows" when h is below NdxWindow.
+  static void TimeStepLag(Data* PtrDatSource, Data** PtrPtrDatWorking, int NdxWindow);
+
+  // As TimeStepLag, but row r is built at row t = r and its inputs k*i to
+  // k*i + i - 1 hold the inputs of row t + k (oldest first); outputs and
+  // labels are those of row t.
+  static void TimeStepAdvance(Data* PtrDatSource, Data** PtrPtrDatWorking, int NdxWindow);
+};
+
+#endif
