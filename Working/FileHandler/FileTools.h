@@ -88,7 +88,9 @@ class FileTools {
     ~Error();
 
     char* message;         // owned new[] text: what went wrong
-    std::istream* stream;  // the stream being read, or null (a memory buffer); not owned
+    // The stream being read, not owned. Null when the operation opened the file
+    // itself (the stream is gone by the time the error arrives) or read memory.
+    std::istream* stream;
     int code;              // 0 in every error the library raises
     int line;              // 1-based line of the place, or 0
     int column;            // 1-based column (in bytes) of the place, or 0
@@ -387,7 +389,14 @@ class FileTools {
                   int NdxExpected, int NdxGenerated, int NdxErrors, bool BlnExpectedLabels,
                   bool BlnGeneratedLabels, Data* PtrDatExpected, Data* PtrDatGenerated);
   template <class TSource>
-  void CheckRowsFit(TSource& Src, long long LngMark, long long LngRows, int NdxValues, int NdxLists);
+  void CheckRowsFit(TSource& Src, long long LngMark, long long LngRows, long long LngValues,
+                    int NdxLists);
+  template <class TSource>
+  void LoadDataSetsIn(TSource& Src, Data** PtrDatExpected, Data** PtrDatGenerated);
+  template <class TSource>
+  void ReadDataHeadIn(TSource& Src, int* PtrNdxInputs, int* PtrNdxExpected, int* PtrNdxGenerated,
+                      int* PtrNdxErrors, int* PtrNdxRows, std::unique_ptr<char[]>* PtrStrSetName,
+                      std::unique_ptr<char[]>* PtrStrDataName, long long* PtrLngRowsMark);
 
   // Text on its way to a stream: gathered in a block that is written out
   // when it grows large and when the object ends; numbers are formatted in

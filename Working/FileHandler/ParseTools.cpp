@@ -11,11 +11,11 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <ostream>
 #include <string>
 
+#include "Working/Common/CopyText.h"
 #include "Working/Common/StrCaseCmp.h"
 #include "Working/DataObject/Data.h"
 
@@ -47,10 +47,7 @@ inline bool IsSpecialText(std::string_view StrText) {
 }
 
 std::unique_ptr<char[]> CopyView(std::string_view StrText) {
-  std::unique_ptr<char[]> StrCopy(new char[StrText.size() + 1]);
-  std::memcpy(StrCopy.get(), StrText.data(), StrText.size());
-  StrCopy[StrText.size()] = '\0';
-  return StrCopy;
+  return std::unique_ptr<char[]>(Common::CopyText(StrText.data(), StrText.size()));
 }
 
 // StrText must be zero-terminated at its end.
@@ -563,7 +560,7 @@ double FileTools::ParseNumber(std::istream& In, const char* StrText) {
   return ParseNumberIn(Src, Src.Consumed(), StrText);
 }
 
-char* FileTools::CopyText(const char* StrText) { return CopyView(StrText).release(); }
+char* FileTools::CopyText(const char* StrText) { return Common::CopyText(StrText); }
 
 // ---------------------------------------------------------------- writing
 
@@ -680,15 +677,16 @@ void FileTools::EmitLabelList(TTextOut& Out, const TLabelList* PtrLabels) {
 void FileTools::WriteElement(Element Elt, std::ostream& Out, bool BlnBracket) {
   const std::unique_ptr<char[]> StrName(Elt.name);
   const std::unique_ptr<char[]> StrValue(Elt.value);
+  const bool bracket = BlnBracket;
   TTextOut Text(Out);
   switch (Elt.kind) {
     case FormatVersion:
-      assert(BlnBracket);
+      assert(bracket);
       EmitFormatVersion(Text);
       break;
     case End:
       if (StrName != nullptr) {
-        assert(BlnBracket);
+        assert(bracket);
         EmitEndTag(Text, StrName.get());
       }
       break;

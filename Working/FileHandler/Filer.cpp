@@ -1,0 +1,623 @@
+// Data-set files: the header reader, the loaders, the label-list reader, the
+// three-step writer, the header probe and the chunk readers.
+
+#include <cassert>
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include "Working/Common/StrCaseCmp.h"
+#include "Working/DataObject/Data.h"
+#include "Working/FileHandler/FileTools.h"
+#include "Working/KQmessage/KQML.h"
+
+namespace {
+
+constexpr std::size_t NDX_FILE_BUFFER = 1 << 16;
+
+// An input file read through a large buffer of its own. A directory is not a
+// file that can be read: it stays unopened.
+class TInputFile {
+ public:
+  explicit TInputFile(const char* StrFileName) : MbrDyaChrBuffer(new char[NDX_FILE_BUFFER]) {
+    if (StrFileName == nullptr) return;
+    std::error_code ErrCode;
+    if (std::filesystem::is_directory(StrFileName, ErrCode)) return;
+    MbrIn.rdbuf()->pubsetbuf(MbrDyaChrBuffer.get(), NDX_FILE_BUFFER);
+    MbrIn.open(StrFileName);
+  }
+  bool IsOpen() const { return MbrIn.is_open(); }
+  std::istream& Stream() { return MbrIn; }
+
+ private:
+  std::unique_ptr<char[]> MbrDyaChrBuffer;  // outlives the stream that uses it
+  std::ifstream MbrIn;
+};
+
+// A label name is written bare, so it reads back only when it is a word.
+bool IsWord(const char* StrName) {
+  if (StrName == nullptr || *StrName == '\0') return false;
+  for (const char* PtrChr = StrName; *PtrChr != '\0'; ++PtrChr) {
+    const unsigned char ChrByte = static_cast<unsigned char>(*PtrChr);
+    if (ChrByte < 33 || ChrByte > 126) return false;
+    for (const char ChrRefused : std::string_view(",[]/*=<>")) {
+      if (*PtrChr == ChrRefused) return false;
+    }
+  }
+  return true;
+}
+
+bool LabelNamesAreWords(Data* PtrDat) {
+  if (PtrDat == nullptr || !PtrDat->MbrBlnLabelled) return true;
+  for (int NdxRow = 0; NdxRow < PtrDat->MbrNdxRows; ++NdxRow) {
+    TLabelList* PtrLabels = nullptr;
+    PtrDat->GetLabels(NdxRow, &PtrLabels);
+    if (PtrLabels == nullptr) continue;
+    for (int NdxLabel = 0; NdxLabel < PtrLabels->MbrNdxLabels; ++NdxLabel) {
+      if (!IsWord(PtrLabels->MbrDyaLabels[NdxLabel].MbrStrName)) return false;
+    }
+  }
+  return true;
+}
+
+// The row count of the data sets to be written: BAD_ROW_COUNT when none is
+// given or their capacities differ.
+int RowCountOf(const Data* PtrDatExpected, const Data* PtrDatGenerated, int* PtrNdxRows) {
+  int NdxRows = -1;
+  if (PtrDatExpected != nullptr) NdxRows = PtrDatExpected->MbrNdxRows;
+  if (PtrDatGenerated != nullptr) {
+    if (PtrDatExpected == nullptr) {
+      NdxRows = PtrDatGenerated->MbrNdxRows;
+    } else if (PtrDatGenerated->MbrNdxRows != NdxRows) {
+      return BAD_ROW_COUNT;
+    }
+  }
+  if (NdxRows < 0) return BAD_ROW_COUNT;
+  *PtrNdxRows = NdxRows;
+  return SUCCESS;
+}
+
+// The data sets of a file: one for the expected half when it has inputs,
+// expected outputs or labels, one for the generated half when it has
+// generated outputs, errors or labels. The row cursors start on the newest row.
+void MakeDataSets(int NdxCapacity, int NdxInputs, int NdxExpected, int NdxGenerated, int NdxErrors,
+                  bool BlnExpectedLabels, bool BlnGeneratedLabels, Data** PtrDatExpected,
+                  Data** PtrDatGenerated) {
+  if (NdxInputs != 0 || NdxExpected != 0 || BlnExpectedLabels) {
+    *PtrDatExpected = new Data(NdxCapacity, NdxInputs, NdxExpected, BlnExpectedLabels);
+    (*PtrDatExpected)->MbrNdxCursor = (*PtrDatExpected)->MbrNdxLastRow;
+  }
+  if (NdxGenerated != 0 || NdxErrors != 0 || BlnGeneratedLabels) {
+    *PtrDatGenerated = new Data(NdxCapacity, NdxGenerated, NdxErrors, BlnGeneratedLabels);
+    (*PtrDatGenerated)->MbrNdxCursor = (*PtrDatGenerated)->MbrNdxLastRow;
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- reading
+
+template <class TSource>
+int FileTools::ReadHeaderIn(TSource& Src, int* PtrNdxInputs, int* PtrNdxExpected,
+                            int* PtrNdxGenerated, int* PtrNdxErrors, int* PtrNdxRows,
+                            TElement* PtrEnded, long long* PtrLngRowsMark) {
+  *PtrNdxInputs = 0;
+  *PtrNdxExpected = 0;
+  *PtrNdxGenerated = 0;
+  *PtrNdxErrors = 0;
+  *PtrNdxRows = -1;
+  int NdxStage = 0;
+  *PtrEnded = ReadElementIn(Src, nullptr, false);
+  while (PtrEnded->kind == Entry) {
+    if (PtrEnded->open) return BAD_FORMAT;
+    const char* StrKey = PtrEnded->name.get();
+    const char* StrValue = PtrEnded->value.get();
+    const long long LngMark = PtrEnded->LngMark;
+    const int NdxValue = Common::strcasecmp(StrValue, "LABELS") == 0
+                             ? -1
+                             : ParseIntegerIn(Src, LngMark, StrValue);
+    if (NdxStage < 1 && Common::strcasecmp(StrKey, "INPUTS") == 0) {
+      if (NdxValue < 0) Fail(Src, LngMark, "No labels in inputs");
+      *PtrNdxInputs = NdxValue;
+      NdxStage = 1;
+    } else if (NdxStage < 2 && Common::strcasecmp(StrKey, "EXPECTEDOUTPUTS") == 0) {
+      *PtrNdxExpected = NdxValue;
+      NdxStage = 2;
+    } else if (NdxStage < 3 && Common::strcasecmp(StrKey, "GENERATEDOUTPUTS") == 0) {
+      *PtrNdxGenerated = NdxValue;
+      NdxStage = 3;
+    } else if (NdxStage < 4 && Common::strcasecmp(StrKey, "ERROR") == 0) {
+      if (NdxValue < 0) Fail(Src, LngMark, "No labels in inputs");
+      *PtrNdxErrors = NdxValue;
+      NdxStage = 4;
+    } else if (Common::strcasecmp(StrKey, "ROWS") == 0) {
+      if (NdxValue < 0) Fail(Src, LngMark, "No labels in inputs");
+      *PtrNdxRows = NdxValue;
+      if (PtrLngRowsMark != nullptr) *PtrLngRowsMark = LngMark;
+    } else {
+      return BAD_FORMAT;
+    }
+    *PtrEnded = ReadElementIn(Src, nullptr, false);
+  }
+  return SUCCESS;
+}
+
+// Refuses, before anything is allocated, a row count that the rest of the
+// file cannot hold: every value takes at least one character and every label
+// list at least two ("[]"). Sources of unknown size are not checked.
+template <class TSource>
+void FileTools::CheckRowsFit(TSource& Src, long long LngMark, long long LngRows,
+                             long long LngValues, int NdxLists) {
+  const long long LngPerRow = LngValues + 2LL * NdxLists;
+  if (LngPerRow == 0) return;
+  const long long LngSize = Src.Size();
+  const long long LngHere = Src.Tell();
+  if (LngSize < 0 || LngHere < 0) return;
+  const long long LngLeft = LngSize > LngHere ? LngSize - LngHere : 0;
+  if (LngRows > LngLeft / LngPerRow) Fail(Src, LngMark, "Row count larger than the file can hold");
+}
+
+// Reads the data-set block start, the header and the data block start, and
+// checks the row count. Output counts of -1 stand for labels.
+template <class TSource>
+void FileTools::ReadDataHeadIn(TSource& Src, int* PtrNdxInputs, int* PtrNdxExpected,
+                               int* PtrNdxGenerated, int* PtrNdxErrors, int* PtrNdxRows,
+                               std::unique_ptr<char[]>* PtrStrSetName,
+                               std::unique_ptr<char[]>* PtrStrDataName, long long* PtrLngRowsMark) {
+  TElement First = ReadElementIn(Src, nullptr, false);
+  *PtrStrSetName = ExpectBlockStartIn(Src, First, "DATASET");
+  // The status is not examined: after a refused entry the element left is
+  // that entry, which the data block check below refuses.
+  TElement Ended;
+  ReadHeaderIn(Src, PtrNdxInputs, PtrNdxExpected, PtrNdxGenerated, PtrNdxErrors, PtrNdxRows, &Ended,
+               PtrLngRowsMark);
+  if (*PtrNdxRows < 0) Fail(Src, Ended.LngMark, "[Rows = <integer>] expected");
+  *PtrStrDataName = ExpectBlockStartIn(Src, Ended, "DATA");
+}
+
+// After the inputs of a row (and, for generated labels, after the expected
+// part) a label list may stand where the writer puts it. It begins with "[",
+// which no number does; "[~" is an end tag, not a list.
+template <class TSource>
+bool FileTools::LabelListFollows(TSource& Src) {
+  for (;;) {
+    SkipSeparators(Src);
+    const int ChrNext = Src.Peek();
+    if (ChrNext == '/') {
+      Src.Get();
+      if (Src.Peek() == '*') {
+        Src.Get();
+        SkipCommentIn(Src);
+        continue;
+      }
+      Src.Unget();
+      return false;
+    }
+    if (ChrNext != '[') return false;
+    Src.Get();
+    const bool BlnList = Src.Peek() != '~';
+    Src.Unget();
+    return BlnList;
+  }
+}
+
+template <class TSource>
+void FileTools::ReadLabelListIn(TSource& Src, TLabelList* PtrLabels) {
+  int ChrNext = CHR_END;
+  for (;;) {
+    SkipSeparators(Src);
+    ChrNext = Src.Get();
+    // The comment skipper starts at the "*", as if the "/*" were "/" alone.
+    if (ChrNext != '/' || Src.Peek() != '*') break;
+    SkipCommentIn(Src);
+  }
+  if (ChrNext == CHR_END) FailAtEnd(Src, "Unexpected end of file");
+  if (ChrNext != '[') Fail(Src, Src.Consumed() - 1, "Label list expected");
+  SkipSeparators(Src);
+  const int ChrFirst = Src.Get();
+  if (ChrFirst == ']') return;
+  if (ChrFirst != CHR_END) Src.Unget();
+  for (;;) {
+    const TElement Elt = ReadElementIn(Src, nullptr, true);
+    if (Elt.kind == End) FailAtEnd(Src, "Unexpected end of file");
+    const double DblValue =
+        Elt.kind == Entry ? ParseNumberIn(Src, Elt.LngMark, Elt.value.get()) : 1.0;
+    PtrLabels->AddLabel(Elt.name.get(), DblValue);
+    if (!Elt.open) return;
+  }
+}
+
+// Reads NdxRows rows into the data sets given. A row holds the inputs, the
+// expected outputs, the generated outputs and the errors, each group as
+// numbers unless it is labels; each label list stands either in the place of
+// its group (as the writer puts it) or after all the row's numbers.
+template <class TSource>
+void FileTools::ReadRowsIn(TSource& Src, const char* StrDataName, int NdxRows, int NdxInputs,
+                           int NdxExpected, int NdxGenerated, int NdxErrors, bool BlnExpectedLabels,
+                           bool BlnGeneratedLabels, Data* PtrDatFileData1, Data* PtrDatFileData2) {
+  const long long LngValues = static_cast<long long>(NdxInputs) + NdxExpected + NdxGenerated + NdxErrors;
+  if (LngValues == 0 && !BlnExpectedLabels && !BlnGeneratedLabels) return;  // rows of nothing
+  std::vector<double> DyaDblInputs(NdxInputs);
+  std::vector<double> DyaDblExpected(NdxExpected);
+  std::vector<double> DyaDblGenerated(NdxGenerated);
+  std::vector<double> DyaDblErrors(NdxErrors);
+  auto ReadNumbers = [&](std::vector<double>& DyaDblValues) {
+    for (double& DblValue : DyaDblValues) DblValue = ReadNumberIn(Src, StrDataName);
+  };
+  for (int NdxRow = 0; NdxRow < NdxRows; ++NdxRow) {
+    TLabelList ListExpected;
+    TLabelList ListGenerated;
+    bool BlnHaveExpected = false;
+    bool BlnHaveGenerated = false;
+    ReadNumbers(DyaDblInputs);
+    if (BlnExpectedLabels) {
+      if (LabelListFollows(Src)) {
+        ReadLabelListIn(Src, &ListExpected);
+        BlnHaveExpected = true;
+      }
+    } else {
+      ReadNumbers(DyaDblExpected);
+    }
+    if (BlnGeneratedLabels) {
+      if (LabelListFollows(Src)) {
+        ReadLabelListIn(Src, &ListGenerated);
+        BlnHaveGenerated = true;
+      }
+    } else {
+      ReadNumbers(DyaDblGenerated);
+    }
+    ReadNumbers(DyaDblErrors);
+    if (PtrDatFileData1 != nullptr) {
+      PtrDatFileData1->AppendRow(DyaDblInputs.data(), DyaDblExpected.data(), nullptr);
+    }
+    if (BlnExpectedLabels) {
+      if (!BlnHaveExpected) ReadLabelListIn(Src, &ListExpected);
+      assert(PtrDatFileData1 != NULL);
+      PtrDatFileData1->SetLabels(NdxRow, &ListExpected);
+    }
+    if (PtrDatFileData2 != nullptr) {
+      PtrDatFileData2->AppendRow(DyaDblGenerated.data(), DyaDblErrors.data(), nullptr);
+    }
+    if (BlnGeneratedLabels) {
+      if (!BlnHaveGenerated) ReadLabelListIn(Src, &ListGenerated);
+      assert(PtrDatFileData2 != NULL);
+      PtrDatFileData2->SetLabels(NdxRow, &ListGenerated);
+    }
+  }
+}
+
+template <class TSource>
+void FileTools::LoadDataSetsIn(TSource& Src, Data** PtrDatExpected, Data** PtrDatGenerated) {
+  int NdxInputs = 0;
+  int NdxExpected = 0;
+  int NdxGenerated = 0;
+  int NdxErrors = 0;
+  int NdxRows = -1;
+  long long LngRowsMark = 0;
+  std::unique_ptr<char[]> StrSetName;
+  std::unique_ptr<char[]> StrDataName;
+  ReadDataHeadIn(Src, &NdxInputs, &NdxExpected, &NdxGenerated, &NdxErrors, &NdxRows, &StrSetName,
+                 &StrDataName, &LngRowsMark);
+  const bool BlnExpectedLabels = NdxExpected == -1;
+  const bool BlnGeneratedLabels = NdxGenerated == -1;
+  if (NdxExpected < 0) NdxExpected = 0;
+  if (NdxGenerated < 0) NdxGenerated = 0;
+  CheckRowsFit(Src, LngRowsMark, NdxRows,
+               static_cast<long long>(NdxInputs) + NdxExpected + NdxGenerated + NdxErrors,
+               static_cast<int>(BlnExpectedLabels) + static_cast<int>(BlnGeneratedLabels));
+  MakeDataSets(NdxRows, NdxInputs, NdxExpected, NdxGenerated, NdxErrors, BlnExpectedLabels,
+               BlnGeneratedLabels, PtrDatExpected, PtrDatGenerated);
+  ReadRowsIn(Src, StrDataName.get(), NdxRows, NdxInputs, NdxExpected, NdxGenerated, NdxErrors,
+             BlnExpectedLabels, BlnGeneratedLabels, *PtrDatExpected, *PtrDatGenerated);
+  ExpectBlockEndIn(Src, ReadElementIn(Src, StrDataName.get(), false));
+  ExpectBlockEndIn(Src, ReadElementIn(Src, StrSetName.get(), false));
+  ExpectBlockEndIn(Src, ReadElementIn(Src, nullptr, false));
+}
+
+int FileTools::LoadDataSets(const char* StrFileName, Data** PtrDatExpected, Data** PtrDatGenerated,
+                            TKQstructure* PtrReply) {
+  delete PtrReply;
+  TInputFile File(StrFileName);
+  if (!File.IsOpen()) return OPEN_FAILED;
+  *PtrDatExpected = nullptr;
+  *PtrDatGenerated = nullptr;
+  try {
+    TStreamSource Src(File.Stream());
+    LoadDataSetsIn(Src, PtrDatExpected, PtrDatGenerated);
+  } catch (Error& Err) {
+    Err.stream = nullptr;
+    throw;
+  }
+  return SUCCESS;
+}
+
+int FileTools::LoadDataSet(const char* StrFileName, Data** PtrDatExpected) {
+  Data* PtrDatGenerated = nullptr;
+  int IntReturn = SUCCESS;
+  try {
+    IntReturn = LoadDataSets(StrFileName, PtrDatExpected, &PtrDatGenerated, nullptr);
+  } catch (...) {
+    delete PtrDatGenerated;
+    throw;
+  }
+  if (IntReturn != SUCCESS) return IntReturn;
+  if (PtrDatGenerated != nullptr) {
+    delete PtrDatGenerated;
+    return BAD_FORMAT;
+  }
+  return SUCCESS;
+}
+
+int FileTools::ReadDataSetHeader(std::istream& In, int* PtrNdxInputs, int* PtrNdxExpected,
+                                 int* PtrNdxGenerated, int* PtrNdxErrors, int* PtrNdxRows,
+                                 Element* PtrEnded) {
+  TStreamSource Src(In);
+  TElement Ended;
+  const int IntReturn = ReadHeaderIn(Src, PtrNdxInputs, PtrNdxExpected, PtrNdxGenerated,
+                                     PtrNdxErrors, PtrNdxRows, &Ended, nullptr);
+  *PtrEnded = Element{Ended.kind, Ended.name.release(), Ended.value.release(), Ended.open};
+  return IntReturn;
+}
+
+TLabelList* FileTools::ReadLabelList(std::istream& In) {
+  TStreamSource Src(In);
+  std::unique_ptr<TLabelList> PtrLabels(new TLabelList());
+  ReadLabelListIn(Src, PtrLabels.get());
+  return PtrLabels.release();
+}
+
+// ---------------------------------------------------------------- the header probe
+
+TKQstructure* FileTools::ProbeFileHeader(const char* StrFileName) {
+  TInputFile File(StrFileName);
+  if (!File.IsOpen()) return TKQstructure::MakeError("file-read-error");
+  try {
+    TStreamSource Src(File.Stream());
+    TElement First = ReadElementIn(Src, nullptr, false);
+    const std::unique_ptr<char[]> StrName = ExpectBlockStartIn(Src, First, nullptr);
+    if (Common::strcasecmp(StrName.get(), "DATASET") == 0) {
+      int NdxInputs = 0;
+      int NdxExpected = 0;
+      int NdxGenerated = 0;
+      int NdxErrors = 0;
+      int NdxRows = -1;
+      TElement Ended;
+      if (ReadHeaderIn(Src, &NdxInputs, &NdxExpected, &NdxGenerated, &NdxErrors, &NdxRows, &Ended,
+                       nullptr) != SUCCESS) {
+        return TKQstructure::MakeError("bad-header");
+      }
+      std::unique_ptr<TKQstructure> PtrReply(new TKQstructure("data"));
+      PtrReply->SetInteger("rows", NdxRows);
+      PtrReply->SetInteger("inputs", NdxInputs);
+      PtrReply->SetInteger("actual-outputs", NdxExpected);
+      PtrReply->SetInteger("calc-outputs", NdxGenerated);
+      PtrReply->SetInteger("errors", NdxErrors);
+      return PtrReply.release();
+    }
+    if (Common::strcasecmp(StrName.get(), "NETWORK") == 0) return new TKQstructure("network");
+    std::unique_ptr<TKQstructure> PtrReply(TKQstructure::MakeError("unknown-header"));
+    PtrReply->SetText("header", StrName.get());
+    return PtrReply.release();
+  } catch (Error& Err) {
+    Err.stream = nullptr;
+    throw;
+  }
+}
+
+// ---------------------------------------------------------------- chunks
+
+int FileTools::LoadDataSetsChunk(const char* StrFileName, int* PtrNdxOffset, const int* PtrNdxRows,
+                                 Data** PtrDatExpected, Data** PtrDatGenerated) {
+  assert(*PtrNdxOffset >= 0 && *PtrNdxRows >= 0);
+  TInputFile File(StrFileName);
+  if (!File.IsOpen()) return OPEN_FAILED;
+  *PtrDatExpected = nullptr;
+  *PtrDatGenerated = nullptr;
+  try {
+    TStreamSource Src(File.Stream());
+    int NdxInputs = 0;
+    int NdxExpected = 0;
+    int NdxGenerated = 0;
+    int NdxErrors = 0;
+    int NdxRows = -1;
+    long long LngRowsMark = 0;
+    std::unique_ptr<char[]> StrSetName;
+    std::unique_ptr<char[]> StrDataName;
+    ReadDataHeadIn(Src, &NdxInputs, &NdxExpected, &NdxGenerated, &NdxErrors, &NdxRows, &StrSetName,
+                   &StrDataName, &LngRowsMark);
+    const long long LngDataStart = Src.Tell();
+    const bool BlnExpectedLabels = NdxExpected == -1;
+    const bool BlnGeneratedLabels = NdxGenerated == -1;
+    if (NdxExpected < 0) NdxExpected = 0;
+    if (NdxGenerated < 0) NdxGenerated = 0;
+    const int NdxChunkRows = *PtrNdxRows;
+    // The rows asked for must fit in what follows the offset.
+    if (!Src.Seek(LngDataStart + *PtrNdxOffset)) FailAtEnd(Src, "Unexpected end of file");
+    CheckRowsFit(Src, Src.Consumed(), NdxChunkRows,
+                 static_cast<long long>(NdxInputs) + NdxExpected + NdxGenerated + NdxErrors,
+                 static_cast<int>(BlnExpectedLabels) + static_cast<int>(BlnGeneratedLabels));
+    MakeDataSets(NdxChunkRows, NdxInputs, NdxExpected, NdxGenerated, NdxErrors, BlnExpectedLabels,
+                 BlnGeneratedLabels, PtrDatExpected, PtrDatGenerated);
+    ReadRowsIn(Src, StrDataName.get(), NdxChunkRows, NdxInputs, NdxExpected, NdxGenerated,
+               NdxErrors, BlnExpectedLabels, BlnGeneratedLabels, *PtrDatExpected, *PtrDatGenerated);
+    const long long LngNextOffset = Src.Tell() - LngDataStart;
+    if (LngNextOffset > INT_MAX) FailAtEnd(Src, "Offset beyond the 32-bit range");
+    *PtrNdxOffset = static_cast<int>(LngNextOffset);
+  } catch (Error& Err) {
+    Err.stream = nullptr;
+    throw;
+  }
+  return SUCCESS;
+}
+
+int FileTools::LoadDataSetChunk(const char* StrFileName, int* PtrNdxOffset, const int* PtrNdxRows,
+                                Data** PtrDatExpected) {
+  Data* PtrDatGenerated = nullptr;
+  int IntReturn = SUCCESS;
+  try {
+    IntReturn =
+        LoadDataSetsChunk(StrFileName, PtrNdxOffset, PtrNdxRows, PtrDatExpected, &PtrDatGenerated);
+  } catch (...) {
+    delete PtrDatGenerated;
+    throw;
+  }
+  delete PtrDatGenerated;
+  return IntReturn;
+}
+
+// ---------------------------------------------------------------- writing
+
+int FileTools::SaveDataSet(const char* StrFileName, Data* PtrDatExpected, Data* PtrDatGenerated,
+                           TKQstructure* PtrReply) {
+  // Nothing is ever written into the reply; it is released on every path.
+  delete PtrReply;
+  int NdxRows = -1;
+  int NdxInputs = 0;
+  int NdxExpected = 0;
+  int NdxGenerated = 0;
+  int NdxErrors = 0;
+  if (RowCountOf(PtrDatExpected, PtrDatGenerated, &NdxRows) != SUCCESS) return BAD_ROW_COUNT;
+  if (PtrDatExpected != nullptr) {
+    NdxInputs = PtrDatExpected->MbrNdxInputs;
+    const long LngExpectedOutputs = PtrDatExpected->MbrNdxOutputs;
+    NdxExpected = PtrDatExpected->MbrNdxOutputs;
+    if (PtrDatExpected->MbrBlnLabelled) {
+      assert(LngExpectedOutputs == 0);
+      NdxExpected = -1;
+    }
+  }
+  if (PtrDatGenerated != nullptr) {
+    const long LngCalculatedOutputs = PtrDatGenerated->MbrNdxInputs;
+    NdxGenerated = PtrDatGenerated->MbrNdxInputs;
+    NdxErrors = PtrDatGenerated->MbrNdxOutputs;
+    if (PtrDatGenerated->MbrBlnLabelled) {
+      assert(LngCalculatedOutputs == 0);
+      NdxGenerated = -1;
+    }
+  }
+  if (!LabelNamesAreWords(PtrDatExpected) || !LabelNamesAreWords(PtrDatGenerated)) return BAD_FORMAT;
+  int IntReturn =
+      WriteDataSetHeader(StrFileName, NdxInputs, NdxExpected, NdxGenerated, NdxErrors, NdxRows);
+  if (IntReturn != SUCCESS) return IntReturn;
+  IntReturn = WriteDataSetRows(StrFileName, PtrDatExpected, PtrDatGenerated, nullptr);
+  if (IntReturn != SUCCESS) return IntReturn;
+  return WriteDataSetEnd(StrFileName);
+}
+
+int FileTools::WriteDataSetHeader(const char* StrFileName, int NdxInputs, int NdxExpected,
+                                  int NdxGenerated, int NdxErrors, int NdxRows) {
+  if (NdxRows < 0) return BAD_ROW_COUNT;
+  if (StrFileName == nullptr) return OPEN_FAILED;
+  std::ofstream Out(StrFileName, std::ios::out | std::ios::trunc);
+  if (!Out.is_open()) return OPEN_FAILED;
+  {
+    TTextOut Text(Out);
+    EmitFormatVersion(Text);
+    EmitBlockStart(Text, "DataSet", true);
+    EmitIntegerEntry(Text, "Rows", NdxRows, true);
+    EmitIntegerEntry(Text, "Inputs", NdxInputs, true);
+    if (NdxExpected == -1) {
+      EmitTextEntry(Text, "ExpectedOutputs", "Labels", true);
+    } else {
+      EmitIntegerEntry(Text, "ExpectedOutputs", NdxExpected, true);
+    }
+    if (NdxGenerated == -1) {
+      EmitTextEntry(Text, "GeneratedOutputs", "Labels", true);
+    } else {
+      EmitIntegerEntry(Text, "GeneratedOutputs", NdxGenerated, true);
+    }
+    EmitIntegerEntry(Text, "Error", NdxErrors, true);
+    Text.Put('\n');
+    EmitBlockStart(Text, "Data", true);
+  }
+  Out.close();
+  return Out.fail() ? OPEN_FAILED : SUCCESS;
+}
+
+int FileTools::WriteDataSetRows(const char* StrFileName, Data* PtrDatExpected, Data* PtrDatGenerated,
+                                TKQstructure* PtrReply) {
+  delete PtrReply;
+  int NdxRows = -1;
+  if (RowCountOf(PtrDatExpected, PtrDatGenerated, &NdxRows) != SUCCESS) return BAD_ROW_COUNT;
+  if (!LabelNamesAreWords(PtrDatExpected) || !LabelNamesAreWords(PtrDatGenerated)) return BAD_FORMAT;
+  if (StrFileName == nullptr) return OPEN_FAILED;
+  std::ofstream Out(StrFileName, std::ios::out | std::ios::app);
+  if (!Out.is_open()) return OPEN_FAILED;
+  {
+    TTextOut Text(Out);
+    std::vector<double> DyaDblValues;
+    auto PutInputs = [&](Data* PtrDat, int NdxRow) {
+      if (PtrDat->MbrNdxInputs <= 0) return;
+      DyaDblValues.resize(PtrDat->MbrNdxInputs);
+      PtrDat->GetInputRow(NdxRow, DyaDblValues.data());
+      for (const double DblValue : DyaDblValues) {
+        Text.PutGeneral(DblValue);
+        Text.Put(' ');
+      }
+    };
+    auto PutOutputs = [&](Data* PtrDat, int NdxRow) {
+      if (PtrDat->MbrNdxOutputs <= 0) return;
+      DyaDblValues.resize(PtrDat->MbrNdxOutputs);
+      PtrDat->GetOutputRow(NdxRow, DyaDblValues.data());
+      for (const double DblValue : DyaDblValues) {
+        Text.PutGeneral(DblValue);
+        Text.Put(' ');
+      }
+    };
+    auto PutLabels = [&](Data* PtrDat, int NdxRow) {
+      TLabelList* PtrLabels = nullptr;
+      PtrDat->GetLabels(NdxRow, &PtrLabels);
+      EmitLabelList(Text, PtrLabels);
+    };
+    for (int NdxRow = 0; NdxRow < NdxRows; ++NdxRow) {
+      if (PtrDatExpected != nullptr) {
+        PutInputs(PtrDatExpected, NdxRow);
+        Text.Put("  ");
+        if (PtrDatExpected->MbrBlnLabelled) {
+          PutLabels(PtrDatExpected, NdxRow);
+        } else {
+          PutOutputs(PtrDatExpected, NdxRow);
+        }
+      }
+      if (PtrDatGenerated != nullptr) {
+        Text.Put("  ");
+        if (PtrDatGenerated->MbrBlnLabelled) {
+          PutLabels(PtrDatGenerated, NdxRow);
+        } else {
+          PutInputs(PtrDatGenerated, NdxRow);
+        }
+        Text.Put("  ");
+        PutOutputs(PtrDatGenerated, NdxRow);
+      }
+      Text.Put('\n');
+    }
+  }
+  Out.close();
+  return Out.fail() ? OPEN_FAILED : SUCCESS;
+}
+
+int FileTools::WriteDataSetEnd(const char* StrFileName) {
+  if (StrFileName == nullptr) return OPEN_FAILED;
+  std::ofstream Out(StrFileName, std::ios::out | std::ios::app);
+  if (!Out.is_open()) return OPEN_FAILED;
+  {
+    TTextOut Text(Out);
+    EmitEndTag(Text, "Data");
+    Text.Put('\n');
+    EmitEndTag(Text, "DataSet");
+  }
+  Out.close();
+  return Out.fail() ? OPEN_FAILED : SUCCESS;
+}
+
+void FileTools::WriteLabelList(std::ostream& Out, const TLabelList* PtrLabels) {
+  TTextOut Text(Out);
+  EmitLabelList(Text, PtrLabels);
+}
+
+// The loader over a memory block, so that a file read into memory goes
+// through the same code as one read from a stream.
+template void FileTools::LoadDataSetsIn<FileTools::TBufferSource>(TBufferSource&, Data**, Data**);

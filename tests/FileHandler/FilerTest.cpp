@@ -1,0 +1,583 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Working/DataObject/Data.h"
+#include "Working/FileHandler/FileTools.h"
+#include "Working/KQmessage/KQML.h"
+
+namespace {
+
+// Rows as text: inputs, "|", outputs, "|", labels, one row a line.
+std::vector<std::string> RowsOf(Data* PtrDat) {
+  std::vector<std::string> DyaRows;
+  if (PtrDat == nullptr) return DyaRows;
+  for (int NdxRow = 0; NdxRow < PtrDat->MbrNdxDataRows; ++NdxRow) {
+    std::ostringstream Out;
+    Out.precision(17);
+    double DblValue = 0.0;
+    for (int NdxColumn = 0; NdxColumn < PtrDat->MbrNdxInputs; ++NdxColumn) {
+      PtrDat->GetInputDatum(NdxRow, NdxColumn, &DblValue);
+      Out << DblValue << ' ';
+    }
+    Out << '|';
+    for (int NdxColumn = 0; NdxColumn < PtrDat->MbrNdxOutputs; ++NdxColumn) {
+      PtrDat->GetOutputDatum(NdxRow, NdxColumn, &DblValue);
+      Out << ' ' << DblValue;
+    }
+    TLabelList* PtrLabels = nullptr;
+    PtrDat->GetLabels(NdxRow, &PtrLabels);
+    if (PtrLabels != nullptr) {
+      Out << " |";
+      for (int NdxLabel = 0; NdxLabel < PtrLabels->MbrNdxLabels; ++NdxLabel) {
+        Out << ' ' << PtrLabels->MbrDyaLabels[NdxLabel].MbrStrName << '='
+            << PtrLabels->MbrDyaLabels[NdxLabel].MbrDblValue;
+      }
+    }
+    DyaRows.push_back(Out.str());
+  }
+  return DyaRows;
+}
+
+// The shape of a data set: capacity, rows held, columns, labelled.
+std::string ShapeOf(const Data* PtrDat) {
+  if (PtrDat == nullptr) return "none";
+  return std::to_string(PtrDat->MbrNdxRows) + "/" + std::to_string(PtrDat->MbrNdxDataRows) + " " +
+         std::to_string(PtrDat->MbrNdxInputs) + "x" + std::to_string(PtrDat->MbrNdxOutputs) +
+         (PtrDat->MbrBlnLabelled ? " labelled" : "");
+}
+
+class FilerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const ::testing::TestInfo* PtrInfo = ::testing::UnitTest::GetInstance()->current_test_info();
+    Dir = std::filesystem::temp_directory_path() /
+          ("blendrows_filer_" + std::string(PtrInfo->name()) + "_" + std::to_string(getpid()));
+    std::filesystem::remove_all(Dir);
+    std::filesystem::create_directories(Dir);
+  }
+  void TearDown() override { std::filesystem::remove_all(Dir); }
+
+  std::string PathOf(const std::string& StrName) const { return (Dir / StrName).string(); }
+
+  std::string WriteFile(const std::string& StrName, const std::string& StrText) const {
+    const std::string StrPath = PathOf(StrName);
+    std::ofstream Out(StrPath, std::ios::binary);
+    Out << StrText;
+    return StrPath;
+  }
+
+  static std::string ReadFile(const std::string& StrPath) {
+    std::ifstream In(StrPath, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  }
+
+  // Loads StrText through LoadDataSets; "line:column: message" for an error,
+  // else the shapes and rows of both halves.
+  std::string Load(const std::string& StrText) {
+    const std::string StrPath = WriteFile("load.dat", StrText);
+    Data* PtrDatExpected = nullptr;
+    Data* PtrDatGenerated = nullptr;
+    std::string StrResult;
+    try {
+      const int IntReturn = Tools.LoadDataSets(StrPath.c_str(), &PtrDatExpected, &PtrDatGenerated, nullptr);
+      if (IntReturn != SUCCESS) return "status " + std::to_string(IntReturn);
+      StrResult = ShapeOf(PtrDatExpected) + "; " + ShapeOf(PtrDatGenerated);
+      for (const std::string& StrRow : RowsOf(PtrDatExpected)) StrResult += "; " + StrRow;
+      for (const std::string& StrRow : RowsOf(PtrDatGenerated)) StrResult += "; " + StrRow;
+    } catch (const FileTools::Error& Err) {
+      EXPECT_EQ(Err.stream, nullptr);
+      StrResult = std::to_string(Err.line) + ":" + std::to_string(Err.column) + ": " + Err.message;
+    }
+    delete PtrDatExpected;
+    delete PtrDatGenerated;
+    return StrResult;
+  }
+
+  std::string Probe(const std::string& StrPath) {
+    try {
+      const std::unique_ptr<TKQstructure> PtrReply(Tools.ProbeFileHeader(StrPath.c_str()));
+      std::ostringstream Out;
+      PtrReply->Print(Out);
+      return Out.str();
+    } catch (const FileTools::Error& Err) {
+      return std::string("thrown: ") + Err.message;
+    }
+  }
+
+  std::filesystem::path Dir;
+  FileTools Tools;
+};
+
+// A data set of the given shape; values from Values(row, column), labels
+// from Labels(row).
+std::unique_ptr<Data> MakeData(int NdxRows, int NdxInputs, int NdxOutputs, bool BlnLabelled,
+                               double DblBase) {
+  std::unique_ptr<Data> PtrDat(new Data(NdxRows, NdxInputs, NdxOutputs, BlnLabelled));
+  std::vector<double> DyaInputs(NdxInputs);
+  std::vector<double> DyaOutputs(NdxOutputs);
+  const char* DyaStrNames[] = {"a", "b", "Class_1", "x-y.z"};
+  const double DyaDblValues[] = {1.0, 0.25, -2.0, 0.1, 3.5e9};
+  for (int NdxRow = 0; NdxRow < NdxRows; ++NdxRow) {
+    for (int Ndx = 0; Ndx < NdxInputs; ++Ndx) DyaInputs[Ndx] = DblBase + NdxRow * 0.5 - Ndx * 0.125;
+    for (int Ndx = 0; Ndx < NdxOutputs; ++Ndx) DyaOutputs[Ndx] = -DblBase * (Ndx + 1) + NdxRow;
+    TLabelList Labels;
+    for (int Ndx = 0; Ndx <= NdxRow % 4; ++Ndx) Labels.AddLabel(DyaStrNames[Ndx], DyaDblValues[(NdxRow + Ndx) % 5]);
+    PtrDat->AppendRow(DyaInputs.data(), DyaOutputs.data(), BlnLabelled ? &Labels : nullptr);
+  }
+  return PtrDat;
+}
+
+const char* const STR_EXAMPLE =
+    "[FormatVersion = 1.0]\n"
+    "\n"
+    "[DataSet]\n"
+    "[Rows = 2]\n"
+    "[Inputs = 2]\n"
+    "[ExpectedOutputs = 1]\n"
+    "[GeneratedOutputs = 0]\n"
+    "[Error = 0]\n"
+    "\n"
+    "[Data]\n"
+    "0.5 1   1 \n"
+    "0.25 -3   0 \n"
+    "[~Data]\n"
+    "\n"
+    "[~DataSet]\n";
+
+// ---- the writer
+
+TEST_F(FilerTest, WritesTheExampleByteForByte) {
+  Data DatExample(2, 2, 1, false);
+  const double DyaRow1[] = {0.5, 1.0};
+  const double DyaRow2[] = {0.25, -3.0};
+  const double DyaOut1[] = {1.0};
+  const double DyaOut2[] = {0.0};
+  DatExample.AppendRow(DyaRow1, DyaOut1, nullptr);
+  DatExample.AppendRow(DyaRow2, DyaOut2, nullptr);
+  const std::string StrPath = PathOf("example.dat");
+  ASSERT_EQ(Tools.SaveDataSet(StrPath.c_str(), &DatExample, nullptr, nullptr), SUCCESS);
+  EXPECT_EQ(ReadFile(StrPath), STR_EXAMPLE);
+  // A second save replaces the file.
+  ASSERT_EQ(Tools.SaveDataSet(StrPath.c_str(), &DatExample, nullptr, new TKQstructure("reply")), SUCCESS);
+  EXPECT_EQ(ReadFile(StrPath), STR_EXAMPLE);
+}
+
+TEST_F(FilerTest, WritesLabelsNoInputsAndEmptyTables) {
+  Data DatLabelled(1, 2, 0, true);
+  const double DyaRow[] = {0.5, 1.0};
+  TLabelList Labels("a", 1.0);
+  Labels.AddLabel("b", 0.25);
+  Labels.AddLabel("big", 1e12);
+  DatLabelled.AppendRow(DyaRow, nullptr, &Labels);
+  Data DatNoInputs(1, 0, 1, false);
+  const double DyaOut[] = {1.0 / 3.0};
+  DatNoInputs.AppendRow(nullptr, DyaOut, nullptr);
+  Data DatEmpty(0, 3, 1, false);
+  const struct {
+    Data* PtrDat;
+    const char* StrHeader;
+    const char* StrRows;
+  } Cases[] = {
+      {&DatLabelled, "[Inputs = 2]\n[ExpectedOutputs = Labels]\n",
+       "0.5 1   [a b=0.250000000 big=1000000000000.000000000 ] \n"},
+      {&DatNoInputs, "[Inputs = 0]\n[ExpectedOutputs = 1]\n", "  0.333333333333333 \n"},
+      {&DatEmpty, "[Rows = 0]\n[Inputs = 3]\n", ""},
+  };
+  for (const auto& Case : Cases) {
+    const std::string StrPath = PathOf("written.dat");
+    ASSERT_EQ(Tools.SaveDataSet(StrPath.c_str(), Case.PtrDat, nullptr, nullptr), SUCCESS);
+    const std::string StrText = ReadFile(StrPath);
+    EXPECT_NE(StrText.find(Case.StrHeader), std::string::npos) << StrText;
+    EXPECT_NE(StrText.find("[GeneratedOutputs = 0]\n[Error = 0]\n\n[Data]\n" + std::string(Case.StrRows) +
+                           "[~Data]\n\n[~DataSet]\n"),
+              std::string::npos)
+        << StrText;
+  }
+}
+
+TEST_F(FilerTest, RoundTripsEveryKindOfFile) {
+  const struct {
+    int NdxInputs, NdxExpected, NdxGenerated, NdxErrors;
+    bool BlnExpectedLabels, BlnGeneratedLabels, BlnGenerated;
+  } Cases[] = {
+      {3, 2, 0, 0, false, false, false},  // unlabelled
+      {4, 0, 0, 0, true, false, false},   // labelled
+      {0, 0, 0, 0, true, false, false},   // labels only
+      {2, 1, 1, 2, false, false, true},   // two halves of numbers
+      {2, 0, 2, 1, true, false, true},    // a label list followed by numbers in its row
+      {2, 1, 0, 2, false, true, true},    // generated labels followed by errors
+      {1, 0, 0, 1, true, true, true},     // two label lists
+  };
+  for (const auto& Case : Cases) {
+    const std::unique_ptr<Data> DatExpected =
+        MakeData(7, Case.NdxInputs, Case.NdxExpected, Case.BlnExpectedLabels, 1.5);
+    const std::unique_ptr<Data> DatGenerated =
+        Case.BlnGenerated ? MakeData(7, Case.NdxGenerated, Case.NdxErrors, Case.BlnGeneratedLabels, -4.0)
+                          : nullptr;
+    const std::string StrPath = PathOf("roundtrip.dat");
+    ASSERT_EQ(Tools.SaveDataSet(StrPath.c_str(), DatExpected.get(), DatGenerated.get(), nullptr), SUCCESS);
+    Data* PtrDatExpected = nullptr;
+    Data* PtrDatGenerated = nullptr;
+    ASSERT_EQ(Tools.LoadDataSets(StrPath.c_str(), &PtrDatExpected, &PtrDatGenerated, nullptr), SUCCESS)
+        << ReadFile(StrPath);
+    const std::unique_ptr<Data> DatReadExpected(PtrDatExpected);
+    const std::unique_ptr<Data> DatReadGenerated(PtrDatGenerated);
+    EXPECT_EQ(ShapeOf(DatReadExpected.get()), ShapeOf(DatExpected.get()));
+    EXPECT_EQ(ShapeOf(DatReadGenerated.get()), ShapeOf(DatGenerated.get()));
+    EXPECT_EQ(RowsOf(DatReadExpected.get()), RowsOf(DatExpected.get()));
+    EXPECT_EQ(RowsOf(DatReadGenerated.get()), RowsOf(DatGenerated.get()));
+  }
+}
+
+TEST_F(FilerTest, ValuesReadBackAsTheirFifteenDigitText) {
+  Data DatValues(1, 6, 0, false);
+  const double DyaValues[] = {1.0 / 3.0, 0.1, 1e-7, -1e300, 4.9e-324, 123456789.123456789};
+  DatValues.AppendRow(DyaValues, nullptr, nullptr);
+  const std::string StrPath = PathOf("values.dat");
+  ASSERT_EQ(Tools.SaveDataSet(StrPath.c_str(), &DatValues, nullptr, nullptr), SUCCESS);
+  EXPECT_NE(ReadFile(StrPath).find("0.333333333333333 0.1 1e-07 -1e+300 4.94065645841247e-324 "
+                                   "123456789.123457   \n"),
+            std::string::npos);
+  Data* PtrDatRead = nullptr;
+  ASSERT_EQ(Tools.LoadDataSet(StrPath.c_str(), &PtrDatRead), SUCCESS);
+  const std::unique_ptr<Data> DatRead(PtrDatRead);
+  double DblValue = 0.0;
+  DatRead->GetInputDatum(0, 0, &DblValue);
+  EXPECT_EQ(DblValue, std::strtod("0.333333333333333", nullptr));
+  DatRead->GetInputDatum(0, 4, &DblValue);
+  EXPECT_EQ(DblValue, std::strtod("4.94065645841247e-324", nullptr));
+}
+
+TEST_F(FilerTest, WriterReportsWhatItCannotDo) {
+  const std::unique_ptr<Data> DatThree = MakeData(3, 1, 1, false, 1.0);
+  const std::unique_ptr<Data> DatTwo = MakeData(2, 1, 1, false, 1.0);
+  Data DatBadName(1, 1, 0, true);
+  const double DyaRow[] = {1.0};
+  TLabelList BadLabels("two words", 1.0);
+  DatBadName.AppendRow(DyaRow, nullptr, &BadLabels);
+  const std::string StrKept = WriteFile("kept.dat", "old content");
+  const struct {
+    std::string StrPath;
+    Data* PtrDatExpected;
+    Data* PtrDatGenerated;
+    int IntReturn;
+  } Cases[] = {
+      {PathOf("none.dat"), nullptr, nullptr, BAD_ROW_COUNT},
+      {PathOf("differ.dat"), DatThree.get(), DatTwo.get(), BAD_ROW_COUNT},
+      {StrKept, &DatBadName, nullptr, BAD_FORMAT},   // refused before the file is touched
+      {StrKept, DatThree.get(), &DatBadName, BAD_ROW_COUNT},
+      {PathOf("missing/dir/out.dat"), DatThree.get(), nullptr, OPEN_FAILED},
+      {Dir.string(), DatThree.get(), nullptr, OPEN_FAILED},  // a directory of that name
+  };
+  for (const auto& Case : Cases) {
+    EXPECT_EQ(Tools.SaveDataSet(Case.StrPath.c_str(), Case.PtrDatExpected, Case.PtrDatGenerated,
+                                new TKQstructure("reply")),
+              Case.IntReturn)
+        << Case.StrPath;
+  }
+  EXPECT_FALSE(std::filesystem::exists(PathOf("none.dat")));
+  EXPECT_FALSE(std::filesystem::exists(PathOf("differ.dat")));
+  EXPECT_EQ(ReadFile(StrKept), "old content");
+  EXPECT_EQ(Tools.WriteDataSetHeader(PathOf("neg.dat").c_str(), 1, 1, 0, 0, -1), BAD_ROW_COUNT);
+  EXPECT_FALSE(std::filesystem::exists(PathOf("neg.dat")));
+  EXPECT_EQ(Tools.WriteDataSetRows(StrKept.c_str(), &DatBadName, nullptr, nullptr), BAD_FORMAT);
+  EXPECT_EQ(Tools.WriteDataSetEnd(PathOf("missing/x.dat").c_str()), OPEN_FAILED);
+  if (std::filesystem::exists("/dev/full")) {
+    EXPECT_EQ(Tools.SaveDataSet("/dev/full", DatThree.get(), nullptr, nullptr), OPEN_FAILED);
+  }
+}
+
+// ---- the header
+
+std::string Header(FileTools& Tools, const std::string& StrText) {
+  std::istringstream In(StrText);
+  int NdxInputs = 9, NdxExpected = 9, NdxGenerated = 9, NdxErrors = 9, NdxRows = 9;
+  FileTools::Element Ended{FileTools::None, nullptr, nullptr, false};
+  std::string StrResult;
+  try {
+    const int IntReturn = Tools.ReadDataSetHeader(In, &NdxInputs, &NdxExpected, &NdxGenerated,
+                                                  &NdxErrors, &NdxRows, &Ended);
+    StrResult = (IntReturn == SUCCESS ? "ok " : IntReturn == BAD_FORMAT ? "bad " : "? ") +
+                std::to_string(NdxRows) + " " + std::to_string(NdxInputs) + " " +
+                std::to_string(NdxExpected) + " " + std::to_string(NdxGenerated) + " " +
+                std::to_string(NdxErrors) + " ended " + std::to_string(Ended.kind) + " " +
+                (Ended.name != nullptr ? Ended.name : "");
+  } catch (const FileTools::Error& Err) {
+    StrResult = Err.message;
+  }
+  delete[] Ended.name;
+  delete[] Ended.value;
+  return StrResult;
+}
+
+TEST_F(FilerTest, HeaderRules) {
+  const struct {
+    const char* StrText;
+    const char* StrResult;
+  } Cases[] = {
+      {"[Rows = 2] [Inputs = 3] [Data]", "ok 2 3 0 0 0 ended 2 Data"},
+      {"[rows=1][inputs=1][expectedoutputs=labels][GENERATEDOUTPUTS=LABELS][error=4][x]",
+       "ok 1 1 -1 -1 4 ended 2 x"},
+      {"[ExpectedOutputs = -1]", "ok -1 0 -1 0 0 ended 0 "},
+      {"[ExpectedOutputs = -5][GeneratedOutputs = -7]", "ok -1 0 -5 -7 0 ended 0 "},
+      {"[Rows = 1][Inputs = 1][Rows = 5][Error = 1][Rows = 9] 1", "ok 9 1 0 0 1 ended 1 1"},
+      {"[Rows = 2][Error = 0][Inputs = 2][Data]", "bad 2 0 0 0 0 ended 3 Inputs"},
+      {"[Inputs = 2][Inputs = 2]", "bad -1 2 0 0 0 ended 3 Inputs"},
+      {"[GeneratedOutputs = 1][ExpectedOutputs = 1]", "bad -1 0 0 1 0 ended 3 ExpectedOutputs"},
+      {"[Rows = 3 4]", "bad -1 0 0 0 0 ended 3 Rows"},
+      {"[Columns = 3]", "bad -1 0 0 0 0 ended 3 Columns"},
+      {"[Inputs = Labels]", "No labels in inputs"},
+      {"[Error = -2]", "No labels in inputs"},
+      {"[Rows = -1]", "No labels in inputs"},
+      {"[Rows = many]", "integer-expected"},
+      {"[Rows = 4294967297]", "integer-expected"},
+      {"[Inputs = -2147483649]", "integer-expected"},
+      {"[Columns = x]", "integer-expected"},
+  };
+  for (const auto& Case : Cases) EXPECT_EQ(Header(Tools, Case.StrText), Case.StrResult) << Case.StrText;
+}
+
+// ---- the reader
+
+std::string DataSetFile(const std::string& StrHeader, const std::string& StrRows) {
+  return "[FormatVersion = 1.0]\n\n[DataSet]\n" + StrHeader + "\n[Data]\n" + StrRows +
+         "[~Data]\n\n[~DataSet]\n";
+}
+
+TEST_F(FilerTest, ReadsWhatTheFormatAllows) {
+  const struct {
+    std::string StrText;
+    const char* StrResult;
+  } Cases[] = {
+      {STR_EXAMPLE, "2/2 2x1; none; 0.5 1 | 1; 0.25 -3 | 0"},
+      {"[dataset] [rows = 1] [inputs = 1] [data] 7 [~data] [~dataset]", "1/1 1x0; none; 7 |"},
+      {DataSetFile("[Rows = 2][Inputs = 3]", "1 2 3 4 5 6\n"), "2/2 3x0; none; 1 2 3 |; 4 5 6 |"},
+      {DataSetFile("[Rows = 1][Inputs = 1][ExpectedOutputs = -1]", "1 [a]"), "1/1 1x0 labelled; none; 1 | | a=1"},
+      {DataSetFile("[Rows = 1][Inputs = 1][ExpectedOutputs = -5]", "1"), "1/1 1x0; none; 1 |"},
+      {DataSetFile("[Rows = 3][Inputs = 1][ExpectedOutputs = Labels]", "1 [a a=0.5]2 /* x */ [b = 2] 3 []"),
+       "3/3 1x0 labelled; none; 1 | | a=1.5; 2 | | b=2; 3 | |"},
+      {DataSetFile("[Rows = 1][Inputs = 2]", "1.5x -.5e1\n"), "1/1 2x0; none; 1.5 -5 |"},
+      {DataSetFile("[Rows = 0][Inputs = 2][ExpectedOutputs = 1]", ""), "0/0 2x1; none"},
+      {DataSetFile("[Rows = 2000000000]", "") , "none; none"},  // rows of nothing
+      {DataSetFile("[Rows = 1][Inputs = 1]", "1") + "/* end */ [FormatVersion = 0.9]\n", "1/1 1x0; none; 1 |"},
+      {DataSetFile("[Rows = 1][Inputs = 1]", "[FormatVersion = 1.0] 1"), "1/1 1x0; none; 1 |"},
+      // The generated half, with label lists where the writer puts them or
+      // after the row's numbers.
+      {DataSetFile("[Rows = 1][Inputs = 1][ExpectedOutputs = Labels][GeneratedOutputs = 1][Error = 1]",
+                   "1  [a ]   2  3 \n"),
+       "1/1 1x0 labelled; 1/1 1x1; 1 | | a=1; 2 | 3"},
+      {DataSetFile("[Rows = 1][Inputs = 1][ExpectedOutputs = Labels][GeneratedOutputs = 1][Error = 1]",
+                   "1 2 3 [a]\n"),
+       "1/1 1x0 labelled; 1/1 1x1; 1 | | a=1; 2 | 3"},
+      {DataSetFile("[Rows = 1][Inputs = 1][ExpectedOutputs = Labels][GeneratedOutputs = Labels][Error = 1]",
+                   "1 [a] [b] 3\n"),
+       "1/1 1x0 labelled; 1/1 0x1 labelled; 1 | | a=1; | 3 | b=1"},
+      {DataSetFile("[Rows = 1][Inputs = 1][ExpectedOutputs = Labels][GeneratedOutputs = Labels][Error = 1]",
+                   "1 3 [a] [b]\n"),
+       "1/1 1x0 labelled; 1/1 0x1 labelled; 1 | | a=1; | 3 | b=1"},
+  };
+  for (const auto& Case : Cases) EXPECT_EQ(Load(Case.StrText), Case.StrResult) << Case.StrText;
+}
+
+TEST_F(FilerTest, RefusesMalformedFilesNamingThePlace) {
+  const std::string StrHeader = "[Rows = 2]\n[Inputs = 2]";
+  const struct {
+    std::string StrText;
+    const char* StrResult;
+  } Cases[] = {
+      {"", "1:1: [DATASET] expected"},
+      {"[Data] 1", "1:1: [DATASET] expected"},
+      {"\x01\x02 binary \xff garbage", "1:4: [DATASET] expected"},
+      {DataSetFile("[Rows = 2][Error = 0][Inputs = 2]", ""), "4:22: [DATA] expected"},
+      {DataSetFile("[Rows = 2][Rows = 3 4]", ""), "4:11: [DATA] expected"},
+      {DataSetFile("[Inputs = 2]", "1 2\n"), "5:1: [Rows = <integer>] expected"},
+      {DataSetFile(StrHeader, "1 2\n3\n"), "9:1: Token (number) expected"},
+      {DataSetFile(StrHeader, "1 2\n3 4\n5\n"), "9:1: End Tag expected"},
+      {DataSetFile(StrHeader, "1 2\n3 [x]\n"), "8:3: Token (number) expected"},
+      {DataSetFile(StrHeader, "1 2\n3 ]\n"), "8:3: Unexpected ']'"},
+      {DataSetFile(StrHeader, "1 2\n\n\n\n\n    abc 4\n"), "12:5: number-expected"},
+      {DataSetFile(StrHeader, "1 2\n3 4\n[~Other]"), "9:3: Unexpected End Tag"},
+      {DataSetFile(StrHeader, "1 2 [FormatVersion = 2] 3 4"), "7:5: Illegal Format Version"},
+      {DataSetFile(StrHeader, "1 2\n3 4\n") + "junk", "12:1: End Tag expected"},
+      {"[DataSet]\n[Rows = 2]\n[Inputs = 2]\n[Data]\n1 2 3", "5:6: Unexpected end of file"},
+      {DataSetFile("[Rows = 1][Inputs = 1][ExpectedOutputs = Labels]", "1 2 [a]"), "6:3: Label list expected"},
+      {"[DataSet][Rows = 1][Inputs = 1][ExpectedOutputs = Labels][Data] 1 [a b", "1:71: Unexpected end of file"},
+      {"[DataSet][Rows = 1][Inputs = 1][ExpectedOutputs = Labels][Data] 1 /* no list */",
+       "1:80: Unexpected end of file"},
+      {DataSetFile("[Rows = 1][Inputs = 1][ExpectedOutputs = Labels]", "1 [a=x]"), "6:4: number-expected"},
+      // Headers that the file cannot possibly hold are refused before the
+      // data sets are made.
+      {DataSetFile("[Rows = 2000000000]\n[Inputs = 1000]", "1 2\n"), "4:1: Row count larger than the file can hold"},
+      {DataSetFile("[Rows = 2147483647][Inputs = 2147483647][ExpectedOutputs = 2147483647]"
+                   "[GeneratedOutputs = 2147483647][Error = 2147483647]", ""),
+       "4:1: Row count larger than the file can hold"},
+      {DataSetFile("[Rows = 100000000][ExpectedOutputs = Labels]", "[]"), "4:1: Row count larger than the file can hold"},
+  };
+  for (const auto& Case : Cases) EXPECT_EQ(Load(Case.StrText), Case.StrResult) << Case.StrText;
+}
+
+TEST_F(FilerTest, LoadStatusesAndPlaces) {
+  const std::string StrTwoHalves = WriteFile(
+      "two.dat", DataSetFile("[Rows = 1][Inputs = 1][ExpectedOutputs = 1][GeneratedOutputs = 2]", "1 2 3 4\n"));
+  Data* PtrDatExpected = nullptr;
+  Data* PtrDatGenerated = nullptr;
+  ASSERT_EQ(Tools.LoadDataSets(StrTwoHalves.c_str(), &PtrDatExpected, &PtrDatGenerated,
+                               new TKQstructure("reply")),
+            SUCCESS);
+  EXPECT_EQ(ShapeOf(PtrDatGenerated), "1/1 2x0");
+  delete PtrDatExpected;
+  delete PtrDatGenerated;
+  ASSERT_EQ(Tools.LoadDataSet(StrTwoHalves.c_str(), &PtrDatExpected), BAD_FORMAT);
+  EXPECT_EQ(ShapeOf(PtrDatExpected), "1/1 1x1");
+  delete PtrDatExpected;
+
+  // Unopenable names leave the places as they were.
+  Data* const PtrDatMarker = reinterpret_cast<Data*>(&PtrDatExpected);
+  for (const std::string& StrPath : {PathOf("missing.dat"), Dir.string()}) {
+    PtrDatExpected = PtrDatMarker;
+    PtrDatGenerated = PtrDatMarker;
+    EXPECT_EQ(Tools.LoadDataSet(StrPath.c_str(), &PtrDatExpected), OPEN_FAILED);
+    EXPECT_EQ(Tools.LoadDataSets(StrPath.c_str(), &PtrDatExpected, &PtrDatGenerated, nullptr), OPEN_FAILED);
+    EXPECT_EQ(PtrDatExpected, PtrDatMarker);
+    EXPECT_EQ(PtrDatGenerated, PtrDatMarker);
+  }
+
+  // After an error the data set in the place holds the rows read before it.
+  const std::string StrBroken = WriteFile("broken.dat", DataSetFile("[Rows = 3][Inputs = 1]", "1 2 x\n"));
+  PtrDatExpected = nullptr;
+  EXPECT_THROW(Tools.LoadDataSet(StrBroken.c_str(), &PtrDatExpected), FileTools::Error);
+  EXPECT_EQ(ShapeOf(PtrDatExpected), "3/2 1x0");
+  delete PtrDatExpected;
+}
+
+// ---- the probe
+
+TEST_F(FilerTest, ProbeGivesItsFiveReplies) {
+  const std::unique_ptr<Data> DatPlain = MakeData(100, 4, 2, false, 1.0);
+  const std::unique_ptr<Data> DatLabelled = MakeData(3, 4, 0, true, 1.0);
+  const std::string StrPlain = PathOf("plain.dat");
+  const std::string StrLabelled = PathOf("labelled.dat");
+  ASSERT_EQ(Tools.SaveDataSet(StrPlain.c_str(), DatPlain.get(), nullptr, nullptr), SUCCESS);
+  ASSERT_EQ(Tools.SaveDataSet(StrLabelled.c_str(), DatLabelled.get(), nullptr, nullptr), SUCCESS);
+  const struct {
+    std::string StrPath;
+    const char* StrReply;
+  } Cases[] = {
+      {StrPlain, "(data :rows 100 :inputs 4 :actual-outputs 2 :calc-outputs 0 :errors 0)"},
+      {StrLabelled, "(data :rows 3 :inputs 4 :actual-outputs -1 :calc-outputs 0 :errors 0)"},
+      {WriteFile("lower.dat", "/* c */ [dataset] [inputs = 2] [Data] broken ["),
+       "(data :rows -1 :inputs 2 :actual-outputs 0 :calc-outputs 0 :errors 0)"},
+      {WriteFile("net.dat", "[FormatVersion = 1.0] [Network] [Layers = 3]"), "network"},
+      {WriteFile("model.dat", "[Model]"), "(error :type unknown-header :header Model)"},
+      {WriteFile("columns.dat", "[DataSet] [Columns = 3] [Data]"), "(error :type bad-header)"},
+      {PathOf("missing.dat"), "(error :type file-read-error)"},
+      {WriteFile("empty.dat", ""), "thrown: start of block expected"},
+      {WriteFile("word.dat", "DataSet"), "thrown: start of block expected"},
+      {WriteFile("rows.dat", "[DataSet] [Rows = x]"), "thrown: integer-expected"},
+      {WriteFile("negative.dat", "[DataSet] [Error = -1]"), "thrown: No labels in inputs"},
+  };
+  for (const auto& Case : Cases) EXPECT_EQ(Probe(Case.StrPath), Case.StrReply) << Case.StrPath;
+}
+
+// ---- chunks
+
+// Walks a file NdxChunk rows at a time and collects the rows of both halves.
+void Walk(FileTools& Tools, const std::string& StrPath, int NdxTotal, int NdxChunk,
+          std::vector<std::string>* PtrExpected, std::vector<std::string>* PtrGenerated) {
+  int NdxOffset = 0;
+  for (int NdxDone = 0; NdxDone < NdxTotal; NdxDone += NdxChunk) {
+    const int NdxRows = std::min(NdxChunk, NdxTotal - NdxDone);
+    Data* PtrDatExpected = nullptr;
+    Data* PtrDatGenerated = nullptr;
+    ASSERT_EQ(Tools.LoadDataSetsChunk(StrPath.c_str(), &NdxOffset, &NdxRows, &PtrDatExpected,
+                                      &PtrDatGenerated),
+              SUCCESS);
+    const std::unique_ptr<Data> DatExpected(PtrDatExpected);
+    const std::unique_ptr<Data> DatGenerated(PtrDatGenerated);
+    if (DatExpected != nullptr) {
+      EXPECT_EQ(DatExpected->MbrNdxRows, NdxRows);
+      for (const std::string& StrRow : RowsOf(DatExpected.get())) PtrExpected->push_back(StrRow);
+    }
+    for (const std::string& StrRow : RowsOf(DatGenerated.get())) PtrGenerated->push_back(StrRow);
+  }
+}
+
+TEST_F(FilerTest, ChunksWalkExactlyTheRowsOfTheWholeFile) {
+  const struct {
+    int NdxInputs, NdxExpected, NdxGenerated, NdxErrors;
+    bool BlnExpectedLabels, BlnGeneratedLabels, BlnGenerated;
+  } Cases[] = {
+      {3, 2, 0, 0, false, false, false},
+      {0, 0, 0, 0, true, false, false},  // labels and no inputs: the rows are still read
+      {2, 0, 2, 1, true, false, true},
+      {1, 0, 0, 1, true, true, true},
+  };
+  for (const auto& Case : Cases) {
+    const std::unique_ptr<Data> DatExpected =
+        MakeData(10, Case.NdxInputs, Case.NdxExpected, Case.BlnExpectedLabels, 2.5);
+    const std::unique_ptr<Data> DatGenerated =
+        Case.BlnGenerated ? MakeData(10, Case.NdxGenerated, Case.NdxErrors, Case.BlnGeneratedLabels, 7.0)
+                          : nullptr;
+    const std::string StrPath = PathOf("chunks.dat");
+    ASSERT_EQ(Tools.SaveDataSet(StrPath.c_str(), DatExpected.get(), DatGenerated.get(), nullptr), SUCCESS);
+    for (const int NdxChunk : {1, 3, 10}) {
+      std::vector<std::string> DyaExpected;
+      std::vector<std::string> DyaGenerated;
+      Walk(Tools, StrPath, 10, NdxChunk, &DyaExpected, &DyaGenerated);
+      EXPECT_EQ(DyaExpected, RowsOf(DatExpected.get())) << NdxChunk;
+      EXPECT_EQ(DyaGenerated, RowsOf(DatGenerated.get())) << NdxChunk;
+    }
+  }
+}
+
+TEST_F(FilerTest, ChunkReadersKeepToTheirContract) {
+  const std::string StrPath =
+      WriteFile("four.dat", DataSetFile("[Rows = 4][Inputs = 1][ExpectedOutputs = 1][GeneratedOutputs = 1]",
+                                        "1 10 100\n2 20 200\n3 30 300\n4 40 400\n"));
+  int NdxOffset = 0;
+  const int NdxTwo = 2;
+  for (const char* StrRows : {"1 | 10|2 | 20", "3 | 30|4 | 40"}) {
+    Data* PtrDatExpected = nullptr;
+    ASSERT_EQ(Tools.LoadDataSetChunk(StrPath.c_str(), &NdxOffset, &NdxTwo, &PtrDatExpected), SUCCESS);
+    const std::unique_ptr<Data> DatExpected(PtrDatExpected);
+    const std::vector<std::string> DyaRows = RowsOf(DatExpected.get());
+    ASSERT_EQ(DyaRows.size(), 2u);
+    EXPECT_EQ(DyaRows[0] + "|" + DyaRows[1], StrRows);
+  }
+  // Past the last row the data block's end tag is met.
+  Data* PtrDatExpected = nullptr;
+  Data* PtrDatGenerated = nullptr;
+  const int NdxOne = 1;
+  EXPECT_THROW(Tools.LoadDataSetsChunk(StrPath.c_str(), &NdxOffset, &NdxOne, &PtrDatExpected, &PtrDatGenerated),
+               FileTools::Error);
+  delete PtrDatExpected;
+  delete PtrDatGenerated;
+  // A missing file leaves the places alone; a header without rows stops.
+  PtrDatExpected = reinterpret_cast<Data*>(&NdxOffset);
+  EXPECT_EQ(Tools.LoadDataSetChunk(PathOf("missing.dat").c_str(), &NdxOffset, &NdxOne, &PtrDatExpected),
+            OPEN_FAILED);
+  EXPECT_EQ(PtrDatExpected, reinterpret_cast<Data*>(&NdxOffset));
+  const std::string StrNoRows = WriteFile("norows.dat", DataSetFile("[Inputs = 1]", "1\n"));
+  NdxOffset = 0;
+  try {
+    Tools.LoadDataSetChunk(StrNoRows.c_str(), &NdxOffset, &NdxOne, &PtrDatExpected);
+    ADD_FAILURE() << "a header without rows was accepted";
+  } catch (const FileTools::Error& Err) {
+    EXPECT_STREQ(Err.message, "[Rows = <integer>] expected");
+  }
+  // More rows than can follow the offset are refused before anything is made.
+  const int NdxHuge = 2000000000;
+  NdxOffset = 0;
+  EXPECT_THROW(Tools.LoadDataSetChunk(StrPath.c_str(), &NdxOffset, &NdxHuge, &PtrDatExpected), FileTools::Error);
+}
+
+}  // namespace

@@ -1,0 +1,511 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <iomanip>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Working/Common/Random.h"
+#include "Working/DataObject/Data.h"
+#include "Working/FileHandler/FileTools.h"
+#include "tests/FileHandler/FileToolsTestAccess.h"
+
+namespace {
+
+// An element with its texts released at the end of the test.
+struct OwnedElement {
+  explicit OwnedElement(FileTools::Element Elt)
+      : kind(Elt.kind), name(Elt.name), value(Elt.value), open(Elt.open) {}
+  int kind;
+  std::unique_ptr<char[]> name;
+  std::unique_ptr<char[]> value;
+  bool open;
+};
+
+std::string Describe(const OwnedElement& Elt) {
+  std::string StrText = std::to_string(Elt.kind);
+  if (Elt.name != nullptr) StrText += std::string(" ") + Elt.name.get();
+  if (Elt.value != nullptr) StrText += std::string("=") + Elt.value.get();
+  if (Elt.open) StrText += " open";
+  return StrText;
+}
+
+template <class TReader>
+class SyntaxTest : public ::testing::Test {
+ protected:
+  std::vector<std::string> Tokens(const std::string& StrText) {
+    TReader Reader(StrText);
+    std::vector<std::string> DyaTokens;
+    for (;;) {
+      std::string StrToken = FileToolsTestAccess::Token(Tools, Reader.Src);
+      if (StrToken.empty()) return DyaTokens;
+      DyaTokens.push_back(StrToken);
+    }
+  }
+
+  // The elements up to and including the first End, or the first NdxCount.
+  std::vector<std::string> Elements(const std::string& StrText, const char* StrBlockdef,
+                                    bool BlnList, int NdxCount = 8) {
+    TReader Reader(StrText);
+    std::vector<std::string> DyaElements;
+    for (int Ndx = 0; Ndx < NdxCount; ++Ndx) {
+      const OwnedElement Elt(FileToolsTestAccess::Element(Tools, Reader.Src, StrBlockdef, BlnList));
+      DyaElements.push_back(Describe(Elt));
+      if (Elt.kind == FileTools::End) break;
+    }
+    return DyaElements;
+  }
+
+  // The error that reading elements of StrText throws, as "line:column: message".
+  std::string ElementError(const std::string& StrText, const char* StrBlockdef, bool BlnList) {
+    TReader Reader(StrText);
+    try {
+      for (int Ndx = 0; Ndx < 8; ++Ndx) {
+        const OwnedElement Elt(FileToolsTestAccess::Element(Tools, Reader.Src, StrBlockdef, BlnList));
+        if (Elt.kind == FileTools::End) return "no error";
+      }
+    } catch (const FileTools::Error& Err) {
+      EXPECT_EQ(Err.code, 0);
+      return std::to_string(Err.line) + ":" + std::to_string(Err.column) + ": " + Err.message;
+    }
+    return "no error";
+  }
+
+  FileTools Tools;
+};
+
+using Readers = ::testing::Types<StreamReader, BufferReader>;
+TYPED_TEST_SUITE(SyntaxTest, Readers);
+
+TYPED_TEST(SyntaxTest, TokenizesWordsSpecialsAndSeparators) {
+  const struct {
+    const char* StrText;
+    std::vector<std::string> DyaTokens;
+  } Cases[] = {
+      {"abc<def", {"abc", "<", "def"}},
+      {"-1.5e-3", {"-1.5e-3"}},
+      {"[ ~Data]", {"[", "~Data", "]"}},
+      {"[~Data]", {"[~", "Data", "]"}},
+      {"1,2  3", {"1", "2", "3"}},
+      {"\t1\r\n2\v\f3", {"1", "2", "3"}},
+      {"a\x80" "b\xff" "c\x7f" "d", {"a", "b", "c", "d"}},  // bytes above 126 separate
+      {"=<>*/]", {"=", "<", ">", "*", "/", "]"}},
+      {"[Rows=5]", {"[", "Rows", "=", "5", "]"}},
+      {"", {}},
+      {" , \n", {}},
+  };
+  for (const auto& Case : Cases) {
+    EXPECT_EQ(this->Tokens(Case.StrText), Case.DyaTokens) << Case.StrText;
+  }
+}
+
+TYPED_TEST(SyntaxTest, SkipsNestedCommentsAsNothing) {
+  const struct {
+    const char* StrText;
+    std::vector<std::string> DyaTokens;
+  } Cases[] = {
+      {"/* a /* b */ c */ 7", {"7"}},
+      {"a/**/b", {"a", "b"}},
+      {"x/* note */y", {"x", "y"}},
+      {"/*/ still inside */z", {"z"}},       // "/*/" does not close the comment
+      {"/* x /* y *//z", {"z"}},             // after a nested comment its "*" comes before "/"
+      {"/* x /* y */ */ w", {"w"}},
+      {"1 /* ** / * */ 2", {"1", "2"}},
+  };
+  for (const auto& Case : Cases) {
+    EXPECT_EQ(this->Tokens(Case.StrText), Case.DyaTokens) << Case.StrText;
+  }
+}
+
+TYPED_TEST(SyntaxTest, DeepCommentsNeitherRecurseNorCrash) {
+  const int NdxDepth = 300000;
+  std::string StrText;
+  for (int Ndx = 0; Ndx < NdxDepth; ++Ndx) StrText += "/*";
+  std::string StrClosed = StrText;
+  for (int Ndx = 0; Ndx < NdxDepth; ++Ndx) StrClosed += "*/";
+  EXPECT_EQ(this->Tokens(StrClosed + " 7"), std::vector<std::string>{"7"});
+  try {
+    this->Tokens(StrText);
+    ADD_FAILURE() << "an unclosed comment was accepted";
+  } catch (const FileTools::Error& Err) {
+    EXPECT_STREQ(Err.message, "Unexpected end of file during comment");
+    EXPECT_EQ(Err.line, 1);
+    EXPECT_EQ(Err.column, 2 * NdxDepth + 1);
+  }
+}
+
+TYPED_TEST(SyntaxTest, WordsOfAnyLengthAreDeliveredWhole) {
+  for (const std::size_t NdxLength : {std::size_t{1023}, std::size_t{1024}, std::size_t{1025},
+                                      std::size_t{200000}}) {
+    const std::string StrWord(NdxLength, 'w');
+    const std::vector<std::string> DyaTokens = this->Tokens(StrWord + "[x " + StrWord + " y");
+    ASSERT_EQ(DyaTokens.size(), 5u);
+    EXPECT_EQ(DyaTokens[0], StrWord);
+    EXPECT_EQ(DyaTokens[1], "[");
+    EXPECT_EQ(DyaTokens[3], StrWord);
+    EXPECT_EQ(DyaTokens[4], "y");
+  }
+}
+
+TYPED_TEST(SyntaxTest, ReadsElements) {
+  const struct {
+    const char* StrText;
+    const char* StrBlockdef;
+    bool BlnList;
+    std::vector<std::string> DyaElements;
+  } Cases[] = {
+      {"[Rows=5]", nullptr, false, {"3 Rows=5", "0"}},
+      {"[ Rows = 5 ]", nullptr, false, {"3 Rows=5", "0"}},
+      {"[Rows,=,5]", nullptr, false, {"3 Rows=5", "0"}},
+      {"[Data] /* note */ 1.5", nullptr, false, {"2 Data", "1 1.5", "0"}},
+      {"[Rows /* c */ = 5]", nullptr, false, {"2 Rows open", "1 =", "1 5"}},
+      {"[Data 1 2", nullptr, false, {"2 Data open", "1 1", "1 2", "0"}},
+      {"[Data", nullptr, false, {"2 Data open", "0"}},
+      {"[Rows = 3 4]", nullptr, false, {"3 Rows=3 open", "1 4"}},
+      {"= / * < >", nullptr, false, {"1 =", "1 /", "1 *", "1 <", "1 >", "0"}},
+      {"a b=0.25 c]", nullptr, true, {"2 a open", "3 b=0.25 open", "2 c"}},
+      {"[~data] x", "Data", false, {"0"}},
+      {"1 [~DATA]", "Data", false, {"1 1", "0"}},
+      // Format-version entries are skipped wherever they stand; only the
+      // closed form is one.
+      {"[FormatVersion = 1.0] [formatversion = 0.5] x", nullptr, false, {"1 x", "0"}},
+      {"x [FORMATVERSION=-3]", nullptr, false, {"1 x", "0"}},
+      {"[FormatVersion = 1.0 x]", nullptr, false, {"3 FormatVersion=1.0 open", "1 x"}},
+  };
+  for (const auto& Case : Cases) {
+    EXPECT_EQ(this->Elements(Case.StrText, Case.StrBlockdef, Case.BlnList,
+                             static_cast<int>(Case.DyaElements.size())),
+              Case.DyaElements)
+        << Case.StrText;
+  }
+}
+
+TYPED_TEST(SyntaxTest, RefusesMalformedElementsWithTheirPlace) {
+  const struct {
+    const char* StrText;
+    const char* StrBlockdef;
+    bool BlnList;
+    const char* StrError;
+  } Cases[] = {
+      {"[FormatVersion = 1.01]", nullptr, false, "1:1: Illegal Format Version"},
+      {"[FormatVersion = new]", nullptr, false, "1:18: number-expected"},
+      {"[~Other]", "Data", false, "1:3: Unexpected End Tag"},
+      {"[~Data\nx]", "Data", false, "2:1: Expected ']'"},
+      {"1 2", "Data", false, "1:4: Unexpected end of file"},
+      {"[=5]", nullptr, false, "1:2: Unexpected special character"},
+      {"[Rows = ]", nullptr, false, "1:9: Unexpected special character"},
+      {"  [", nullptr, false, "1:4: Unexpected end of file"},
+      {"[Rows =", nullptr, false, "1:8: Unexpected end of file"},
+      {"x\n ]", nullptr, false, "2:2: Unexpected ']'"},
+      {"[~Data]", nullptr, false, "1:1: End Tag outside any block"},
+      {"x ]]", nullptr, true, "1:4: Unexpected special character"},
+      {"[x]", nullptr, true, "1:1: Unexpected special character"},
+      {"\n\n  /* a", nullptr, false, "3:7: Unexpected end of file during comment"},
+  };
+  for (const auto& Case : Cases) {
+    EXPECT_EQ(this->ElementError(Case.StrText, Case.StrBlockdef, Case.BlnList), Case.StrError)
+        << Case.StrText;
+  }
+}
+
+TYPED_TEST(SyntaxTest, LoadsADataSetFromEitherSource) {
+  const std::string StrFile =
+      "[FormatVersion = 1.0]\n\n[DataSet]\n[Rows = 2]\n[Inputs = 1]\n[ExpectedOutputs = Labels]\n"
+      "[Data]\n1.5 [a b=2]\n-2 [c]\n[~Data]\n[~DataSet]\n";
+  TypeParam Reader(StrFile);
+  Data* PtrDatExpected = nullptr;
+  Data* PtrDatGenerated = nullptr;
+  FileToolsTestAccess::LoadDataSets(this->Tools, Reader.Src, &PtrDatExpected, &PtrDatGenerated);
+  const std::unique_ptr<Data> DatExpected(PtrDatExpected);
+  ASSERT_NE(DatExpected, nullptr);
+  EXPECT_EQ(PtrDatGenerated, nullptr);
+  EXPECT_EQ(DatExpected->MbrNdxDataRows, 2);
+  double DblValue = 0.0;
+  DatExpected->GetInputDatum(1, 0, &DblValue);
+  EXPECT_EQ(DblValue, -2.0);
+  TLabelList* PtrLabels = nullptr;
+  DatExpected->GetLabels(0, &PtrLabels);
+  ASSERT_EQ(PtrLabels->MbrNdxLabels, 2);
+  EXPECT_EQ(PtrLabels->MbrDyaLabels[1].MbrDblValue, 2.0);
+}
+
+// ---- the stream operations
+
+std::string TokenAndRest(FileTools& Tools, const std::string& StrText) {
+  std::istringstream In(StrText);
+  const std::unique_ptr<char[]> StrToken(Tools.GetToken(In));
+  std::string StrRest((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  return std::string(StrToken.get()) + "|" + StrRest;
+}
+
+TEST(ParseToolsTest, TokenizerConsumesOnlyWhatItNeeds) {
+  FileTools Tools;
+  EXPECT_EQ(TokenAndRest(Tools, "abc<def"), "abc|<def");  // a special character is put back
+  EXPECT_EQ(TokenAndRest(Tools, "abc def"), "abc|def");   // a separator is consumed
+  EXPECT_EQ(TokenAndRest(Tools, "[x"), "[|x");
+  EXPECT_EQ(TokenAndRest(Tools, "[~x"), "[~|x");
+  EXPECT_EQ(TokenAndRest(Tools, " /* c */ 1 2"), "1|2");
+  EXPECT_EQ(TokenAndRest(Tools, ""), "|");
+}
+
+TEST(ParseToolsTest, ReadElementReleasesTheBlockNameAtItsEndTag) {
+  FileTools Tools;
+  std::istringstream In("[data] 4 [~DATA]");
+  const std::unique_ptr<char[]> StrName(
+      Tools.ExpectBlockStart(Tools.ReadElement(nullptr, In, false), In, "DATA"));
+  EXPECT_STREQ(StrName.get(), "data");
+  char* StrBlockdef = Tools.CopyText(StrName.get());
+  EXPECT_EQ(Tools.ReadNumberToken(Tools.ReadElement(StrBlockdef, In, false), In), 4.0);
+  const FileTools::Element Elt = Tools.ReadElement(StrBlockdef, In, false);  // releases StrBlockdef
+  EXPECT_EQ(Elt.kind, FileTools::End);
+  EXPECT_EQ(Elt.name, nullptr);
+  Tools.ExpectBlockEnd(Elt, In);
+  EXPECT_EQ(Tools.ReadElement(nullptr, In, false).kind, FileTools::End);
+}
+
+std::string CheckError(const std::function<void(FileTools&, std::istream&)>& Check,
+                       const std::string& StrText) {
+  FileTools Tools;
+  std::istringstream In(StrText);
+  try {
+    Check(Tools, In);
+  } catch (const FileTools::Error& Err) {
+    EXPECT_EQ(Err.stream, &In);
+    return Err.message;
+  }
+  return "no error";
+}
+
+TEST(ParseToolsTest, ChecksAndTypedReadersRefuseOtherElements) {
+  using Fn = std::function<void(FileTools&, std::istream&)>;
+  const Fn BlockStartOf = [](FileTools& T, std::istream& In) {
+    delete[] T.ExpectBlockStart(T.ReadElement(nullptr, In, false), In, "DATASET");
+  };
+  const Fn AnyBlockStart = [](FileTools& T, std::istream& In) {
+    delete[] T.ExpectBlockStart(T.ReadElement(nullptr, In, false), In, nullptr);
+  };
+  const Fn BlockEnd = [](FileTools& T, std::istream& In) {
+    T.ExpectBlockEnd(T.ReadElement(nullptr, In, false), In);
+  };
+  const Fn TextEntry = [](FileTools& T, std::istream& In) {
+    delete[] T.ReadTextEntry(T.ReadElement(nullptr, In, false), In, "Rows", nullptr);
+  };
+  const Fn TextEntryOf = [](FileTools& T, std::istream& In) {
+    EXPECT_EQ(T.ReadTextEntry(T.ReadElement(nullptr, In, false), In, "Kind", "labels"), nullptr);
+  };
+  const Fn IntegerEntry = [](FileTools& T, std::istream& In) {
+    EXPECT_EQ(T.ReadIntegerEntry(T.ReadElement(nullptr, In, false), In, "Rows"), 12);
+  };
+  const Fn NumberEntry = [](FileTools& T, std::istream& In) {
+    EXPECT_EQ(T.ReadNumberEntry(T.ReadElement(nullptr, In, false), In, "Rate"), 0.5);
+  };
+  const Fn NumberToken = [](FileTools& T, std::istream& In) {
+    EXPECT_EQ(T.ReadNumberToken(T.ReadElement(nullptr, In, false), In), -2.5);
+  };
+  const struct {
+    Fn Check;
+    const char* StrText;
+    const char* StrError;
+  } Cases[] = {
+      {BlockStartOf, "[dataset]", "no error"},
+      {BlockStartOf, "[DataSet 1 2", "no error"},  // the open flag is not examined
+      {BlockStartOf, "[Data]", "[DATASET] expected"},
+      {BlockStartOf, "[Rows = 1]", "[DATASET] expected"},
+      {AnyBlockStart, "", "start of block expected"},
+      {AnyBlockStart, "word", "start of block expected"},
+      {BlockEnd, "", "no error"},
+      {BlockEnd, "1", "End Tag expected"},
+      {TextEntry, "[rows = abc]", "no error"},
+      {TextEntry, "[Inputs = 3]", "[Rows = <string>] expectedInputs"},
+      {TextEntry, "", "[Rows = <string>] expected"},
+      {TextEntryOf, "[KIND = Labels]", "no error"},
+      {TextEntryOf, "[Kind = other]", "[Kind = labels] expected"},
+      {IntegerEntry, "[ROWS = 12]", "no error"},
+      {IntegerEntry, "[Rows = 12x]", "no error"},
+      {IntegerEntry, "[Cols = 12]", "[Rows = <integer>] expected"},
+      {IntegerEntry, "[Rows = x]", "integer-expected"},
+      {NumberEntry, "[rate = 5e-1]", "no error"},
+      {NumberEntry, "[Rate]", "[Rate = <number>] expected"},
+      {NumberEntry, "[Rate = -]", "number-expected"},
+      {NumberToken, "-2.5", "no error"},
+      {NumberToken, "[x]", "Token (number) expected"},
+      {NumberToken, "<", "number-expected"},
+  };
+  for (const auto& Case : Cases) {
+    EXPECT_EQ(CheckError(Case.Check, Case.StrText), Case.StrError) << Case.StrText;
+  }
+}
+
+TEST(ParseToolsTest, ParsesIntegersAsTheFormattedScanDoes) {
+  FileTools Tools;
+  std::istringstream In;
+  const struct {
+    const char* StrText;
+    int NdxValue;
+  } Accepted[] = {{"12abc", 12}, {"1.5", 1},   {"-7", -7},  {"+3", 3},     {"007", 7},
+                  {" 42", 42},   {"-0", 0},    {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1}};
+  for (const auto& Case : Accepted) {
+    EXPECT_EQ(Tools.ParseInteger(In, Case.StrText), Case.NdxValue) << Case.StrText;
+  }
+  // Outside the 32-bit range a value is refused, never wrapped.
+  for (const char* StrText : {"abc", "-", "+", "", "x1", "2147483648", "-2147483649", "99999999999",
+                              "18446744073709551617"}) {
+    EXPECT_THROW(Tools.ParseInteger(In, StrText), FileTools::Error) << StrText;
+  }
+}
+
+TEST(ParseToolsTest, ParsesNumbersAsTheCLibraryDoes) {
+  FileTools Tools;
+  std::istringstream In;
+  for (const char* StrText : {"1.5e-3", "-2", ".5", "3.", "1.0abc", "+2", "1e", "1e+", "-.5", "inf",
+                              "-Infinity", "0x1p3", "1e999", "-1e-999", "4.9e-324", "12abc",
+                              "0.1000000000000000055511151231257827", "123456789012345678901234567890"}) {
+    EXPECT_EQ(Tools.ParseNumber(In, StrText), std::strtod(StrText, nullptr)) << StrText;
+  }
+  EXPECT_TRUE(std::isnan(Tools.ParseNumber(In, "nan")));
+  for (const char* StrText : {"abc", "-", ".", "e5", "", "in", "--1", ".e1", "0x"}) {
+    try {
+      Tools.ParseNumber(In, StrText);
+      ADD_FAILURE() << StrText << " was accepted";
+    } catch (const FileTools::Error& Err) {
+      EXPECT_STREQ(Err.message, "number-expected");
+    }
+  }
+  // The fast conversion of plain decimals gives the C library's value, bit
+  // for bit, whatever the digits.
+  Common::SeedRandom(7);
+  char DyaChrText[64];
+  for (int Ndx = 0; Ndx < 20000; ++Ndx) {
+    const double DblMantissa = (Common::Random() * 32768.0 + Common::Random()) / 1073741824.0;
+    const int NdxExponent = Common::Random() % 80 - 40;
+    const int NdxDigits = 1 + Common::Random() % 19;
+    std::snprintf(DyaChrText, sizeof DyaChrText, Ndx % 2 == 0 ? "%.*g" : "%.*f", NdxDigits,
+                  (Ndx % 3 == 0 ? -1 : 1) * DblMantissa * std::pow(10.0, NdxExponent));
+    const double DblExpected = std::strtod(DyaChrText, nullptr);
+    const double DblParsed = Tools.ParseNumber(In, DyaChrText);
+    ASSERT_EQ(std::memcmp(&DblParsed, &DblExpected, sizeof DblParsed), 0) << DyaChrText;
+  }
+}
+
+TEST(ParseToolsTest, ErrorsCopyTheirMessage) {
+  FileTools::Error Err("first", nullptr, 3, 4);
+  FileTools::Error Copy(Err);
+  EXPECT_NE(Copy.message, Err.message);
+  EXPECT_STREQ(Copy.message, "first");
+  EXPECT_EQ(Copy.line, 3);
+  EXPECT_EQ(Copy.column, 4);
+  FileTools::Error Other(std::string(5000, 'm').c_str(), nullptr, 0, 0);
+  Other = Err;
+  Other = Other;
+  EXPECT_STREQ(Other.message, "first");
+  EXPECT_EQ(std::strlen(FileTools::Error(std::string(5000, 'm').c_str(), nullptr, 0, 0).message), 5000u);
+}
+
+// ---- the writing primitives
+
+std::string Written(const std::function<void(FileTools&, std::ostream&)>& Write) {
+  FileTools Tools;
+  std::ostringstream Out;
+  Write(Tools, Out);
+  return Out.str();
+}
+
+TEST(ParseToolsTest, WritesElementsInBothForms) {
+  using Fn = std::function<void(FileTools&, std::ostream&)>;
+  const struct {
+    Fn Write;
+    const char* StrText;
+  } Cases[] = {
+      {[](FileTools& T, std::ostream& O) { T.WriteIntegerEntry(O, "Rows", 100, true); }, "[Rows = 100]\n"},
+      {[](FileTools& T, std::ostream& O) { T.WriteIntegerEntry(O, "Rows", 100, false); }, "Rows=100 "},
+      {[](FileTools& T, std::ostream& O) { T.WriteIntegerEntry(O, "N", -2147483647 - 1, true); },
+       "[N = -2147483648]\n"},
+      {[](FileTools& T, std::ostream& O) { T.WriteNumberEntry(O, "b", 0.25, 9, false); }, "b=0.250000000 "},
+      {[](FileTools& T, std::ostream& O) { T.WriteNumberEntry(O, "b", 2.5, 0, true); }, "[b = 2]\n"},
+      {[](FileTools& T, std::ostream& O) { T.WriteNumberEntry(O, "b", -1e12, 9, false); },
+       "b=-1000000000000.000000000 "},
+      {[](FileTools& T, std::ostream& O) { T.WriteEndTag(O, nullptr); }, ""},
+      {[](FileTools& T, std::ostream& O) { T.WriteEndTag(O, "Data"); }, "[~Data]\n"},
+      {[](FileTools& T, std::ostream& O) { T.WriteFormatVersion(O); }, "[FormatVersion = 1.0]\n\n"},
+      {[](FileTools& T, std::ostream& O) { T.WriteBlockStart(O, "DataSet", true); }, "[DataSet]\n"},
+      {[](FileTools& T, std::ostream& O) { T.WriteBlockStart(O, "a", false); }, "a "},
+      {[](FileTools& T, std::ostream& O) { T.WriteTextEntry(O, "ExpectedOutputs", "Labels", true); },
+       "[ExpectedOutputs = Labels]\n"},
+      {[](FileTools& T, std::ostream& O) { T.WriteTextEntry(O, "k", "v", false); }, "k=v "},
+      {[](FileTools& T, std::ostream& O) {
+         T.WriteOpenBracket(O, true);
+         T.WriteOpenBracket(O, false);
+         T.WriteCloseBracket(O, true, false);
+         T.WriteCloseBracket(O, false, true);
+         T.WriteCloseBracket(O, true, true);
+         T.WriteNewline(O);
+       },
+       "[]]\n\n"},
+      {[](FileTools& T, std::ostream& O) {
+         T.WriteElement(FileTools::Element{FileTools::Word, T.CopyText("1.5"), nullptr, false}, O, true);
+         T.WriteElement(FileTools::Element{FileTools::End, nullptr, nullptr, false}, O, false);
+         T.WriteElement(FileTools::Element{FileTools::End, T.CopyText("X"), nullptr, false}, O, true);
+         T.WriteElement(FileTools::Element{FileTools::FormatVersion, nullptr, nullptr, false}, O, true);
+       },
+       "1.5 [~X]\n[FormatVersion = 1.0]\n\n"},
+  };
+  for (const auto& Case : Cases) EXPECT_EQ(Written(Case.Write), Case.StrText);
+}
+
+TEST(ParseToolsTest, WritesLabelListsThatReadBack) {
+  TLabelList Labels("a", 1.0);
+  Labels.AddLabel("b", 0.25);
+  Labels.AddLabel("c", 2.0);
+  Labels.AddLabel("d", 0.1);
+  Labels.AddLabel("e", 123456789012.5);
+  const std::string StrText = Written([&](FileTools& T, std::ostream& O) { T.WriteLabelList(O, &Labels); });
+  EXPECT_EQ(StrText, "[a b=0.250000000 c=2.000000000 d=0.100000000 e=123456789012.500000000 ] ");
+  FileTools Tools;
+  std::istringstream In(StrText);
+  const std::unique_ptr<TLabelList> PtrRead(Tools.ReadLabelList(In));
+  ASSERT_EQ(PtrRead->MbrNdxLabels, 5);
+  EXPECT_EQ(PtrRead->MbrDyaLabels[4].MbrDblValue, 123456789012.5);
+  EXPECT_EQ(Written([](FileTools& T, std::ostream& O) { T.WriteLabelList(O, nullptr); }), "[] ");
+}
+
+TEST(ParseToolsTest, ValuesAreWrittenAsTheStreamWritesThemAtPrecision15) {
+  EXPECT_EQ(FileToolsTestAccess::General(0.5), "0.5");
+  EXPECT_EQ(FileToolsTestAccess::General(1.0 / 3.0), "0.333333333333333");
+  EXPECT_EQ(FileToolsTestAccess::General(1e-7), "1e-07");
+  EXPECT_EQ(FileToolsTestAccess::General(-3.0), "-3");
+  Common::SeedRandom(11);
+  for (int Ndx = 0; Ndx < 20000; ++Ndx) {
+    const double DblValue = (Common::Random() - 16384) / 37.0 *
+                            std::pow(10.0, Common::Random() % 60 - 30);
+    std::ostringstream Out;
+    Out << std::setprecision(15) << DblValue;
+    ASSERT_EQ(FileToolsTestAccess::General(DblValue), Out.str());
+  }
+  for (const double DblValue : {0.0, -0.0, 1e300, -1e-300, 123456789012345678.0, 1e15, 1e16,
+                                std::nan(""), double{INFINITY}, -double{INFINITY}}) {
+    std::ostringstream Out;
+    Out << std::setprecision(15) << DblValue;
+    EXPECT_EQ(FileToolsTestAccess::General(DblValue), Out.str());
+  }
+}
+
+TEST(ParseToolsDeathTest, WriterContractsAreChecked) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(Written([](FileTools& T, std::ostream& O) {
+                 T.WriteElement(FileTools::Element{FileTools::FormatVersion, nullptr, nullptr, false}, O,
+                                false);
+               }),
+               "bracket");
+  EXPECT_DEATH(Written([](FileTools& T, std::ostream& O) {
+                 T.WriteElement(FileTools::Element{FileTools::None, nullptr, nullptr, false}, O, true);
+               }),
+               "ParseTools.*0");
+}
+
+}  // namespace

@@ -1,0 +1,431 @@
+// End-to-end tests of the blendrows tool: the built program is run in a
+// scratch folder with real files, and its messages, exit status and output
+// file are checked as a user would see them.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Working/Common/Random.h"
+#include "Working/DataObject/Data.h"
+#include "Working/DataTools/DataManip/DataManip.h"
+#include "Working/FileHandler/FileTools.h"
+#include "tests/apps/ToolRun.h"
+
+namespace {
+
+using toolrun::ReadFile;
+using toolrun::TLimits;
+using toolrun::TRun;
+using toolrun::TScratch;
+using toolrun::WriteFile;
+
+const std::string STR_USAGE_LINE =
+    "Usage: blendrows #classes file1..fileN rows1..rowsN DestinationFile\n";
+
+std::string Example(const char* StrPath) {
+  return std::string(BLENDROWS_SOURCE_DIR) + "/examples/" + StrPath;
+}
+
+// A data-set file as the library writes it, with the given row lines.
+std::string DataSetText(int NdxInputs, const std::string& StrExpected,
+                        const std::vector<std::string>& DyaRows,
+                        const std::string& StrGenerated = "0", const std::string& StrErrors = "0") {
+  std::string StrText = "[FormatVersion = 1.0]\n\n[DataSet]\n[Rows = " +
+                        std::to_string(DyaRows.size()) + "]\n[Inputs = " +
+                        std::to_string(NdxInputs) + "]\n[ExpectedOutputs = " + StrExpected +
+                        "]\n[GeneratedOutputs = " + StrGenerated + "]\n[Error = " + StrErrors +
+                        "]\n\n[Data]\n";
+  for (const std::string& StrRow : DyaRows) StrText += StrRow + "\n";
+  return StrText + "[~Data]\n\n[~DataSet]\n";
+}
+
+// NdxRows rows of two inputs (NdxFirst + r, r) and one output NdxClass.
+std::string NumberedClass(int NdxRows, int NdxFirst, int NdxClass) {
+  std::vector<std::string> DyaRows;
+  for (int NdxRow = 0; NdxRow < NdxRows; ++NdxRow) {
+    DyaRows.push_back(std::to_string(NdxFirst + NdxRow) + " " + std::to_string(NdxRow) + "   " +
+                      std::to_string(NdxClass) + " ");
+  }
+  return DataSetText(2, "1", DyaRows);
+}
+
+std::unique_ptr<Data> Load(const std::filesystem::path& PthFile) {
+  FileTools Files;
+  Data* PtrDatLoaded = nullptr;
+  const int NdxStatus = Files.LoadDataSet(PthFile.c_str(), &PtrDatLoaded);
+  std::unique_ptr<Data> PtrDat(PtrDatLoaded);
+  EXPECT_EQ(NdxStatus, SUCCESS) << PthFile;
+  return PtrDat;
+}
+
+std::vector<double> InputsOf(Data& Dat, int NdxSlot) {
+  std::vector<double> DyaInputs(static_cast<std::size_t>(Dat.MbrNdxInputs));
+  for (int NdxColumn = 0; NdxColumn < Dat.MbrNdxInputs; ++NdxColumn) {
+    Dat.GetInputDatum(NdxSlot, NdxColumn, &DyaInputs[static_cast<std::size_t>(NdxColumn)]);
+  }
+  return DyaInputs;
+}
+
+std::string LabelOf(Data& Dat, int NdxSlot) {
+  TLabelList* PtrLabels = nullptr;
+  Dat.GetLabels(NdxSlot, &PtrLabels);
+  if (PtrLabels == nullptr || PtrLabels->MbrNdxLabels != 1) return "?";
+  return PtrLabels->MbrDyaLabels[0].MbrStrName;
+}
+
+class BlendrowsToolTest : public ::testing::Test {
+ protected:
+  // Two small classes that mix: a.dat (3 rows) and b.dat (4 rows).
+  void WriteClasses() {
+    WriteFile(Scratch.Work() / "a.dat", NumberedClass(3, 100, 0));
+    WriteFile(Scratch.Work() / "b.dat", NumberedClass(4, 200, 1));
+  }
+
+  TScratch Scratch;
+};
+
+// ---- The command line.
+
+TEST_F(BlendrowsToolTest, ShortOrNegativeCommandLinesGiveTheUsageLine) {
+  const std::vector<std::vector<std::string>> DyaCases = {
+      {},
+      {"2"},
+      {"2", "a.dat", "b.dat", "1", "1"},           // no destination
+      {"3", "a.dat", "b.dat", "c.dat", "1", "1", "1"},
+      {"-1", "out.dat"},
+      {"-2", "a.dat", "b.dat", "1", "1", "out.dat", "x", "y"},
+      {"99999999999", "out.dat"},                  // a count beyond int, not wrapped
+      {"2147483647", "a.dat", "b.dat"},
+      {"--seed", "5", "2"},                        // options do not count as words
+      {"--", "2"},
+  };
+  for (const auto& DyaArgs : DyaCases) {
+    SCOPED_TRACE(::testing::PrintToString(DyaArgs));
+    const TRun Run = Scratch.Run(DyaArgs);
+    EXPECT_EQ(Run.NdxStatus, 1);
+    EXPECT_EQ(Run.StrErr, STR_USAGE_LINE);
+    EXPECT_EQ(Run.StrOut, "");
+    EXPECT_TRUE(Scratch.Listing().empty());
+  }
+}
+
+TEST_F(BlendrowsToolTest, BadOptionsAreNamed) {
+  WriteClasses();
+  const std::string StrSeedRange = "--seed needs a whole number from 0 to 4294967295, not '";
+  const std::vector<std::pair<std::vector<std::string>, std::string>> DyaCases = {
+      {{"--frobnicate", "2", "a.dat", "b.dat", "1", "1", "out.dat"},
+       "blendrows: unknown option --frobnicate\n"},
+      {{"--seed"}, "blendrows: --seed needs a value, a whole number from 0 to 4294967295\n"},
+      {{"--seed", "x1", "2", "a.dat", "b.dat", "1", "1", "out.dat"},
+       "blendrows: " + StrSeedRange + "x1'\n"},
+      {{"--seed", "4294967296", "2", "a.dat", "b.dat", "1", "1", "out.dat"},
+       "blendrows: " + StrSeedRange + "4294967296'\n"},
+      {{"--seed=-1", "2", "a.dat", "b.dat", "1", "1", "out.dat"},
+       "blendrows: " + StrSeedRange + "-1'\n"},
+      {{"--seed", "", "2", "a.dat", "b.dat", "1", "1", "out.dat"}, "blendrows: " + StrSeedRange + "'\n"},
+  };
+  for (const auto& [DyaArgs, StrMessage] : DyaCases) {
+    SCOPED_TRACE(::testing::PrintToString(DyaArgs));
+    const TRun Run = Scratch.Run(DyaArgs);
+    EXPECT_EQ(Run.NdxStatus, 1);
+    EXPECT_EQ(Run.StrErr, StrMessage + STR_USAGE_LINE);
+    EXPECT_FALSE(std::filesystem::exists(Scratch.Work() / "out.dat"));
+  }
+}
+
+TEST_F(BlendrowsToolTest, HelpAndVersionGoToStandardOutput) {
+  for (const std::vector<std::string>& DyaArgs :
+       {std::vector<std::string>{"--help"}, {"--seed", "3", "--help", "2"}}) {
+    const TRun Run = Scratch.Run(DyaArgs);
+    EXPECT_EQ(Run.NdxStatus, 0);
+    EXPECT_EQ(Run.StrErr, "");
+    EXPECT_EQ(Run.StrOut.rfind(STR_USAGE_LINE, 0), 0u) << Run.StrOut;
+    for (const char* StrWord : {"#classes", "file1..fileN", "rows1..rowsN", "DestinationFile",
+                                "--seed N", "--help", "--version", "Exit status"}) {
+      EXPECT_NE(Run.StrOut.find(StrWord), std::string::npos) << StrWord;
+    }
+  }
+  const TRun Version = Scratch.Run({"--version"});
+  EXPECT_EQ(Version.NdxStatus, 0);
+  EXPECT_EQ(Version.StrErr, "");
+  EXPECT_TRUE(::testing::internal::RE::FullMatch(Version.StrOut, "blendrows [0-9]+\\.[0-9]+\\.[0-9]+\n"))
+      << Version.StrOut;
+}
+
+TEST_F(BlendrowsToolTest, DoubleDashEndsTheOptions) {
+  // After "--" a word is the class count even when it looks like an option;
+  // atol makes "--help" a count of 0.
+  const TRun Run = Scratch.Run({"--", "--help", "out.dat"});
+  EXPECT_EQ(Run.NdxStatus, 1);
+  EXPECT_EQ(Run.StrErr, "Insufficient number of classes\nBad Parameter\nTDataManip::Blendrows\n");
+  EXPECT_EQ(Run.StrOut, "");
+}
+
+// ---- Class files that cannot be used.
+
+TEST_F(BlendrowsToolTest, UnreadableOrRefusedClassFilesStopTheLoading) {
+  WriteClasses();
+  // A file with generated outputs is refused by the reader in the same words.
+  WriteFile(Scratch.Work() / "generated.dat", DataSetText(2, "1", {"1 2  0  1  0.5 "}, "1", "1"));
+  std::filesystem::create_directory(Scratch.Work() / "folder.dat");
+  const std::vector<std::pair<std::vector<std::string>, std::string>> DyaCases = {
+      {{"3", "a.dat", "missing.dat", "absent.dat", "1", "1", "1", "out.dat"}, "missing.dat"},
+      {{"2", "nowhere/a.dat", "b.dat", "1", "1", "out.dat"}, "nowhere/a.dat"},
+      {{"2", "a.dat", "generated.dat", "1", "1", "out.dat"}, "generated.dat"},
+      {{"2", "folder.dat", "b.dat", "1", "1", "out.dat"}, "folder.dat"},
+      // The class count is checked by the mixing, after loading.
+      {{"1", "missing.dat", "10", "out.dat"}, "missing.dat"},
+  };
+  for (const auto& [DyaArgs, StrFile] : DyaCases) {
+    SCOPED_TRACE(::testing::PrintToString(DyaArgs));
+    const TRun Run = Scratch.Run(DyaArgs);
+    EXPECT_EQ(Run.NdxStatus, 1);
+    // One line: loading stops at the first file that fails.
+    EXPECT_EQ(Run.StrErr, "Unable to open data file " + StrFile + "\n");
+    EXPECT_FALSE(std::filesystem::exists(Scratch.Work() / "out.dat"));
+  }
+}
+
+TEST_F(BlendrowsToolTest, MalformedClassFilesNameTheFileAndThePlace) {
+  WriteClasses();
+  const std::string StrGood = NumberedClass(2, 1, 0);
+  std::string StrBadValue = StrGood;
+  StrBadValue.replace(StrBadValue.find("\n2 1"), 4, "\n2 x");
+  const std::vector<std::pair<std::string, std::string>> DyaCases = {
+      {"not a data set\n", "1:1: [DATASET] expected"},
+      {StrBadValue, "12:3: number-expected"},
+      {StrGood.substr(0, StrGood.find("[~Data]")), "13:1: Unexpected end of file"},
+  };
+  for (const auto& [StrText, StrPlace] : DyaCases) {
+    SCOPED_TRACE(StrPlace);
+    WriteFile(Scratch.Work() / "bad.dat", StrText);
+    const TRun Run = Scratch.Run({"2", "a.dat", "bad.dat", "1", "1", "out.dat"});
+    EXPECT_EQ(Run.NdxStatus, 1);
+    EXPECT_EQ(Run.StrErr, "blendrows: bad.dat:" + StrPlace + "\n");
+    EXPECT_FALSE(std::filesystem::exists(Scratch.Work() / "out.dat"));
+  }
+}
+
+// ---- Errors of the mixing, and what a failed run leaves.
+
+TEST_F(BlendrowsToolTest, MixingErrorsPrintTheirThreeLinesAndLeaveTheDestination) {
+  WriteClasses();
+  WriteFile(Scratch.Work() / "wide.dat", DataSetText(3, "1", {"1 2 3  0 "}));
+  const std::string StrClasses = "Insufficient number of classes\nBad Parameter\nTDataManip::Blendrows\n";
+  const std::string StrRows = "Insufficient rows\nBad Parameter\nTDataManip::GetFirstRows\n";
+  const std::vector<std::pair<std::vector<std::string>, std::string>> DyaCases = {
+      {{"1", "a.dat", "10", "out.dat"}, StrClasses},
+      {{"0", "out.dat"}, StrClasses},
+      {{"abc", "out.dat"}, StrClasses},
+      {{"2", "a.dat", "b.dat", "4", "1", "out.dat"}, StrRows},
+      {{"2", "a.dat", "b.dat", "3", "5", "out.dat"}, StrRows},
+      {{"2", "a.dat", "b.dat", "99999999999", "1", "out.dat"}, StrRows},
+      {{"2", "a.dat", "b.dat", "-1", "1", "out.dat"},
+       "Invalid number of rows\nBad Parameter\nTDataManip::GetFirstRows\n"},
+      {{"2", "a.dat", "wide.dat", "1", "1", "out.dat"},
+       "Column counts differ between data sets\nBad Parameter\nTDataManip::Blendrows\n"},
+  };
+  for (const auto& [DyaArgs, StrLines] : DyaCases) {
+    SCOPED_TRACE(::testing::PrintToString(DyaArgs));
+    WriteFile(Scratch.Work() / "out.dat", "precious\n");
+    const std::vector<std::string> DyaBefore = Scratch.Listing();
+    const TRun Run = Scratch.Run(DyaArgs);
+    EXPECT_EQ(Run.NdxStatus, 1);
+    EXPECT_EQ(Run.StrErr, StrLines);
+    EXPECT_EQ(Run.StrOut, "");
+    EXPECT_EQ(ReadFile(Scratch.Work() / "out.dat"), "precious\n");
+    EXPECT_EQ(Scratch.Listing(), DyaBefore);
+  }
+}
+
+TEST_F(BlendrowsToolTest, DestinationsThatCannotBeWrittenAreReportedWithTheReason) {
+  WriteClasses();
+  std::filesystem::create_directory(Scratch.Work() / "taken");
+  const std::vector<std::pair<std::string, std::string>> DyaCases = {
+      {"nodir/out.dat", "blendrows: cannot create nodir/out.dat: No such file or directory\n"},
+      {"a.dat/out.dat", "blendrows: cannot create a.dat/out.dat: Not a directory\n"},
+      {"taken", "blendrows: cannot write taken: Is a directory\n"},
+  };
+  const std::vector<std::string> DyaBefore = Scratch.Listing();
+  for (const auto& [StrDestination, StrMessage] : DyaCases) {
+    SCOPED_TRACE(StrDestination);
+    const TRun Run = Scratch.Run({"2", "a.dat", "b.dat", "1", "1", StrDestination});
+    EXPECT_EQ(Run.NdxStatus, 1);
+    EXPECT_EQ(Run.StrErr, StrMessage);
+    EXPECT_EQ(Scratch.Listing(), DyaBefore);  // no temporary file left behind
+    EXPECT_TRUE(std::filesystem::is_empty(Scratch.Work() / "taken"));
+  }
+}
+
+TEST_F(BlendrowsToolTest, AWriteThatFailsHalfWayLeavesTheOldDestination) {
+  // The file-size limit makes the writes fail part of the way through a
+  // large result, as a full disk would.
+  WriteFile(Scratch.Work() / "out.dat", "precious\n");
+  TLimits Limits;
+  Limits.LngFileSize = 16384;
+  const TRun Run = Scratch.Run({"--seed", "1", "2", Example("breast_cancer/malignant.dat"),
+                                Example("breast_cancer/benign.dat"), "200", "200", "out.dat"},
+                               Limits);
+  EXPECT_EQ(Run.NdxSignal, 0);
+  EXPECT_EQ(Run.NdxStatus, 1);
+  EXPECT_EQ(Run.StrErr, "blendrows: cannot write out.dat: File too large\n");
+  EXPECT_EQ(ReadFile(Scratch.Work() / "out.dat"), "precious\n");
+  EXPECT_EQ(Scratch.Listing(), std::vector<std::string>{"out.dat"});
+}
+
+TEST_F(BlendrowsToolTest, RunningOutOfMemoryIsReported) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address-space limit leaves no room for the sanitizer's shadow memory";
+#else
+  // A class whose table needs 80 MB, under a 64 MB address space. The table
+  // is made before its rows are read, so blanks stand in for them: the file
+  // only has to be long enough for the reader to believe the row count.
+  std::string StrText = DataSetText(1000, "0", {});
+  StrText.replace(StrText.find("[Rows = 0]"), 10, "[Rows = 10000]");
+  StrText.insert(StrText.find("[~Data]"), std::string(10000 * 1000, ' '));
+  WriteFile(Scratch.Work() / "huge.dat", StrText);
+  WriteClasses();
+  TLimits Limits;
+  Limits.LngAddressSpace = 64LL << 20;
+  const TRun Run = Scratch.Run({"2", "huge.dat", "a.dat", "1", "1", "out.dat"}, Limits);
+  EXPECT_EQ(Run.NdxSignal, 0);
+  EXPECT_EQ(Run.NdxStatus, 1);
+  EXPECT_EQ(Run.StrErr, "blendrows: out of memory\n");
+  EXPECT_FALSE(std::filesystem::exists(Scratch.Work() / "out.dat"));
+#endif
+}
+
+// ---- Successful runs.
+
+TEST_F(BlendrowsToolTest, ZeroRowCountsTakeNothingFromTheirClass) {
+  WriteClasses();
+  const TRun Empty = Scratch.Run({"2", "a.dat", "b.dat", "0", "0", "empty.dat"});
+  EXPECT_EQ(Empty.NdxStatus, 0);
+  EXPECT_EQ(Empty.StrErr, "");
+  EXPECT_EQ(Empty.StrOut, "");
+  EXPECT_EQ(ReadFile(Scratch.Work() / "empty.dat"), DataSetText(2, "1", {}));
+
+  const TRun Some = Scratch.Run({"2", "a.dat", "b.dat", "0", "4", "some.dat"});
+  ASSERT_EQ(Some.NdxStatus, 0) << Some.StrErr;
+  std::unique_ptr<Data> PtrDat = Load(Scratch.Work() / "some.dat");
+  ASSERT_NE(PtrDat, nullptr);
+  ASSERT_EQ(PtrDat->MbrNdxRows, 4);
+  std::set<double> DyaFirst;
+  for (int NdxSlot = 0; NdxSlot < 4; ++NdxSlot) DyaFirst.insert(InputsOf(*PtrDat, NdxSlot)[0]);
+  EXPECT_EQ(DyaFirst, (std::set<double>{200, 201, 202, 203}));
+}
+
+TEST_F(BlendrowsToolTest, LabelledClassesMixIntoABalancedSet) {
+  // The README's example: 200 rows of each Breast Cancer class.
+  const std::string StrMalignant = Example("breast_cancer/malignant.dat");
+  const std::string StrBenign = Example("breast_cancer/benign.dat");
+  const TRun Run = Scratch.Run({"--seed", "1", "2", StrMalignant, StrBenign, "200", "200", "balanced.dat"});
+  ASSERT_EQ(Run.NdxStatus, 0) << Run.StrErr;
+  EXPECT_EQ(Run.StrErr, "");
+
+  std::map<std::string, std::set<std::vector<double>>> DyaClassRows;
+  for (const std::string& StrFile : {StrMalignant, StrBenign}) {
+    std::unique_ptr<Data> PtrDatClass = Load(StrFile);
+    ASSERT_NE(PtrDatClass, nullptr);
+    for (int NdxSlot = 0; NdxSlot < PtrDatClass->MbrNdxRows; ++NdxSlot) {
+      DyaClassRows[LabelOf(*PtrDatClass, NdxSlot)].insert(InputsOf(*PtrDatClass, NdxSlot));
+    }
+  }
+  std::unique_ptr<Data> PtrDat = Load(Scratch.Work() / "balanced.dat");
+  ASSERT_NE(PtrDat, nullptr);
+  ASSERT_EQ(PtrDat->MbrNdxRows, 400);
+  EXPECT_TRUE(PtrDat->MbrBlnLabelled);
+  EXPECT_EQ(PtrDat->MbrNdxInputs, 30);
+  std::map<std::string, std::set<std::vector<double>>> DyaDrawn;
+  int NdxMalignantInFirstHalf = 0;
+  for (int NdxSlot = 0; NdxSlot < 400; ++NdxSlot) {
+    const std::string StrLabel = LabelOf(*PtrDat, NdxSlot);
+    const std::vector<double> DyaInputs = InputsOf(*PtrDat, NdxSlot);
+    // Each row carries the label of the class it came from.
+    EXPECT_EQ(DyaClassRows[StrLabel].count(DyaInputs), 1u) << StrLabel << " slot " << NdxSlot;
+    EXPECT_TRUE(DyaDrawn[StrLabel].insert(DyaInputs).second) << "repeated row in slot " << NdxSlot;
+    if (NdxSlot < 200 && StrLabel == "malignant") ++NdxMalignantInFirstHalf;
+  }
+  EXPECT_EQ(DyaDrawn["malignant"].size(), 200u);
+  EXPECT_EQ(DyaDrawn["benign"].size(), 200u);
+  // The pool is shuffled: the classes are interleaved, not one after the other.
+  EXPECT_GT(NdxMalignantInFirstHalf, 50);
+  EXPECT_LT(NdxMalignantInFirstHalf, 150);
+}
+
+TEST_F(BlendrowsToolTest, ASeedRepeatsTheRunByteForByte) {
+  WriteClasses();
+  const std::vector<std::string> DyaMix = {"2", "a.dat", "b.dat", "3", "2"};
+  auto RunInto = [&](std::vector<std::string> DyaOptions, const std::string& StrName,
+                     std::vector<std::string> DyaTail = {}) {
+    DyaOptions.insert(DyaOptions.end(), DyaMix.begin(), DyaMix.end());
+    DyaOptions.push_back(StrName);
+    DyaOptions.insert(DyaOptions.end(), DyaTail.begin(), DyaTail.end());
+    const TRun Run = Scratch.Run(DyaOptions);
+    EXPECT_EQ(Run.NdxStatus, 0) << Run.StrErr;
+    EXPECT_EQ(Run.StrErr, "");
+    return ReadFile(Scratch.Work() / StrName);
+  };
+  const std::string StrFirst = RunInto({"--seed", "42"}, "first.dat");
+  EXPECT_EQ(RunInto({"--seed", "42"}, "second.dat"), StrFirst);
+  EXPECT_EQ(RunInto({"--seed=42", "--"}, "third.dat"), StrFirst);
+  // Words after the destination change nothing.
+  EXPECT_EQ(RunInto({"--seed", "42"}, "fourth.dat", {"extra", "words"}), StrFirst);
+  EXPECT_NE(RunInto({"--seed", "43"}, "other.dat"), StrFirst);
+
+  // The file is exactly what the library's writer makes of the same mix.
+  FileTools Files;
+  Data* DyaPtrDatClasses[2] = {nullptr, nullptr};
+  ASSERT_EQ(Files.LoadDataSet((Scratch.Work() / "a.dat").c_str(), &DyaPtrDatClasses[0]), SUCCESS);
+  std::unique_ptr<Data> PtrDatA(DyaPtrDatClasses[0]);
+  ASSERT_EQ(Files.LoadDataSet((Scratch.Work() / "b.dat").c_str(), &DyaPtrDatClasses[1]), SUCCESS);
+  std::unique_ptr<Data> PtrDatB(DyaPtrDatClasses[1]);
+  const int DyaNdxRows[2] = {3, 2};
+  Common::SeedRandom(42);
+  Data* PtrDatMixed = nullptr;
+  TDataManip::Blendrows(&PtrDatMixed, 2, DyaPtrDatClasses, DyaNdxRows);
+  std::unique_ptr<Data> PtrDatResult(PtrDatMixed);
+  const std::filesystem::path PthLibrary = Scratch.Root() / "library.dat";
+  ASSERT_EQ(Files.SaveDataSet(PthLibrary.c_str(), PtrDatMixed, nullptr, nullptr), SUCCESS);
+  EXPECT_EQ(ReadFile(PthLibrary), StrFirst);
+}
+
+TEST_F(BlendrowsToolTest, OneFixedSeedRunIsPinned) {
+  // The exact output of one small run. A change here changes what every
+  // user's fixed-seed run produces: it must be deliberate.
+  const TRun Run = Scratch.Run({"--seed", "1", "2", Example("iris/setosa.dat"),
+                                Example("iris/versicolor.dat"), "3", "2", "pinned.dat"});
+  ASSERT_EQ(Run.NdxStatus, 0) << Run.StrErr;
+  EXPECT_EQ(ReadFile(Scratch.Work() / "pinned.dat"), DataSetText(4, "Labels", {
+      "5.7 3.8 1.7 0.3   [setosa ] ",
+      "6.6 3 4.4 1.4   [versicolor ] ",
+      "4.4 3.2 1.3 0.2   [setosa ] ",
+      "6 3.4 4.5 1.6   [versicolor ] ",
+      "4.8 3 1.4 0.3   [setosa ] ",
+  }));
+}
+
+TEST_F(BlendrowsToolTest, TheDestinationGetsTheModeOfANewFile) {
+  WriteClasses();
+  WriteFile(Scratch.Work() / "out.dat", "old\n");
+  chmod((Scratch.Work() / "out.dat").c_str(), 0600);
+  for (const auto& [NdxUmask, NdxMode] : {std::pair{027, 0640}, std::pair{022, 0644}}) {
+    TLimits Limits;
+    Limits.NdxUmask = NdxUmask;
+    const TRun Run = Scratch.Run({"2", "a.dat", "b.dat", "1", "1", "out.dat"}, Limits);
+    ASSERT_EQ(Run.NdxStatus, 0) << Run.StrErr;
+    struct stat Status {};
+    ASSERT_EQ(stat((Scratch.Work() / "out.dat").c_str(), &Status), 0);
+    EXPECT_EQ(Status.st_mode & 0777, static_cast<mode_t>(NdxMode));
+    EXPECT_EQ(Scratch.Listing(), (std::vector<std::string>{"a.dat", "b.dat", "out.dat"}));
+  }
+}
+
+}  // namespace
