@@ -256,9 +256,9 @@ growth_row() {
     else from=${mem[${sizes[$((i - 1))]},$name]}; to=${mem[${sizes[$i]},$name]}; fi
     g=$(ratio "$to" "$from")
     if [ "$name" = blendrows ]; then
-      line+=$(printf ' %9sx %-6s' "$g" "$(verdict "$g" 11)")
+      line+=$(printf ' %12sx %-6s' "$g" "$(verdict "$g" 11)")
     else
-      line+=$(printf ' %9sx %-6s' "$g" "")
+      line+=$(printf ' %12sx %-6s' "$g" "")
     fi
   done
   echo "$line"
@@ -274,7 +274,7 @@ for size in "${sizes[@]}"; do run_size "$size"; done
 if [ "$linear" = 1 ]; then
   echo
   echo "== growth for ten times the rows (blendrows: at most 11x)"
-  printf '%-28s %17s %17s\n' "" "${sizes[0]} -> ${sizes[1]}" "${sizes[1]} -> ${sizes[2]}"
+  printf '%-28s %20s %20s\n' "" "${sizes[0]} -> ${sizes[1]}" "${sizes[1]} -> ${sizes[2]}"
   growth_row "blendrows wall" blendrows wall
   growth_row "blendrows peak memory" blendrows mem
   growth_row "shuf pipeline wall" shuf wall
