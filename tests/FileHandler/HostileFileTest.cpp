@@ -1,7 +1,8 @@
-// The readers against hostile files: cut short anywhere, or holding comments
-// nested a million deep in every place a comment may stand. Each read either
-// delivers exactly the rows of the intact file or throws a FileTools::Error
-// that names a place; nothing crashes, recurses or leaks.
+// The readers against hostile files: cut short anywhere, holding comments
+// nested a million deep in every place a comment may stand, or found by the
+// fuzz targets to be mishandled. Each read either delivers exactly the rows
+// of the intact file or throws a FileTools::Error that names a place;
+// nothing crashes, recurses or leaks.
 
 #include <gtest/gtest.h>
 
@@ -188,6 +189,49 @@ TEST_F(HostileFileTest, ALabelNameOfTenMegabytesIsKeptWhole) {
   Expected->GetLabels(2, &PtrLabels);
   ASSERT_EQ(PtrLabels->MbrNdxLabels, 1);
   EXPECT_EQ(PtrLabels->MbrDyaLabels[0].MbrStrName, StrName);
+}
+
+// The first label of a row's list named "~a" is written as "[~a ", which
+// looks like an end tag "[~"; where the writer puts the list in front of more
+// numbers of the row, the reader took it for one and refused its own file.
+TEST_F(HostileFileTest, AListWhoseFirstNameBeginsWithATildeReadsBackInPlace) {
+  const struct {
+    const char* StrHeader;
+    const char* StrRow;
+  } Cases[] = {
+      {"[Inputs = 1][ExpectedOutputs = Labels][GeneratedOutputs = 1]", "0.5 1 [~a b=0.5]"},
+      {"[Inputs = 1][ExpectedOutputs = 1][GeneratedOutputs = Labels][Error = 1]", "0.5 1 -2 [~a]"},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.StrHeader);
+    const std::string StrPath = Write("tilde.dat", std::string("[DataSet][Rows = 1]") + Case.StrHeader +
+                                                      "[Data]\n" + Case.StrRow + "\n[~Data][~DataSet]\n");
+    Data* PtrDatExpected = nullptr;
+    Data* PtrDatGenerated = nullptr;
+    ASSERT_EQ(Tools.LoadDataSets(StrPath.c_str(), &PtrDatExpected, &PtrDatGenerated, nullptr), SUCCESS);
+    std::unique_ptr<Data> Expected(PtrDatExpected);
+    std::unique_ptr<Data> Generated(PtrDatGenerated);
+    const std::string StrSaved = Written(Expected.get(), Generated.get());
+
+    Data* PtrDatExpectedBack = nullptr;
+    Data* PtrDatGeneratedBack = nullptr;
+    const std::string StrSavedPath = Write("saved.dat", StrSaved);
+    try {
+      ASSERT_EQ(Tools.LoadDataSets(StrSavedPath.c_str(), &PtrDatExpectedBack, &PtrDatGeneratedBack, nullptr),
+                SUCCESS);
+    } catch (const FileTools::Error& Err) {
+      FAIL() << Err.line << ":" << Err.column << ": " << Err.message;
+    }
+    std::unique_ptr<Data> ExpectedBack(PtrDatExpectedBack);
+    std::unique_ptr<Data> GeneratedBack(PtrDatGeneratedBack);
+    Data* PtrDatLabelled = Expected->MbrBlnLabelled ? ExpectedBack.get() : GeneratedBack.get();
+    TLabelList* PtrLabels = nullptr;
+    PtrDatLabelled->GetLabels(0, &PtrLabels);
+    ASSERT_GE(PtrLabels->MbrNdxLabels, 1);
+    EXPECT_STREQ(PtrLabels->MbrDyaLabels[0].MbrStrName, "~a");
+    // Everything else came back too: written again, the text is the same.
+    EXPECT_EQ(Written(ExpectedBack.get(), GeneratedBack.get()), StrSaved);
+  }
 }
 
 }  // namespace
