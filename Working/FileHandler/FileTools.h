@@ -321,6 +321,10 @@ class FileTools {
     long long MbrLngConsumed;
   };
 
+  // Sources that hold their bytes in memory also offer them in runs: Here()
+  // to Limit() are the next bytes, in order, without consuming them (an empty
+  // run only at the end of the input, after Peek), and Advance(p) consumes
+  // the bytes up to p within that run. The tokenizer scans words in runs.
   class TBufferSource {
    public:
     TBufferSource(const char* PtrBegin, std::size_t NdxSize)
@@ -328,6 +332,9 @@ class FileTools {
     int Get() { return MbrPtrNext < MbrPtrEnd ? static_cast<unsigned char>(*MbrPtrNext++) : CHR_END; }
     int Peek() const { return MbrPtrNext < MbrPtrEnd ? static_cast<unsigned char>(*MbrPtrNext) : CHR_END; }
     void Unget() { --MbrPtrNext; }
+    const char* Here() const { return MbrPtrNext; }
+    const char* Limit() const { return MbrPtrEnd; }
+    void Advance(const char* PtrTo) { MbrPtrNext = PtrTo; }
     long long Consumed() const { return MbrPtrNext - MbrPtrBegin; }
     long long Tell() const { return MbrPtrNext - MbrPtrBegin; }
     bool Seek(long long LngPosition);
@@ -339,6 +346,53 @@ class FileTools {
     const char* MbrPtrBegin;
     const char* MbrPtrNext;
     const char* MbrPtrEnd;
+  };
+
+  // A stream read in large blocks into memory of its own, from the stream's
+  // position at construction on, so that the bytes are taken from memory
+  // rather than one call per byte. Only NdxBlock bytes (and one byte kept
+  // for Unget) are held at a time, whatever the stream's size. It reads ahead
+  // of what it has delivered, so the stream's own position means nothing
+  // while it is in use: for streams that the library opened itself.
+  // Positions (Tell, Seek, Size, Locate) are the stream's; Seek keeps the
+  // Consumed() count, as the stream source does.
+  class TBlockSource {
+   public:
+    TBlockSource(std::istream& In, std::size_t NdxBlock);
+    int Get() {
+      if (MbrPtrNext == MbrPtrEnd && !Refill()) return CHR_END;
+      return static_cast<unsigned char>(*MbrPtrNext++);
+    }
+    int Peek() {
+      if (MbrPtrNext == MbrPtrEnd && !Refill()) return CHR_END;
+      return static_cast<unsigned char>(*MbrPtrNext);
+    }
+    void Unget() { --MbrPtrNext; }
+    const char* Here() const { return MbrPtrNext; }
+    const char* Limit() const { return MbrPtrEnd; }
+    void Advance(const char* PtrTo) { MbrPtrNext = PtrTo; }
+    long long Consumed() const { return MbrLngOriginConsumed + (MbrPtrNext - MbrPtrOrigin); }
+    long long Tell() const {
+      return MbrLngOriginPosition < 0 ? -1 : MbrLngOriginPosition + (MbrPtrNext - MbrPtrOrigin);
+    }
+    bool Seek(long long LngPosition);
+    long long Size();
+    bool Locate(long long LngPosition, int* PtrNdxLine, int* PtrNdxColumn);
+    std::istream* Stream() const { return MbrPtrStream; }
+
+   private:
+    // Reads the next block; false at the end of the stream.
+    bool Refill();
+
+    std::istream* MbrPtrStream;
+    std::streambuf* MbrPtrBuffer;         // null when the stream was not good
+    std::unique_ptr<char[]> MbrDyaChrBlock;  // one kept byte, then NdxBlock bytes
+    std::size_t MbrNdxBlock;
+    const char* MbrPtrOrigin;             // where the block read last begins
+    const char* MbrPtrNext;
+    const char* MbrPtrEnd;
+    long long MbrLngOriginConsumed;       // Consumed() at MbrPtrOrigin
+    long long MbrLngOriginPosition;       // the stream position of MbrPtrOrigin, -1 unknown
   };
 
  private:
@@ -438,8 +492,8 @@ class FileTools {
     TTextOut(const TTextOut&) = delete;
     TTextOut& operator=(const TTextOut&) = delete;
     void Put(char ChrText) {
-      MbrStrBlock.push_back(ChrText);
-      if (MbrStrBlock.size() >= NDX_BLOCK) Flush();
+      *MbrPtrNext++ = ChrText;
+      if (MbrPtrNext >= MbrPtrFull) Flush();
     }
     void Put(std::string_view StrText);
     // At most 15 significant digits in general notation, as a stream at
@@ -454,8 +508,13 @@ class FileTools {
 
    private:
     static constexpr std::size_t NDX_BLOCK = 1 << 16;
+    // Room past a full block for one number and one character, which are
+    // formatted in place before the block is written out.
+    static constexpr std::size_t NDX_SLACK = 64;
     std::ostream* MbrPtrOut;
-    std::string MbrStrBlock;
+    std::unique_ptr<char[]> MbrDyaChrBlock;  // NDX_BLOCK + NDX_SLACK bytes
+    char* MbrPtrNext;                        // where the next byte goes
+    char* MbrPtrFull;                        // NDX_BLOCK bytes in: time to write out
   };
 
   void EmitBlockStart(TTextOut& Out, std::string_view StrName, bool BlnBracket);

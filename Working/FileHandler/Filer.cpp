@@ -17,6 +17,8 @@
 namespace {
 
 constexpr std::size_t NDX_FILE_BUFFER = 1 << 16;
+// Data-set bodies are read in blocks of this size, from memory.
+constexpr std::size_t NDX_READ_BLOCK = 1 << 20;
 
 // An input file read through a large buffer of its own. A directory is not a
 // file that can be read: it stays unopened.
@@ -311,7 +313,7 @@ int FileTools::LoadDataSets(const char* StrFileName, Data** PtrDatExpected, Data
   *PtrDatExpected = nullptr;
   *PtrDatGenerated = nullptr;
   try {
-    TStreamSource Src(File.Stream());
+    TBlockSource Src(File.Stream(), NDX_READ_BLOCK);
     LoadDataSetsIn(Src, PtrDatExpected, PtrDatGenerated);
   } catch (Error& Err) {
     Err.stream = nullptr;
@@ -403,7 +405,7 @@ int FileTools::LoadDataSetsChunk(const char* StrFileName, int* PtrNdxOffset, con
   *PtrDatExpected = nullptr;
   *PtrDatGenerated = nullptr;
   try {
-    TStreamSource Src(File.Stream());
+    TBlockSource Src(File.Stream(), NDX_READ_BLOCK);
     TLayout Layout;
     ReadLayoutIn(Src, &Layout);
     const long long LngDataStart = Src.Tell();
@@ -580,6 +582,7 @@ void FileTools::WriteLabelList(std::ostream& Out, const TLabelList* PtrLabels) {
   EmitLabelList(Text, PtrLabels);
 }
 
-// The loader over a memory block, so that a file read into memory goes
-// through the same code as one read from a stream.
+// The loader over the other sources, so that text read into memory or from a
+// stream goes through the same code as a file.
 template void FileTools::LoadDataSetsIn<FileTools::TBufferSource>(TBufferSource&, Data**, Data**);
+template void FileTools::LoadDataSetsIn<FileTools::TStreamSource>(TStreamSource&, Data**, Data**);
