@@ -208,6 +208,40 @@ class FileTools {
   int LoadDataSets(const char* StrFileName, Data** PtrDatExpected, Data** PtrDatGenerated,
                    TKQstructure* PtrReply);
 
+  // Which rows of a data-set file a caller keeps, settled once the file's
+  // header is known (see LoadDataSetRows). The reader fills the first six
+  // members; the caller's planner may set the last two.
+  struct TRowSelection {
+    int MbrNdxRows;             // the header's row count
+    int MbrNdxInputs;           // input values per row
+    int MbrNdxOutputs;          // expected outputs per row (0 when they are labels)
+    bool MbrBlnLabelled;        // the expected outputs are labels
+    bool MbrBlnExpected;        // the file has an expected half (LoadDataSet makes a data set)
+    bool MbrBlnGenerated;       // the file has a generated half (LoadDataSet returns BAD_FORMAT)
+    Data* MbrPtrDatTarget;      // receives the rows kept; null (as given): none is kept
+    const int* MbrDyaNdxSlots;  // MbrNdxRows entries: each row's slot in the target, or -1
+  };
+  // Called once per file by LoadDataSetRows with the caller's context.
+  typedef void (*TRowPlanner)(void* PtrContext, TRowSelection* PtrSelection);
+
+  // Reads a file as LoadDataSet does, with the same checks, errors, places
+  // and statuses in the same order, but keeps only the rows of the expected
+  // half that the caller chooses, where it chooses, and holds no other row.
+  // Once the header has been read and checked (where LoadDataSet makes its
+  // data sets), FunPlan is called with PtrContext and the file's selection,
+  // target and slots null. It may set a target, a Data with the file's
+  // MbrNdxInputs and MbrNdxOutputs, and the slots; both stay the caller's
+  // and must outlive the call. Row r of the expected half is then written to
+  // slot MbrDyaNdxSlots[r] with Data::SetRow (its inputs, expected outputs
+  // and label list, which an unlabelled target ignores, and an unlabelled
+  // file's rows have none) unless that entry is -1; every other row and the
+  // generated half are read and checked only.
+  // Returns OPEN_FAILED (FunPlan is not called), BAD_FORMAT when the file
+  // has a generated half (it is read whole first), or SUCCESS. Throws
+  // FileTools::Error for malformed content; what FunPlan or the target
+  // throws passes out.
+  int LoadDataSetRows(const char* StrFileName, TRowPlanner FunPlan, void* PtrContext);
+
   // Reads the header entries after the "[DataSet]" block start. Counts not
   // given are 0, the row count -1; an output count of -1 means labels. *PtrEnded
   // receives the element that ended the header (its texts are the caller's).
@@ -472,14 +506,22 @@ class FileTools {
   bool LabelListFollows(TSource& Src);
   template <class TSource>
   void ReadLabelListIn(TSource& Src, TLabelList* PtrLabels);
+  // With PtrSelection given, rows go to its target and slots (LoadDataSetRows)
+  // instead of being appended to the two data sets, which are then null.
   template <class TSource>
   void ReadRowsIn(TSource& Src, const TLayout& Layout, int NdxRows, Data* PtrDatFileData1,
-                  Data* PtrDatFileData2);
+                  Data* PtrDatFileData2, const TRowSelection* PtrSelection);
+  template <class TSource>
+  bool RowsFitIn(TSource& Src, const TLayout& Layout, int NdxRows, long long LngMark);
   template <class TSource>
   void ReadBodyIn(TSource& Src, const TLayout& Layout, int NdxRows, long long LngMark,
                   Data** PtrDatExpected, Data** PtrDatGenerated);
   template <class TSource>
+  void ReadEndTagsIn(TSource& Src, const TLayout& Layout);
+  template <class TSource>
   void LoadDataSetsIn(TSource& Src, Data** PtrDatExpected, Data** PtrDatGenerated);
+  template <class TSource>
+  bool LoadDataSetRowsIn(TSource& Src, TRowPlanner FunPlan, void* PtrContext);
 
   // Text on its way to a stream: gathered in a block that is written out
   // when it grows large and when the object ends; numbers are formatted in
