@@ -66,14 +66,21 @@ bool LabelNamesAreWords(Data* PtrDat) {
 }
 
 // How many rows ahead of the one being written its values are fetched.
-constexpr int NDX_PREFETCH_AHEAD = 16;
+constexpr int NDX_PREFETCH_AHEAD = 32;
 
 // Asks for the values of slot NdxSlot of PtrDat (when given) to be brought
 // into the cache; a hint only, which changes nothing else.
 void PrefetchRow(const Data* PtrDat, int NdxSlot) {
   if (PtrDat == nullptr) return;
-  if (PtrDat->MbrDyaRtpInputs != nullptr) __builtin_prefetch(PtrDat->MbrDyaRtpInputs[NdxSlot]);
-  if (PtrDat->MbrDyaRtpOutputs != nullptr) __builtin_prefetch(PtrDat->MbrDyaRtpOutputs[NdxSlot]);
+  // A row's values may straddle two cache lines: both ends are asked for.
+  if (PtrDat->MbrDyaRtpInputs != nullptr) {
+    __builtin_prefetch(PtrDat->MbrDyaRtpInputs[NdxSlot]);
+    __builtin_prefetch(PtrDat->MbrDyaRtpInputs[NdxSlot] + PtrDat->MbrNdxInputs - 1);
+  }
+  if (PtrDat->MbrDyaRtpOutputs != nullptr) {
+    __builtin_prefetch(PtrDat->MbrDyaRtpOutputs[NdxSlot]);
+    __builtin_prefetch(PtrDat->MbrDyaRtpOutputs[NdxSlot] + PtrDat->MbrNdxOutputs - 1);
+  }
 }
 
 // The row count of the data sets to be written: BAD_ROW_COUNT when none is
