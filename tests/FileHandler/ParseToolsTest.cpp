@@ -77,6 +77,19 @@ class SyntaxTest : public ::testing::Test {
     return "no error";
   }
 
+  // The expected data set that a data-set text loads as; it has no
+  // generated half.
+  std::unique_ptr<Data> LoadExpected(const std::string& StrFile) {
+    TReader Reader(StrFile);
+    Data* PtrDatExpected = nullptr;
+    Data* PtrDatGenerated = nullptr;
+    FileToolsTestAccess::LoadDataSets(Tools, Reader.Src, &PtrDatExpected, &PtrDatGenerated);
+    std::unique_ptr<Data> DatExpected(PtrDatExpected);
+    EXPECT_EQ(PtrDatGenerated, nullptr);
+    delete PtrDatGenerated;
+    return DatExpected;
+  }
+
   FileTools Tools;
 };
 
@@ -218,13 +231,8 @@ TYPED_TEST(SyntaxTest, LoadsADataSetFromEitherSource) {
   const std::string StrFile =
       "[FormatVersion = 1.0]\n\n[DataSet]\n[Rows = 2]\n[Inputs = 1]\n[ExpectedOutputs = Labels]\n"
       "[Data]\n1.5 [a b=2]\n-2 [c]\n[~Data]\n[~DataSet]\n";
-  TypeParam Reader(StrFile);
-  Data* PtrDatExpected = nullptr;
-  Data* PtrDatGenerated = nullptr;
-  FileToolsTestAccess::LoadDataSets(this->Tools, Reader.Src, &PtrDatExpected, &PtrDatGenerated);
-  const std::unique_ptr<Data> DatExpected(PtrDatExpected);
+  const std::unique_ptr<Data> DatExpected = this->LoadExpected(StrFile);
   ASSERT_NE(DatExpected, nullptr);
-  EXPECT_EQ(PtrDatGenerated, nullptr);
   EXPECT_EQ(DatExpected->MbrNdxDataRows, 2);
   double DblValue = 0.0;
   DatExpected->GetInputDatum(1, 0, &DblValue);
@@ -256,11 +264,7 @@ TYPED_TEST(SyntaxTest, RowNumbersReadAsTheCLibraryReadsTheirWords) {
   }
   const std::string StrFile = "[DataSet]\n[Rows = 400]\n[Inputs = 1]\n[Data]\n" + StrRows +
                               "[~Data]\n[~DataSet]\n";
-  TypeParam Reader(StrFile);
-  Data* PtrDatExpected = nullptr;
-  Data* PtrDatGenerated = nullptr;
-  FileToolsTestAccess::LoadDataSets(this->Tools, Reader.Src, &PtrDatExpected, &PtrDatGenerated);
-  const std::unique_ptr<Data> DatExpected(PtrDatExpected);
+  const std::unique_ptr<Data> DatExpected = this->LoadExpected(StrFile);
   ASSERT_NE(DatExpected, nullptr);
   for (int NdxRow = 0; NdxRow < 400; ++NdxRow) {
     double DblValue = 0.0;
