@@ -7,6 +7,8 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "Working/Common/CopyText.h"
 #include "Working/KQmessage/TException.h"
@@ -469,4 +471,35 @@ Data* Data::Clone() const {
   ReplaceSelection(PtrDatClone->MbrNdxSelectedOutputs, PtrDatClone->MbrDyaNdxSelectedOutputs,
                    MbrNdxSelectedOutputs, MbrDyaNdxSelectedOutputs);
   return PtrDatClone.release();
+}
+
+// Each cycle of the permutation is followed once: the row taken from the
+// cycle's first slot travels along it, displacing the row at each target,
+// until it comes back to the start. The bits mark the slots already placed.
+void Data::PermuteRows(const int* DyaNdxSlots) {
+  if (MbrNdxRows <= 0) return;
+  assert(DyaNdxSlots != nullptr);
+  std::vector<bool> DyaBlnPlaced(static_cast<std::size_t>(MbrNdxRows), false);
+  for (int NdxStart = 0; NdxStart < MbrNdxRows; ++NdxStart) {
+    if (DyaBlnPlaced[static_cast<std::size_t>(NdxStart)]) continue;
+    double* RtpInputs = MbrDyaRtpInputs != nullptr ? MbrDyaRtpInputs[NdxStart] : nullptr;
+    double* RtpOutputs = MbrDyaRtpOutputs != nullptr ? MbrDyaRtpOutputs[NdxStart] : nullptr;
+    TLabelList LstCarried;
+    // A list changes place by trading its two members, without a copy.
+    auto TradeLists = [](TLabelList& LstOne, TLabelList& LstOther) {
+      std::swap(LstOne.MbrNdxLabels, LstOther.MbrNdxLabels);
+      std::swap(LstOne.MbrDyaLabels, LstOther.MbrDyaLabels);
+    };
+    if (MbrBlnLabelled) TradeLists(LstCarried, MbrDyaLabelLists[NdxStart]);
+    int NdxSlot = NdxStart;
+    do {
+      const int NdxTarget = DyaNdxSlots[NdxSlot];
+      assert(NdxTarget >= 0 && NdxTarget < MbrNdxRows && !DyaBlnPlaced[static_cast<std::size_t>(NdxTarget)]);
+      if (MbrDyaRtpInputs != nullptr) std::swap(RtpInputs, MbrDyaRtpInputs[NdxTarget]);
+      if (MbrDyaRtpOutputs != nullptr) std::swap(RtpOutputs, MbrDyaRtpOutputs[NdxTarget]);
+      if (MbrBlnLabelled) TradeLists(LstCarried, MbrDyaLabelLists[NdxTarget]);
+      DyaBlnPlaced[static_cast<std::size_t>(NdxTarget)] = true;
+      NdxSlot = NdxTarget;
+    } while (NdxSlot != NdxStart);
+  }
 }

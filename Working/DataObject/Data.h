@@ -282,6 +282,15 @@ class Data {
   // caller owns it.
   Data* Clone() const;
 
+  // Moves the row in slot s, its values and its label list together, to
+  // slot DyaNdxSlots[s], for every slot s from 0 to MbrNdxRows - 1: the rows
+  // end up as a copy whose slot s was written with the row of slot p where
+  // DyaNdxSlots[p] = s. DyaNdxSlots (MbrNdxRows entries, given when there
+  // are rows) must hold every slot number exactly once; it is left as it
+  // was. Counts, ring, cursor and selections do not change. Only the slot
+  // pointers and the lists are moved, in place; allocates a bit per slot.
+  void PermuteRows(const int* DyaNdxSlots);
+
   double** MbrDyaRtpInputs;       // MbrNdxRows pointers to each slot's inputs, or null
   double** MbrDyaRtpOutputs;      // MbrNdxRows pointers to each slot's outputs, or null
   TLabelList* MbrDyaLabelLists;   // MbrNdxRows lists, or null when unlabelled

@@ -208,6 +208,40 @@ class FileTools {
   int LoadDataSets(const char* StrFileName, Data** PtrDatExpected, Data** PtrDatGenerated,
                    TKQstructure* PtrReply);
 
+  // Which rows of a data-set file a caller keeps, settled once the file's
+  // header is known (see LoadDataSetRows). The reader fills the first six
+  // members; the caller's planner may set the last two.
+  struct TRowSelection {
+    int MbrNdxRows;             // the header's row count
+    int MbrNdxInputs;           // input values per row
+    int MbrNdxOutputs;          // expected outputs per row (0 when they are labels)
+    bool MbrBlnLabelled;        // the expected outputs are labels
+    bool MbrBlnExpected;        // the file has an expected half (LoadDataSet makes a data set)
+    bool MbrBlnGenerated;       // the file has a generated half (LoadDataSet returns BAD_FORMAT)
+    Data* MbrPtrDatTarget;      // receives the rows kept; null (as given): none is kept
+    const int* MbrDyaNdxSlots;  // MbrNdxRows entries: each row's slot in the target, or -1
+  };
+  // Called once per file by LoadDataSetRows with the caller's context.
+  typedef void (*TRowPlanner)(void* PtrContext, TRowSelection* PtrSelection);
+
+  // Reads a file as LoadDataSet does, with the same checks, errors, places
+  // and statuses in the same order, but keeps only the rows of the expected
+  // half that the caller chooses, where it chooses, and holds no other row.
+  // Once the header has been read and checked (where LoadDataSet makes its
+  // data sets), FunPlan is called with PtrContext and the file's selection,
+  // target and slots null. It may set a target, a Data with the file's
+  // MbrNdxInputs and MbrNdxOutputs, and the slots; both stay the caller's
+  // and must outlive the call. Row r of the expected half is then written to
+  // slot MbrDyaNdxSlots[r] with Data::SetRow (its inputs, expected outputs
+  // and label list, which an unlabelled target ignores, and an unlabelled
+  // file's rows have none) unless that entry is -1; every other row and the
+  // generated half are read and checked only.
+  // Returns OPEN_FAILED (FunPlan is not called), BAD_FORMAT when the file
+  // has a generated half (it is read whole first), or SUCCESS. Throws
+  // FileTools::Error for malformed content; what FunPlan or the target
+  // throws passes out.
+  int LoadDataSetRows(const char* StrFileName, TRowPlanner FunPlan, void* PtrContext);
+
   // Reads the header entries after the "[DataSet]" block start. Counts not
   // given are 0, the row count -1; an output count of -1 means labels. *PtrEnded
   // receives the element that ended the header (its texts are the caller's).
@@ -321,6 +355,10 @@ class FileTools {
     long long MbrLngConsumed;
   };
 
+  // Sources that hold their bytes in memory also offer them in runs: Here()
+  // to Limit() are the next bytes, in order, without consuming them (an empty
+  // run only at the end of the input, after Peek), and Advance(p) consumes
+  // the bytes up to p within that run. The tokenizer scans words in runs.
   class TBufferSource {
    public:
     TBufferSource(const char* PtrBegin, std::size_t NdxSize)
@@ -328,6 +366,9 @@ class FileTools {
     int Get() { return MbrPtrNext < MbrPtrEnd ? static_cast<unsigned char>(*MbrPtrNext++) : CHR_END; }
     int Peek() const { return MbrPtrNext < MbrPtrEnd ? static_cast<unsigned char>(*MbrPtrNext) : CHR_END; }
     void Unget() { --MbrPtrNext; }
+    const char* Here() const { return MbrPtrNext; }
+    const char* Limit() const { return MbrPtrEnd; }
+    void Advance(const char* PtrTo) { MbrPtrNext = PtrTo; }
     long long Consumed() const { return MbrPtrNext - MbrPtrBegin; }
     long long Tell() const { return MbrPtrNext - MbrPtrBegin; }
     bool Seek(long long LngPosition);
@@ -339,6 +380,53 @@ class FileTools {
     const char* MbrPtrBegin;
     const char* MbrPtrNext;
     const char* MbrPtrEnd;
+  };
+
+  // A stream read in large blocks into memory of its own, from the stream's
+  // position at construction on, so that the bytes are taken from memory
+  // rather than one call per byte. Only NdxBlock bytes (and one byte kept
+  // for Unget) are held at a time, whatever the stream's size. It reads ahead
+  // of what it has delivered, so the stream's own position means nothing
+  // while it is in use: for streams that the library opened itself.
+  // Positions (Tell, Seek, Size, Locate) are the stream's; Seek keeps the
+  // Consumed() count, as the stream source does.
+  class TBlockSource {
+   public:
+    TBlockSource(std::istream& In, std::size_t NdxBlock);
+    int Get() {
+      if (MbrPtrNext == MbrPtrEnd && !Refill()) return CHR_END;
+      return static_cast<unsigned char>(*MbrPtrNext++);
+    }
+    int Peek() {
+      if (MbrPtrNext == MbrPtrEnd && !Refill()) return CHR_END;
+      return static_cast<unsigned char>(*MbrPtrNext);
+    }
+    void Unget() { --MbrPtrNext; }
+    const char* Here() const { return MbrPtrNext; }
+    const char* Limit() const { return MbrPtrEnd; }
+    void Advance(const char* PtrTo) { MbrPtrNext = PtrTo; }
+    long long Consumed() const { return MbrLngOriginConsumed + (MbrPtrNext - MbrPtrOrigin); }
+    long long Tell() const {
+      return MbrLngOriginPosition < 0 ? -1 : MbrLngOriginPosition + (MbrPtrNext - MbrPtrOrigin);
+    }
+    bool Seek(long long LngPosition);
+    long long Size();
+    bool Locate(long long LngPosition, int* PtrNdxLine, int* PtrNdxColumn);
+    std::istream* Stream() const { return MbrPtrStream; }
+
+   private:
+    // Reads the next block; false at the end of the stream.
+    bool Refill();
+
+    std::istream* MbrPtrStream;
+    std::streambuf* MbrPtrBuffer;         // null when the stream was not good
+    std::unique_ptr<char[]> MbrDyaChrBlock;  // one kept byte, then NdxBlock bytes
+    std::size_t MbrNdxBlock;
+    const char* MbrPtrOrigin;             // where the block read last begins
+    const char* MbrPtrNext;
+    const char* MbrPtrEnd;
+    long long MbrLngOriginConsumed;       // Consumed() at MbrPtrOrigin
+    long long MbrLngOriginPosition;       // the stream position of MbrPtrOrigin, -1 unknown
   };
 
  private:
@@ -418,14 +506,22 @@ class FileTools {
   bool LabelListFollows(TSource& Src);
   template <class TSource>
   void ReadLabelListIn(TSource& Src, TLabelList* PtrLabels);
+  // With PtrSelection given, rows go to its target and slots (LoadDataSetRows)
+  // instead of being appended to the two data sets, which are then null.
   template <class TSource>
   void ReadRowsIn(TSource& Src, const TLayout& Layout, int NdxRows, Data* PtrDatFileData1,
-                  Data* PtrDatFileData2);
+                  Data* PtrDatFileData2, const TRowSelection* PtrSelection);
+  template <class TSource>
+  bool RowsFitIn(TSource& Src, const TLayout& Layout, int NdxRows, long long LngMark);
   template <class TSource>
   void ReadBodyIn(TSource& Src, const TLayout& Layout, int NdxRows, long long LngMark,
                   Data** PtrDatExpected, Data** PtrDatGenerated);
   template <class TSource>
+  void ReadEndTagsIn(TSource& Src, const TLayout& Layout);
+  template <class TSource>
   void LoadDataSetsIn(TSource& Src, Data** PtrDatExpected, Data** PtrDatGenerated);
+  template <class TSource>
+  bool LoadDataSetRowsIn(TSource& Src, TRowPlanner FunPlan, void* PtrContext);
 
   // Text on its way to a stream: gathered in a block that is written out
   // when it grows large and when the object ends; numbers are formatted in
@@ -438,8 +534,8 @@ class FileTools {
     TTextOut(const TTextOut&) = delete;
     TTextOut& operator=(const TTextOut&) = delete;
     void Put(char ChrText) {
-      MbrStrBlock.push_back(ChrText);
-      if (MbrStrBlock.size() >= NDX_BLOCK) Flush();
+      *MbrPtrNext++ = ChrText;
+      if (MbrPtrNext >= MbrPtrFull) Flush();
     }
     void Put(std::string_view StrText);
     // At most 15 significant digits in general notation, as a stream at
@@ -454,8 +550,13 @@ class FileTools {
 
    private:
     static constexpr std::size_t NDX_BLOCK = 1 << 16;
+    // Room past a full block for one number and one character, which are
+    // formatted in place before the block is written out.
+    static constexpr std::size_t NDX_SLACK = 64;
     std::ostream* MbrPtrOut;
-    std::string MbrStrBlock;
+    std::unique_ptr<char[]> MbrDyaChrBlock;  // NDX_BLOCK + NDX_SLACK bytes
+    char* MbrPtrNext;                        // where the next byte goes
+    char* MbrPtrFull;                        // NDX_BLOCK bytes in: time to write out
   };
 
   void EmitBlockStart(TTextOut& Out, std::string_view StrName, bool BlnBracket);

@@ -17,6 +17,8 @@
 namespace {
 
 constexpr std::size_t NDX_FILE_BUFFER = 1 << 16;
+// Data-set bodies are read in blocks of this size, from memory.
+constexpr std::size_t NDX_READ_BLOCK = 1 << 20;
 
 // An input file read through a large buffer of its own. A directory is not a
 // file that can be read: it stays unopened.
@@ -61,6 +63,24 @@ bool LabelNamesAreWords(Data* PtrDat) {
     }
   }
   return true;
+}
+
+// How many rows ahead of the one being written its values are fetched.
+constexpr int NDX_PREFETCH_AHEAD = 32;
+
+// Asks for the values of slot NdxSlot of PtrDat (when given) to be brought
+// into the cache; a hint only, which changes nothing else.
+void PrefetchRow(const Data* PtrDat, int NdxSlot) {
+  if (PtrDat == nullptr) return;
+  // A row's values may straddle two cache lines: both ends are asked for.
+  if (PtrDat->MbrDyaRtpInputs != nullptr) {
+    __builtin_prefetch(PtrDat->MbrDyaRtpInputs[NdxSlot]);
+    __builtin_prefetch(PtrDat->MbrDyaRtpInputs[NdxSlot] + PtrDat->MbrNdxInputs - 1);
+  }
+  if (PtrDat->MbrDyaRtpOutputs != nullptr) {
+    __builtin_prefetch(PtrDat->MbrDyaRtpOutputs[NdxSlot]);
+    __builtin_prefetch(PtrDat->MbrDyaRtpOutputs[NdxSlot] + PtrDat->MbrNdxOutputs - 1);
+  }
 }
 
 // The row count of the data sets to be written: BAD_ROW_COUNT when none is
@@ -219,7 +239,7 @@ void FileTools::ReadLabelListIn(TSource& Src, TLabelList* PtrLabels) {
 // its group (as the writer puts it) or after all the row's numbers.
 template <class TSource>
 void FileTools::ReadRowsIn(TSource& Src, const TLayout& Layout, int NdxRows, Data* PtrDatFileData1,
-                           Data* PtrDatFileData2) {
+                           Data* PtrDatFileData2, const TRowSelection* PtrSelection) {
   // The row buffers are as long as the column counts, which only the size
   // check of a non-empty body keeps within what the file holds: a header of
   // zero rows may claim any number of columns.
@@ -253,6 +273,17 @@ void FileTools::ReadRowsIn(TSource& Src, const TLayout& Layout, int NdxRows, Dat
     ReadGroup(BlnExpectedLabels, DyaDblExpected, &ListExpected, &BlnHaveExpected);
     ReadGroup(BlnGeneratedLabels, DyaDblGenerated, &ListGenerated, &BlnHaveGenerated);
     ReadNumbers(DyaDblErrors);
+    if (PtrSelection != nullptr) {
+      // The lists in the same order as below, then the row to its slot.
+      if (BlnExpectedLabels && !BlnHaveExpected) ReadLabelListIn(Src, &ListExpected);
+      if (BlnGeneratedLabels && !BlnHaveGenerated) ReadLabelListIn(Src, &ListGenerated);
+      if (PtrSelection->MbrPtrDatTarget != nullptr && PtrSelection->MbrDyaNdxSlots[NdxRow] >= 0) {
+        PtrSelection->MbrPtrDatTarget->SetRow(PtrSelection->MbrDyaNdxSlots[NdxRow], DyaDblInputs.data(),
+                                              DyaDblExpected.data(),
+                                              BlnExpectedLabels ? &ListExpected : nullptr);
+      }
+      continue;
+    }
     if (PtrDatFileData1 != nullptr) {
       PtrDatFileData1->AppendRow(DyaDblInputs.data(), DyaDblExpected.data(), nullptr);
     }
@@ -272,27 +303,42 @@ void FileTools::ReadRowsIn(TSource& Src, const TLayout& Layout, int NdxRows, Dat
   }
 }
 
-// Makes the data sets for NdxRows rows and reads the rows into them. A row
-// count that the rest of the source cannot hold is refused first, before
+// False when rows of NdxRows hold nothing (no data set, nothing to read).
+// A row count that the rest of the source cannot hold is refused, before
 // anything is allocated: every value takes at least one character and every
 // label list two ("[]"). Sources of unknown size are not checked. LngMark
 // names the place to blame.
 template <class TSource>
-void FileTools::ReadBodyIn(TSource& Src, const TLayout& Layout, int NdxRows, long long LngMark,
-                           Data** PtrDatExpected, Data** PtrDatGenerated) {
+bool FileTools::RowsFitIn(TSource& Src, const TLayout& Layout, int NdxRows, long long LngMark) {
   const long long LngPerRow = static_cast<long long>(Layout.NdxInputs) + Layout.NdxExpected +
                               Layout.NdxGenerated + Layout.NdxErrors +
                               2LL * (Layout.BlnExpectedLabels + Layout.BlnGeneratedLabels);
-  if (LngPerRow == 0) return;  // rows of nothing: no data set, nothing to read
+  if (LngPerRow == 0) return false;
   const long long LngSize = Src.Size();
   const long long LngHere = Src.Tell();
   if (LngSize >= 0 && LngHere >= 0) {
     const long long LngLeft = LngSize > LngHere ? LngSize - LngHere : 0;
     if (NdxRows > LngLeft / LngPerRow) Fail(Src, LngMark, "Row count larger than the file can hold");
   }
+  return true;
+}
+
+// Makes the data sets for NdxRows rows and reads the rows into them.
+template <class TSource>
+void FileTools::ReadBodyIn(TSource& Src, const TLayout& Layout, int NdxRows, long long LngMark,
+                           Data** PtrDatExpected, Data** PtrDatGenerated) {
+  if (!RowsFitIn(Src, Layout, NdxRows, LngMark)) return;
   MakeDataSets(NdxRows, Layout.NdxInputs, Layout.NdxExpected, Layout.NdxGenerated, Layout.NdxErrors,
                Layout.BlnExpectedLabels, Layout.BlnGeneratedLabels, PtrDatExpected, PtrDatGenerated);
-  ReadRowsIn(Src, Layout, NdxRows, *PtrDatExpected, *PtrDatGenerated);
+  ReadRowsIn(Src, Layout, NdxRows, *PtrDatExpected, *PtrDatGenerated, nullptr);
+}
+
+// The end tags of the data block and of the data-set block, then the end.
+template <class TSource>
+void FileTools::ReadEndTagsIn(TSource& Src, const TLayout& Layout) {
+  ExpectBlockEndIn(Src, ReadElementIn(Src, Layout.StrDataName.get(), false));
+  ExpectBlockEndIn(Src, ReadElementIn(Src, Layout.StrSetName.get(), false));
+  ExpectBlockEndIn(Src, ReadElementIn(Src, nullptr, false));
 }
 
 template <class TSource>
@@ -300,9 +346,34 @@ void FileTools::LoadDataSetsIn(TSource& Src, Data** PtrDatExpected, Data** PtrDa
   TLayout Layout;
   ReadLayoutIn(Src, &Layout);
   ReadBodyIn(Src, Layout, Layout.NdxRows, Layout.LngRowsMark, PtrDatExpected, PtrDatGenerated);
-  ExpectBlockEndIn(Src, ReadElementIn(Src, Layout.StrDataName.get(), false));
-  ExpectBlockEndIn(Src, ReadElementIn(Src, Layout.StrSetName.get(), false));
-  ExpectBlockEndIn(Src, ReadElementIn(Src, nullptr, false));
+  ReadEndTagsIn(Src, Layout);
+}
+
+// The halves are those MakeDataSets makes. Returns whether the file has a
+// generated half.
+template <class TSource>
+bool FileTools::LoadDataSetRowsIn(TSource& Src, TRowPlanner FunPlan, void* PtrContext) {
+  TLayout Layout;
+  ReadLayoutIn(Src, &Layout);
+  const bool BlnRows = RowsFitIn(Src, Layout, Layout.NdxRows, Layout.LngRowsMark);
+  TRowSelection Selection{};
+  Selection.MbrNdxRows = Layout.NdxRows;
+  Selection.MbrNdxInputs = Layout.NdxInputs;
+  Selection.MbrNdxOutputs = Layout.NdxExpected;
+  Selection.MbrBlnLabelled = Layout.BlnExpectedLabels;
+  Selection.MbrBlnExpected = Layout.NdxInputs != 0 || Layout.NdxExpected != 0 || Layout.BlnExpectedLabels;
+  Selection.MbrBlnGenerated = Layout.NdxGenerated != 0 || Layout.NdxErrors != 0 || Layout.BlnGeneratedLabels;
+  Selection.MbrPtrDatTarget = nullptr;
+  Selection.MbrDyaNdxSlots = nullptr;
+  FunPlan(PtrContext, &Selection);
+  if (Selection.MbrPtrDatTarget != nullptr) {
+    assert(Selection.MbrDyaNdxSlots != nullptr || Layout.NdxRows == 0);
+    assert(Selection.MbrPtrDatTarget->MbrNdxInputs == Layout.NdxInputs &&
+           Selection.MbrPtrDatTarget->MbrNdxOutputs == Layout.NdxExpected);
+  }
+  if (BlnRows) ReadRowsIn(Src, Layout, Layout.NdxRows, nullptr, nullptr, &Selection);
+  ReadEndTagsIn(Src, Layout);
+  return Selection.MbrBlnGenerated;
 }
 
 int FileTools::LoadDataSets(const char* StrFileName, Data** PtrDatExpected, Data** PtrDatGenerated,
@@ -313,13 +384,28 @@ int FileTools::LoadDataSets(const char* StrFileName, Data** PtrDatExpected, Data
   *PtrDatExpected = nullptr;
   *PtrDatGenerated = nullptr;
   try {
-    TStreamSource Src(File.Stream());
+    TBlockSource Src(File.Stream(), NDX_READ_BLOCK);
     LoadDataSetsIn(Src, PtrDatExpected, PtrDatGenerated);
   } catch (Error& Err) {
     Err.stream = nullptr;
     throw;
   }
   return SUCCESS;
+}
+
+int FileTools::LoadDataSetRows(const char* StrFileName, TRowPlanner FunPlan, void* PtrContext) {
+  assert(FunPlan != nullptr);
+  TInputFile File(StrFileName);
+  if (!File.IsOpen()) return OPEN_FAILED;
+  bool BlnGenerated = false;
+  try {
+    TBlockSource Src(File.Stream(), NDX_READ_BLOCK);
+    BlnGenerated = LoadDataSetRowsIn(Src, FunPlan, PtrContext);
+  } catch (Error& Err) {
+    Err.stream = nullptr;
+    throw;
+  }
+  return BlnGenerated ? BAD_FORMAT : SUCCESS;
 }
 
 int FileTools::LoadDataSet(const char* StrFileName, Data** PtrDatExpected) {
@@ -405,7 +491,7 @@ int FileTools::LoadDataSetsChunk(const char* StrFileName, int* PtrNdxOffset, con
   *PtrDatExpected = nullptr;
   *PtrDatGenerated = nullptr;
   try {
-    TStreamSource Src(File.Stream());
+    TBlockSource Src(File.Stream(), NDX_READ_BLOCK);
     TLayout Layout;
     ReadLayoutIn(Src, &Layout);
     const long long LngDataStart = Src.Tell();
@@ -537,6 +623,13 @@ int FileTools::WriteDataSetRows(const char* StrFileName, Data* PtrDatExpected, D
       EmitLabelList(Text, PtrLabels);
     };
     for (int NdxRow = 0; NdxRow < NdxRows; ++NdxRow) {
+      // A shuffled table's rows lie anywhere in its storage: the values of a
+      // row a little ahead are asked for now, so that they are at hand when
+      // the row is written.
+      if (NdxRow + NDX_PREFETCH_AHEAD < NdxRows) {
+        PrefetchRow(PtrDatExpected, NdxRow + NDX_PREFETCH_AHEAD);
+        PrefetchRow(PtrDatGenerated, NdxRow + NDX_PREFETCH_AHEAD);
+      }
       if (PtrDatExpected != nullptr) {
         PutValues(PtrDatExpected, NdxRow, true);
         Text.Put("  ");
@@ -582,6 +675,8 @@ void FileTools::WriteLabelList(std::ostream& Out, const TLabelList* PtrLabels) {
   EmitLabelList(Text, PtrLabels);
 }
 
-// The loader over a memory block, so that a file read into memory goes
-// through the same code as one read from a stream.
+// The loader over the other sources, so that text read into memory or from a
+// stream goes through the same code as a file.
 template void FileTools::LoadDataSetsIn<FileTools::TBufferSource>(TBufferSource&, Data**, Data**);
+template void FileTools::LoadDataSetsIn<FileTools::TStreamSource>(TStreamSource&, Data**, Data**);
+template void FileTools::LoadDataSetsIn<FileTools::TBlockSource>(TBlockSource&, Data**, Data**);

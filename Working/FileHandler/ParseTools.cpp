@@ -7,10 +7,15 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cassert>
 #include <charconv>
+#include <concepts>
 #include <cstdio>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <ostream>
 #include <string>
@@ -101,10 +106,99 @@ bool IsPlainDecimal(std::string_view StrText) {
   return NdxPos == NdxSize;
 }
 
+// Powers of ten that a double holds exactly.
+constexpr double DYA_DBL_EXACT_TENS[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Eight ASCII digits at PtrChr (loaded little-endian), and their value.
+inline bool EightDigitsAt(const char* PtrChr, std::uint64_t* PtrLngValue) {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  std::uint64_t LngBytes = 0;
+  std::memcpy(&LngBytes, PtrChr, sizeof LngBytes);
+  if ((((LngBytes + 0x4646464646464646ULL) | (LngBytes - 0x3030303030303030ULL)) &
+       0x8080808080808080ULL) != 0) {
+    return false;
+  }
+  LngBytes -= 0x3030303030303030ULL;
+  LngBytes = LngBytes * 10 + (LngBytes >> 8);
+  LngBytes = (((LngBytes & 0x000000FF000000FFULL) * 0x000F424000000064ULL) +
+              (((LngBytes >> 16) & 0x000000FF000000FFULL) * 0x0000271000000001ULL)) >>
+             32;
+  *PtrLngValue = static_cast<std::uint32_t>(LngBytes);
+  return true;
+}
+
+// Adds the digits from PtrChr on to *PtrLngMantissa (wrapping when there are
+// too many, which the caller refuses) and returns the first byte after them.
+inline const char* TakeDigits(const char* PtrChr, const char* PtrLimit, std::uint64_t* PtrLngMantissa) {
+  std::uint64_t LngMantissa = *PtrLngMantissa;
+  std::uint64_t LngEight = 0;
+  while (PtrLimit - PtrChr >= 8 && EightDigitsAt(PtrChr, &LngEight)) {
+    LngMantissa = LngMantissa * 100000000ULL + LngEight;
+    PtrChr += 8;
+  }
+  while (PtrChr < PtrLimit && static_cast<unsigned char>(*PtrChr - '0') <= 9) {
+    LngMantissa = LngMantissa * 10 + static_cast<unsigned char>(*PtrChr - '0');
+    ++PtrChr;
+  }
+  *PtrLngMantissa = LngMantissa;
+  return PtrChr;
+}
+
+// The common case of a plain decimal number (the form IsPlainDecimal
+// accepts) at the start of PtrChr..PtrLimit, whose significant digits make
+// an integer m of at most 2^53 and whose value is m times or divided by a
+// power of ten up to 1e22. Both operands are then exact doubles, and one
+// multiplication or division rounds its exact result correctly, as the C
+// library's conversion does: the same double. Returns the end of the number
+// and stores its value, or returns null for every other text, which the
+// general conversion takes.
+const char* ScanExactDecimal(const char* PtrChr, const char* PtrLimit, double* PtrDblValue) {
+  const bool BlnNegative = PtrChr < PtrLimit && *PtrChr == '-';
+  if (BlnNegative) ++PtrChr;
+  std::uint64_t LngMantissa = 0;
+  const char* const PtrInteger = PtrChr;
+  PtrChr = TakeDigits(PtrChr, PtrLimit, &LngMantissa);
+  long long LngDigits = PtrChr - PtrInteger;
+  int NdxExponent = 0;
+  if (PtrChr < PtrLimit && *PtrChr == '.') {
+    const char* const PtrFraction = ++PtrChr;
+    PtrChr = TakeDigits(PtrChr, PtrLimit, &LngMantissa);
+    if (PtrChr - PtrFraction > 19) return nullptr;
+    NdxExponent = -static_cast<int>(PtrChr - PtrFraction);
+    LngDigits += PtrChr - PtrFraction;
+  }
+  // More than 19 digits may have wrapped the mantissa.
+  if (LngDigits == 0 || LngDigits > 19) return nullptr;
+  if (PtrChr < PtrLimit && (*PtrChr == 'e' || *PtrChr == 'E')) {
+    ++PtrChr;
+    bool BlnExponentNegative = false;
+    if (PtrChr < PtrLimit && (*PtrChr == '+' || *PtrChr == '-')) BlnExponentNegative = (*PtrChr++ == '-');
+    if (PtrChr == PtrLimit || static_cast<unsigned char>(*PtrChr - '0') > 9) return nullptr;
+    int NdxWritten = 0;
+    for (; PtrChr < PtrLimit && static_cast<unsigned char>(*PtrChr - '0') <= 9; ++PtrChr) {
+      if (NdxWritten < 100000) NdxWritten = NdxWritten * 10 + (*PtrChr - '0');
+    }
+    NdxExponent += BlnExponentNegative ? -NdxWritten : NdxWritten;
+  }
+  double DblValue = 0.0;
+  if (LngMantissa != 0) {
+    if (LngMantissa > (std::uint64_t{1} << 53) || NdxExponent < -22 || NdxExponent > 22) return nullptr;
+    DblValue = static_cast<double>(LngMantissa);
+    DblValue = NdxExponent < 0 ? DblValue / DYA_DBL_EXACT_TENS[-NdxExponent]
+                               : DblValue * DYA_DBL_EXACT_TENS[NdxExponent];
+  }
+  *PtrDblValue = BlnNegative ? -DblValue : DblValue;
+  return PtrChr;
+}
+
 // The number of a text as the C library reads it: a "%f" scan must convert one
 // item, and the value is the text-to-double conversion of the text. StrText
 // must be zero-terminated at its end.
 bool ScanNumber(std::string_view StrText, double* PtrDblValue) {
+  const char* const PtrEnd = StrText.data() + StrText.size();
+  if (ScanExactDecimal(StrText.data(), PtrEnd, PtrDblValue) == PtrEnd) return true;
   if (IsPlainDecimal(StrText)) {
     double DblValue = 0.0;
     const auto Result = std::from_chars(StrText.data(), StrText.data() + StrText.size(), DblValue);
@@ -173,9 +267,17 @@ long long FileTools::TStreamSource::Size() {
   return LngEnd;
 }
 
-bool FileTools::TStreamSource::Locate(long long LngPosition, int* PtrNdxLine, int* PtrNdxColumn) {
-  const long long LngHere = Tell();
-  if (LngHere < 0 || LngPosition < 0 || !Seek(0)) return false;
+namespace {
+
+// Line and column of absolute position LngPosition of a stream buffer,
+// counted by reading it again from its start; the buffer's position is put
+// back. False when the buffer cannot be repositioned.
+bool LocateInStreamBuffer(std::streambuf* PtrBuffer, long long LngPosition, int* PtrNdxLine,
+                          int* PtrNdxColumn) {
+  if (PtrBuffer == nullptr || LngPosition < 0) return false;
+  const long long LngHere =
+      static_cast<long long>(PtrBuffer->pubseekoff(0, std::ios_base::cur, std::ios_base::in));
+  if (LngHere < 0 || PtrBuffer->pubseekpos(0, std::ios_base::in) == std::streampos(-1)) return false;
   long long LngLine = 1;
   long long LngLineStart = 0;
   char DyaChrBlock[1 << 14];
@@ -183,21 +285,89 @@ bool FileTools::TStreamSource::Locate(long long LngPosition, int* PtrNdxLine, in
   while (LngDone < LngPosition) {
     const std::streamsize NdxWanted = static_cast<std::streamsize>(
         std::min<long long>(static_cast<long long>(sizeof DyaChrBlock), LngPosition - LngDone));
-    const std::streamsize NdxGot = MbrPtrBuffer->sgetn(DyaChrBlock, NdxWanted);
+    const std::streamsize NdxGot = PtrBuffer->sgetn(DyaChrBlock, NdxWanted);
     if (NdxGot <= 0) break;
-    for (std::streamsize NdxChr = 0; NdxChr < NdxGot; ++NdxChr) {
-      if (DyaChrBlock[NdxChr] == '\n') {
-        ++LngLine;
-        LngLineStart = LngDone + NdxChr + 1;
-      }
+    for (const char* PtrChr = DyaChrBlock;
+         (PtrChr = static_cast<const char*>(std::memchr(PtrChr, '\n', DyaChrBlock + NdxGot - PtrChr))) != nullptr;
+         ++PtrChr) {
+      ++LngLine;
+      LngLineStart = LngDone + (PtrChr - DyaChrBlock) + 1;
     }
     LngDone += NdxGot;
   }
-  Seek(LngHere);
+  PtrBuffer->pubseekpos(LngHere, std::ios_base::in);
   *PtrNdxLine = static_cast<int>(std::min<long long>(LngLine, std::numeric_limits<int>::max()));
   *PtrNdxColumn = static_cast<int>(
       std::min<long long>(LngPosition - LngLineStart + 1, std::numeric_limits<int>::max()));
   return true;
+}
+
+}  // namespace
+
+bool FileTools::TStreamSource::Locate(long long LngPosition, int* PtrNdxLine, int* PtrNdxColumn) {
+  return LocateInStreamBuffer(MbrPtrBuffer, LngPosition, PtrNdxLine, PtrNdxColumn);
+}
+
+FileTools::TBlockSource::TBlockSource(std::istream& In, std::size_t NdxBlock)
+    : MbrPtrStream(&In),
+      MbrPtrBuffer(In.good() ? In.rdbuf() : nullptr),
+      MbrDyaChrBlock(new char[std::max<std::size_t>(NdxBlock, 1) + 1]),
+      MbrNdxBlock(std::max<std::size_t>(NdxBlock, 1)),
+      MbrPtrOrigin(MbrDyaChrBlock.get() + 1),
+      MbrPtrNext(MbrPtrOrigin),
+      MbrPtrEnd(MbrPtrOrigin),
+      MbrLngOriginConsumed(0),
+      MbrLngOriginPosition(-1) {
+  if (MbrPtrBuffer != nullptr) {
+    MbrLngOriginPosition =
+        static_cast<long long>(MbrPtrBuffer->pubseekoff(0, std::ios_base::cur, std::ios_base::in));
+  }
+}
+
+bool FileTools::TBlockSource::Refill() {
+  if (MbrPtrBuffer == nullptr) return false;
+  char* const PtrData = MbrDyaChrBlock.get() + 1;
+  // The byte delivered last stays in front of the new block for Unget.
+  const char ChrKept = MbrPtrEnd > MbrDyaChrBlock.get() ? MbrPtrEnd[-1] : '\0';
+  const long long LngConsumed = Consumed();
+  const long long LngPosition = Tell();
+  const std::streamsize NdxGot =
+      MbrPtrBuffer->sgetn(PtrData, static_cast<std::streamsize>(MbrNdxBlock));
+  if (NdxGot <= 0) return false;
+  MbrDyaChrBlock[0] = ChrKept;
+  MbrPtrOrigin = PtrData;
+  MbrPtrNext = PtrData;
+  MbrPtrEnd = PtrData + NdxGot;
+  MbrLngOriginConsumed = LngConsumed;
+  MbrLngOriginPosition = LngPosition;
+  return true;
+}
+
+bool FileTools::TBlockSource::Seek(long long LngPosition) {
+  if (MbrPtrBuffer == nullptr) return false;
+  if (MbrPtrBuffer->pubseekpos(LngPosition, std::ios_base::in) == std::streampos(-1)) return false;
+  MbrLngOriginConsumed = Consumed();
+  MbrPtrOrigin = MbrDyaChrBlock.get() + 1;
+  MbrPtrNext = MbrPtrOrigin;
+  MbrPtrEnd = MbrPtrOrigin;
+  MbrLngOriginPosition = LngPosition;
+  return true;
+}
+
+long long FileTools::TBlockSource::Size() {
+  if (MbrPtrBuffer == nullptr || Tell() < 0) return -1;
+  // The buffer stands at the end of the block read last, not at Tell().
+  const long long LngRead =
+      static_cast<long long>(MbrPtrBuffer->pubseekoff(0, std::ios_base::cur, std::ios_base::in));
+  if (LngRead < 0) return -1;
+  const long long LngEnd =
+      static_cast<long long>(MbrPtrBuffer->pubseekoff(0, std::ios_base::end, std::ios_base::in));
+  MbrPtrBuffer->pubseekpos(LngRead, std::ios_base::in);
+  return LngEnd;
+}
+
+bool FileTools::TBlockSource::Locate(long long LngPosition, int* PtrNdxLine, int* PtrNdxColumn) {
+  return LocateInStreamBuffer(MbrPtrBuffer, LngPosition, PtrNdxLine, PtrNdxColumn);
 }
 
 bool FileTools::TBufferSource::Seek(long long LngPosition) {
@@ -265,9 +435,23 @@ void FileTools::SkipCommentIn(TSource& Src) {
   }
 }
 
+// Sources whose bytes lie in memory, which the tokenizer scans in runs.
+template <class TSource>
+concept InMemory = requires(TSource& Src, const char* PtrTo) {
+  { Src.Here() } -> std::same_as<const char*>;
+  { Src.Limit() } -> std::same_as<const char*>;
+  Src.Advance(PtrTo);
+};
+
 template <class TSource>
 FileTools::TToken FileTools::NextToken(TSource& Src) {
   for (;;) {
+    if constexpr (InMemory<TSource>) {
+      const char* PtrChr = Src.Here();
+      const char* const PtrLimit = Src.Limit();
+      while (PtrChr < PtrLimit && ClassOf(static_cast<unsigned char>(*PtrChr)) == CLS_SEPARATOR) ++PtrChr;
+      Src.Advance(PtrChr);
+    }
     int ChrFirst = Src.Get();
     while (ChrFirst != CHR_END && ClassOf(ChrFirst) == CLS_SEPARATOR) ChrFirst = Src.Get();
     if (ChrFirst == CHR_END) {
@@ -294,6 +478,21 @@ FileTools::TToken FileTools::NextToken(TSource& Src) {
     // (put back). It is gathered in MbrStrToken while it fits, then in
     // MbrStrLongToken.
     constexpr std::size_t NDX_ROOM = sizeof MbrStrToken - 1;
+    if constexpr (InMemory<TSource>) {
+      // The whole word at once when it ends inside the bytes at hand; else
+      // byte by byte below, from its first byte on.
+      const char* const PtrWord = Src.Here() - 1;
+      const char* const PtrLimit = Src.Limit();
+      const char* PtrChr = Src.Here();
+      while (PtrChr < PtrLimit && ClassOf(static_cast<unsigned char>(*PtrChr)) == CLS_WORD) ++PtrChr;
+      const std::size_t NdxLength = static_cast<std::size_t>(PtrChr - PtrWord);
+      if (PtrChr < PtrLimit && NdxLength <= NDX_ROOM) {
+        std::memcpy(MbrStrToken, PtrWord, NdxLength);
+        MbrStrToken[NdxLength] = '\0';
+        Src.Advance(ClassOf(static_cast<unsigned char>(*PtrChr)) == CLS_SEPARATOR ? PtrChr + 1 : PtrChr);
+        return TToken{std::string_view(MbrStrToken, NdxLength), LngMark};
+      }
+    }
     std::size_t NdxLength = 0;
     bool BlnLong = false;
     for (int ChrNext = ChrFirst;;) {
@@ -324,6 +523,12 @@ FileTools::TToken FileTools::NextToken(TSource& Src) {
 // character is left unread.
 template <class TSource>
 void FileTools::SkipSeparators(TSource& Src) {
+  if constexpr (InMemory<TSource>) {
+    const char* PtrChr = Src.Here();
+    const char* const PtrLimit = Src.Limit();
+    while (PtrChr < PtrLimit && ClassOf(static_cast<unsigned char>(*PtrChr)) == CLS_SEPARATOR) ++PtrChr;
+    Src.Advance(PtrChr);
+  }
   int ChrNext = Src.Peek();
   while (ChrNext != CHR_END && ClassOf(ChrNext) == CLS_SEPARATOR) {
     Src.Get();
@@ -407,6 +612,25 @@ FileTools::TElement FileTools::ReadElementIn(TSource& Src, const char* StrBlockd
 // making an element for the common case of a word.
 template <class TSource>
 double FileTools::ReadNumberIn(TSource& Src, const char* StrBlockdef) {
+  if constexpr (InMemory<TSource>) {
+    // A plain number that ends inside the bytes at hand is taken where it
+    // stands. It is a word of its own (a separator or special character
+    // follows), exactly what the tokenizer would deliver and the number
+    // check convert; everything else goes the general way below.
+    const char* PtrChr = Src.Here();
+    const char* const PtrLimit = Src.Limit();
+    while (PtrChr < PtrLimit && ClassOf(static_cast<unsigned char>(*PtrChr)) == CLS_SEPARATOR) ++PtrChr;
+    Src.Advance(PtrChr);
+    double DblValue = 0.0;
+    const char* const PtrAfter = ScanExactDecimal(PtrChr, PtrLimit, &DblValue);
+    if (PtrAfter != nullptr && PtrAfter < PtrLimit) {
+      const unsigned char ChrClass = ClassOf(static_cast<unsigned char>(*PtrAfter));
+      if (ChrClass != CLS_WORD) {
+        Src.Advance(ChrClass == CLS_SEPARATOR ? PtrAfter + 1 : PtrAfter);
+        return DblValue;
+      }
+    }
+  }
   for (;;) {
     const TToken Tok = NextToken(Src);
     if (!Tok.text.empty() && Tok.text != "[" && Tok.text != "[~" && Tok.text != "]") {
@@ -552,22 +776,148 @@ char* FileTools::CopyText(const char* StrText) { return Common::CopyText(StrText
 
 // ---------------------------------------------------------------- writing
 
-FileTools::TTextOut::TTextOut(std::ostream& Out) : MbrPtrOut(&Out) {
-  MbrStrBlock.reserve(NDX_BLOCK + 512);
-}
+FileTools::TTextOut::TTextOut(std::ostream& Out)
+    : MbrPtrOut(&Out),
+      MbrDyaChrBlock(new char[NDX_BLOCK + NDX_SLACK]),
+      MbrPtrNext(MbrDyaChrBlock.get()),
+      MbrPtrFull(MbrDyaChrBlock.get() + NDX_BLOCK) {}
 
 FileTools::TTextOut::~TTextOut() { Flush(); }
 
 void FileTools::TTextOut::Put(std::string_view StrText) {
-  MbrStrBlock.append(StrText);
-  if (MbrStrBlock.size() >= NDX_BLOCK) Flush();
+  if (StrText.size() > static_cast<std::size_t>(MbrPtrFull + NDX_SLACK - MbrPtrNext)) {
+    Flush();
+    if (StrText.size() >= NDX_BLOCK) {
+      MbrPtrOut->write(StrText.data(), static_cast<std::streamsize>(StrText.size()));
+      return;
+    }
+  }
+  std::memcpy(MbrPtrNext, StrText.data(), StrText.size());
+  MbrPtrNext += StrText.size();
+  if (MbrPtrNext >= MbrPtrFull) Flush();
 }
 
+namespace {
+
+// Two decimal digits for each value 0 to 99.
+constexpr std::array<char, 200> MakeDigitPairs() {
+  std::array<char, 200> DyaChrPairs{};
+  for (int Ndx = 0; Ndx < 100; ++Ndx) {
+    DyaChrPairs[2 * Ndx] = static_cast<char>('0' + Ndx / 10);
+    DyaChrPairs[2 * Ndx + 1] = static_cast<char>('0' + Ndx % 10);
+  }
+  return DyaChrPairs;
+}
+
+constexpr std::array<char, 200> DYA_CHR_DIGIT_PAIRS = MakeDigitPairs();
+
+// The NdxPairs * 2 digits of NdxValue (zeros in front) at PtrOut.
+inline void PutDigitPairs(char* PtrOut, std::uint32_t NdxValue, int NdxPairs) {
+  for (int NdxPair = NdxPairs - 1; NdxPair >= 0; --NdxPair) {
+    std::memcpy(PtrOut + 2 * NdxPair, &DYA_CHR_DIGIT_PAIRS[2 * (NdxValue % 100)], 2);
+    NdxValue /= 100;
+  }
+}
+
+// The 15 digits of LngValue (below 10^15, zeros in front) at PtrOut, in two
+// independent halves.
+inline void PutFifteenDigits(char* PtrOut, std::uint64_t LngValue) {
+  const std::uint32_t NdxHigh = static_cast<std::uint32_t>(LngValue / 100000000);  // 7 digits
+  const std::uint32_t NdxLow = static_cast<std::uint32_t>(LngValue % 100000000);   // 8 digits
+  PtrOut[0] = static_cast<char>('0' + NdxHigh / 1000000);
+  PutDigitPairs(PtrOut + 1, NdxHigh % 1000000, 3);
+  PutDigitPairs(PtrOut + 7, NdxLow, 4);
+}
+
+// Powers of ten from 1e-8 to 1e38, as doubles (exact from 1e0 to 1e22).
+constexpr std::array<double, 47> MakeTens() {
+  std::array<double, 47> DyaDblTens{};
+  for (int Ndx = 0; Ndx < 47; ++Ndx) {
+    const int NdxPower = Ndx - 8;
+    double DblPower = 1.0;
+    for (int NdxStep = 0; NdxStep < (NdxPower < 0 ? -NdxPower : NdxPower); ++NdxStep) DblPower *= 10.0;
+    DyaDblTens[Ndx] = NdxPower < 0 ? 1.0 / DblPower : DblPower;
+  }
+  return DyaDblTens;
+}
+
+constexpr std::array<double, 47> DYA_DBL_TENS_FROM_MINUS_8 = MakeTens();
+
+// DblValue as "%.15g" writes it, into PtrOut (room for 40 bytes, some of
+// which may be overwritten past the end returned); returns the end.
+//
+// For a value of decimal exponent X from -8 to 36 the 15 significant digits
+// are the exact product DblValue * 10^(14-X), rounded to an integer m
+// (10^14 <= m < 10^15). With 10^|14-X| an exact double the product is one
+// correctly rounded operation, and rounding is monotonic with the halfway
+// points n + 1/2 on the double grid there (steps of at most 1/8 below 2^50):
+// so unless the computed product lies exactly on such a point, it lies on
+// the same side of every halfway point as the exact product, and rounding
+// it to the nearest integer gives m. Only the layout of the digits remains.
+// Every other value (exact halfway products, other magnitudes, subnormals,
+// zeros, infinities, NaNs) takes the exact formatting at precision 15.
+char* FormatGeneral15(char* PtrOut, double DblValue) {
+  const double DblMagnitude = std::fabs(DblValue);
+  if (DblMagnitude >= 1e-8 && DblMagnitude < 1e37) {
+    // floor(log10) from the binary exponent (a normal value here), too small
+    // by one at most, then mended against the power of ten above it; where
+    // that power is inexact the checks below catch a wrong guess.
+    std::uint64_t LngBits = 0;
+    std::memcpy(&LngBits, &DblMagnitude, sizeof LngBits);
+    const int NdxBinary = static_cast<int>((LngBits >> 52) & 0x7FF) - 1023;
+    int NdxExponent = (NdxBinary * 78913) >> 18;
+    NdxExponent += DblMagnitude >= DYA_DBL_TENS_FROM_MINUS_8[static_cast<std::size_t>(NdxExponent + 9)];
+    for (int NdxTry = 0; NdxTry < 2; ++NdxTry, ++NdxExponent) {
+      const int NdxScale = 14 - NdxExponent;
+      if (NdxScale < -22 || NdxScale > 22) break;
+      const double DblScaled = NdxScale >= 0 ? DblMagnitude * DYA_DBL_EXACT_TENS[NdxScale]
+                                             : DblMagnitude / DYA_DBL_EXACT_TENS[-NdxScale];
+      if (DblScaled > 999999999999999.5) continue;  // rounds up to 10^15: one exponent more
+      const double DblRounded = std::floor(DblScaled + 0.5);  // exact: steps of at most 1/8
+      if (DblRounded - DblScaled == 0.5 || DblScaled < 99999999999999.5) break;
+      const std::uint64_t LngDigits = static_cast<std::uint64_t>(DblRounded);
+      // The digits, followed by room so that every copy below has a fixed
+      // length (the surplus bytes land in PtrOut's room and are not kept).
+      char DyaChrDigits[32] = {};
+      PutFifteenDigits(DyaChrDigits, LngDigits);
+      int NdxDigits = 15;
+      while (DyaChrDigits[NdxDigits - 1] == '0') --NdxDigits;
+      char* PtrNext = PtrOut;
+      if (DblValue < 0) *PtrNext++ = '-';
+      if (NdxExponent < -4 || NdxExponent >= 15) {
+        // d.ddde+XX, the exponent of two digits here.
+        PtrNext[0] = DyaChrDigits[0];
+        PtrNext[1] = '.';
+        std::memcpy(PtrNext + 2, DyaChrDigits + 1, 16);
+        PtrNext += NdxDigits > 1 ? NdxDigits + 1 : 1;
+        PtrNext[0] = 'e';
+        PtrNext[1] = NdxExponent < 0 ? '-' : '+';
+        std::memcpy(PtrNext + 2, &DYA_CHR_DIGIT_PAIRS[2 * static_cast<std::size_t>(std::abs(NdxExponent))], 2);
+        return PtrNext + 4;
+      }
+      if (NdxExponent >= 0) {
+        // The integer digits (zeros included), then the point and the rest.
+        std::memcpy(PtrNext, DyaChrDigits, 16);
+        if (NdxDigits <= NdxExponent + 1) return PtrNext + NdxExponent + 1;
+        PtrNext[NdxExponent + 1] = '.';
+        std::memcpy(PtrNext + NdxExponent + 2, DyaChrDigits + NdxExponent + 1, 16);
+        return PtrNext + NdxDigits + 1;
+      }
+      // "0.", the zeros after the point, the digits.
+      std::memcpy(PtrNext, "0.000", 5);
+      std::memcpy(PtrNext + 1 - NdxExponent, DyaChrDigits, 16);
+      return PtrNext + 1 - NdxExponent + NdxDigits;
+    }
+  }
+  return std::to_chars(PtrOut, PtrOut + 40, DblValue, std::chars_format::general, 15).ptr;
+}
+
+}  // namespace
+
 void FileTools::TTextOut::PutGeneral(double DblValue) {
-  char DyaChrText[40];
-  const auto Result =
-      std::to_chars(DyaChrText, DyaChrText + sizeof DyaChrText, DblValue, std::chars_format::general, 15);
-  Put(std::string_view(DyaChrText, Result.ptr - DyaChrText));
+  static_assert(NDX_SLACK >= 40 + 1, "a number and a character fit past a full block");
+  MbrPtrNext = FormatGeneral15(MbrPtrNext, DblValue);
+  if (MbrPtrNext >= MbrPtrFull) Flush();
 }
 
 void FileTools::TTextOut::PutFixed(double DblValue, int NdxPrecision) {
@@ -597,9 +947,9 @@ void FileTools::TTextOut::PutInteger(int NdxValue) {
 }
 
 bool FileTools::TTextOut::Flush() {
-  if (!MbrStrBlock.empty()) {
-    MbrPtrOut->write(MbrStrBlock.data(), static_cast<std::streamsize>(MbrStrBlock.size()));
-    MbrStrBlock.clear();
+  if (MbrPtrNext != MbrDyaChrBlock.get()) {
+    MbrPtrOut->write(MbrDyaChrBlock.get(), static_cast<std::streamsize>(MbrPtrNext - MbrDyaChrBlock.get()));
+    MbrPtrNext = MbrDyaChrBlock.get();
   }
   return MbrPtrOut->good();
 }
@@ -766,3 +1116,4 @@ void FileTools::WriteNumberEntry(std::ostream& Out, const char* StrKey, double D
 
 FILETOOLS_INSTANTIATE_SYNTAX(FileTools::TStreamSource)
 FILETOOLS_INSTANTIATE_SYNTAX(FileTools::TBufferSource)
+FILETOOLS_INSTANTIATE_SYNTAX(FileTools::TBlockSource)

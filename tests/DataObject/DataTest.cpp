@@ -758,4 +758,47 @@ TEST(DataTest, CloneKeepsAbsentSelectionsAbsent) {
   EXPECT_EQ(PtrDatNothing->MbrNdxRows, 0);
 }
 
+TEST(DataPermuteTest, RowsMoveWithTheirLabelsAndNothingElseChanges) {
+  Data Table(4, 1, 1, true);
+  for (int NdxRow = 0; NdxRow < 4; ++NdxRow) {
+    const double DblIn = NdxRow;
+    const double DblOut = -NdxRow;
+    const TLabelList Labels(("l" + std::to_string(NdxRow)).c_str(), 1.0 + NdxRow);
+    Table.AppendRow(&DblIn, &DblOut, &Labels);
+  }
+  Table.MbrNdxCursor = 2;
+  const int DyaNdxSlots[] = {2, 0, 3, 1};  // a cycle of all four rows
+  Table.PermuteRows(DyaNdxSlots);
+  for (int NdxRow = 0; NdxRow < 4; ++NdxRow) {
+    const int NdxSlot = DyaNdxSlots[NdxRow];
+    double DblIn = 0.0;
+    double DblOut = 0.0;
+    Table.GetInputDatum(NdxSlot, 0, &DblIn);
+    Table.GetOutputDatum(NdxSlot, 0, &DblOut);
+    TLabelList* PtrLabels = nullptr;
+    Table.GetLabels(NdxSlot, &PtrLabels);
+    EXPECT_EQ(DblIn, NdxRow);
+    EXPECT_EQ(DblOut, -NdxRow);
+    ASSERT_EQ(PtrLabels->MbrNdxLabels, 1);
+    EXPECT_STREQ(PtrLabels->MbrDyaLabels[0].MbrStrName, ("l" + std::to_string(NdxRow)).c_str());
+  }
+  EXPECT_EQ(Table.MbrNdxDataRows, 4);
+  EXPECT_EQ(Table.MbrNdxCursor, 2);
+  // Two cycles and a row that stays; then the inverse brings all back.
+  const int DyaNdxMore[] = {1, 0, 2, 3};
+  Table.PermuteRows(DyaNdxMore);
+  const int DyaNdxBack[] = {1, 0, 2, 3};
+  Table.PermuteRows(DyaNdxBack);
+  const int DyaNdxInverse[] = {1, 3, 0, 2};
+  Table.PermuteRows(DyaNdxInverse);
+  for (int NdxRow = 0; NdxRow < 4; ++NdxRow) {
+    double DblIn = -1.0;
+    Table.GetInputDatum(NdxRow, 0, &DblIn);
+    EXPECT_EQ(DblIn, NdxRow);
+  }
+  Data Empty(0, 2, 0, false);
+  Empty.PermuteRows(nullptr);
+  EXPECT_EQ(Empty.MbrNdxRows, 0);
+}
+
 }  // namespace

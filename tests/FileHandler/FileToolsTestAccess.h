@@ -54,4 +54,12 @@ struct BufferReader {
   FileTools::TBufferSource Src;
 };
 
+// A block source whose blocks are a few bytes long, so that tokens, comments
+// and entries straddle the block ends everywhere.
+struct BlockReader {
+  explicit BlockReader(const std::string& StrText) : In(StrText), Src(In, 5) {}
+  std::istringstream In;
+  FileTools::TBlockSource Src;
+};
+
 #endif

@@ -123,6 +123,19 @@ class FilerTest : public ::testing::Test {
     return StrResult;
   }
 
+  // Reads StrText through LoadDataSetRows, keeping no row: "line:column:
+  // message" for an error, else the status.
+  std::string LoadSelected(const std::string& StrText) {
+    const std::string StrPath = WriteFile("load.dat", StrText);
+    try {
+      return "status " + std::to_string(Tools.LoadDataSetRows(StrPath.c_str(), [](void*, FileTools::TRowSelection*) {},
+                                                                nullptr));
+    } catch (const FileTools::Error& Err) {
+      EXPECT_EQ(Err.stream, nullptr);
+      return std::to_string(Err.line) + ":" + std::to_string(Err.column) + ": " + Err.message;
+    }
+  }
+
   std::string Probe(const std::string& StrPath) {
     try {
       const std::unique_ptr<TKQstructure> PtrReply(Tools.ProbeFileHeader(StrPath.c_str()));
@@ -465,7 +478,55 @@ TEST_F(FilerTest, RefusesMalformedFilesNamingThePlace) {
        "4:1: Row count larger than the file can hold"},
       {DataSetFile("[Rows = 100000000][ExpectedOutputs = Labels]", "[]"), "4:1: Row count larger than the file can hold"},
   };
-  for (const auto& Case : Cases) EXPECT_EQ(Load(Case.StrText), Case.StrResult) << Case.StrText;
+  for (const auto& Case : Cases) {
+    EXPECT_EQ(Load(Case.StrText), Case.StrResult) << Case.StrText;
+    EXPECT_EQ(LoadSelected(Case.StrText), Case.StrResult) << Case.StrText;
+  }
+}
+
+TEST_F(FilerTest, SelectedRowsGoWhereThePlannerSays) {
+  struct TPlan {
+    std::unique_ptr<Data> PtrDatTarget;
+    std::vector<int> DyaNdxSlots;
+    bool BlnLabelledTarget = true;
+    int NdxCalls = 0;
+    FileTools::TRowSelection Seen{};
+  };
+  auto FunPlan = [](void* PtrContext, FileTools::TRowSelection* PtrSelection) {
+    TPlan& Plan = *static_cast<TPlan*>(PtrContext);
+    ++Plan.NdxCalls;
+    Plan.Seen = *PtrSelection;
+    Plan.PtrDatTarget = std::make_unique<Data>(2, PtrSelection->MbrNdxInputs, PtrSelection->MbrNdxOutputs,
+                                               Plan.BlnLabelledTarget);
+    Plan.PtrDatTarget->FillWithZeroRows();
+    PtrSelection->MbrPtrDatTarget = Plan.PtrDatTarget.get();
+    PtrSelection->MbrDyaNdxSlots = Plan.DyaNdxSlots.data();
+  };
+  const std::string StrLabelled =
+      WriteFile("labels.dat", DataSetFile("[Rows = 3][Inputs = 1][ExpectedOutputs = Labels]", "1 [a]\n2 [b=2]\n3 [c]\n"));
+  TPlan Plan;
+  Plan.DyaNdxSlots = {1, -1, 0};
+  ASSERT_EQ(Tools.LoadDataSetRows(StrLabelled.c_str(), FunPlan, &Plan), SUCCESS);
+  EXPECT_EQ(Plan.NdxCalls, 1);
+  EXPECT_EQ(Plan.Seen.MbrNdxRows, 3);
+  EXPECT_TRUE(Plan.Seen.MbrBlnLabelled && Plan.Seen.MbrBlnExpected && !Plan.Seen.MbrBlnGenerated);
+  EXPECT_EQ(RowsOf(Plan.PtrDatTarget.get()), (std::vector<std::string>{"3 | | c=1", "1 | | a=1"}));
+
+  // An unlabelled target takes the values only.
+  Plan.BlnLabelledTarget = false;
+  ASSERT_EQ(Tools.LoadDataSetRows(StrLabelled.c_str(), FunPlan, &Plan), SUCCESS);
+  EXPECT_EQ(RowsOf(Plan.PtrDatTarget.get()), (std::vector<std::string>{"3 |", "1 |"}));
+
+  // A generated half is read whole and refused as LoadDataSet refuses it;
+  // a file that cannot be opened is never planned.
+  const std::string StrTwoHalves = WriteFile(
+      "two.dat", DataSetFile("[Rows = 1][Inputs = 1][ExpectedOutputs = 1][GeneratedOutputs = 2]", "1 2 3 4\n"));
+  Plan.DyaNdxSlots = {0};
+  EXPECT_EQ(Tools.LoadDataSetRows(StrTwoHalves.c_str(), FunPlan, &Plan), BAD_FORMAT);
+  EXPECT_TRUE(Plan.Seen.MbrBlnGenerated);
+  Plan.NdxCalls = 0;
+  EXPECT_EQ(Tools.LoadDataSetRows(PathOf("missing.dat").c_str(), FunPlan, &Plan), OPEN_FAILED);
+  EXPECT_EQ(Plan.NdxCalls, 0);
 }
 
 TEST_F(FilerTest, LoadStatusesAndPlaces) {

@@ -77,10 +77,23 @@ class SyntaxTest : public ::testing::Test {
     return "no error";
   }
 
+  // The expected data set that a data-set text loads as; it has no
+  // generated half.
+  std::unique_ptr<Data> LoadExpected(const std::string& StrFile) {
+    TReader Reader(StrFile);
+    Data* PtrDatExpected = nullptr;
+    Data* PtrDatGenerated = nullptr;
+    FileToolsTestAccess::LoadDataSets(Tools, Reader.Src, &PtrDatExpected, &PtrDatGenerated);
+    std::unique_ptr<Data> DatExpected(PtrDatExpected);
+    EXPECT_EQ(PtrDatGenerated, nullptr);
+    delete PtrDatGenerated;
+    return DatExpected;
+  }
+
   FileTools Tools;
 };
 
-using Readers = ::testing::Types<StreamReader, BufferReader>;
+using Readers = ::testing::Types<StreamReader, BufferReader, BlockReader>;
 TYPED_TEST_SUITE(SyntaxTest, Readers);
 
 TYPED_TEST(SyntaxTest, TokenizesWordsSpecialsAndSeparators) {
@@ -218,13 +231,8 @@ TYPED_TEST(SyntaxTest, LoadsADataSetFromEitherSource) {
   const std::string StrFile =
       "[FormatVersion = 1.0]\n\n[DataSet]\n[Rows = 2]\n[Inputs = 1]\n[ExpectedOutputs = Labels]\n"
       "[Data]\n1.5 [a b=2]\n-2 [c]\n[~Data]\n[~DataSet]\n";
-  TypeParam Reader(StrFile);
-  Data* PtrDatExpected = nullptr;
-  Data* PtrDatGenerated = nullptr;
-  FileToolsTestAccess::LoadDataSets(this->Tools, Reader.Src, &PtrDatExpected, &PtrDatGenerated);
-  const std::unique_ptr<Data> DatExpected(PtrDatExpected);
+  const std::unique_ptr<Data> DatExpected = this->LoadExpected(StrFile);
   ASSERT_NE(DatExpected, nullptr);
-  EXPECT_EQ(PtrDatGenerated, nullptr);
   EXPECT_EQ(DatExpected->MbrNdxDataRows, 2);
   double DblValue = 0.0;
   DatExpected->GetInputDatum(1, 0, &DblValue);
@@ -233,6 +241,37 @@ TYPED_TEST(SyntaxTest, LoadsADataSetFromEitherSource) {
   DatExpected->GetLabels(0, &PtrLabels);
   ASSERT_EQ(PtrLabels->MbrNdxLabels, 2);
   EXPECT_EQ(PtrLabels->MbrDyaLabels[1].MbrDblValue, 2.0);
+}
+
+TYPED_TEST(SyntaxTest, RowNumbersReadAsTheCLibraryReadsTheirWords) {
+  // Words of every form, with every kind of neighbour, so that the in-place
+  // conversion of plain numbers meets both its own cases and those it must
+  // leave to the tokenizer (and, with the block reader, block ends).
+  const std::vector<std::string> DyaStrWords = {
+      "1.5", "-2", ".5", "3.", "-.25", "+2", "1e5", "1E-5", "1e", "1e+", "12abc", "0x1p3", "inf",
+      "-Infinity", "1e400", "-1e-400", "4.9e-324", "2.2250738585072014e-308", "0.000610533659161916",
+      "12345678901234567", "9007199254740993", "9007199254740992", "123456789012345678901",
+      "0.1000000000000000055511151231257827", "00000000000000000000001.5", "1.5000000000000000000000",
+      "-0", "0e999", "5e-22", "5e22", "5e23", "7e-23", "1234567890123456789e3", "99999999.99999999"};
+  const std::vector<std::string> DyaStrAfter = {" ", "\n", ",", "\t", "/* c */ ", "  ", ", ,"};
+  std::string StrRows;
+  std::vector<double> DyaDblExpected;
+  Common::SeedRandom(3);
+  for (int NdxRow = 0; NdxRow < 400; ++NdxRow) {
+    const std::string& StrWord = DyaStrWords[static_cast<std::size_t>(Common::Random()) % DyaStrWords.size()];
+    StrRows += StrWord + DyaStrAfter[static_cast<std::size_t>(Common::Random()) % DyaStrAfter.size()];
+    DyaDblExpected.push_back(std::strtod(StrWord.c_str(), nullptr));
+  }
+  const std::string StrFile = "[DataSet]\n[Rows = 400]\n[Inputs = 1]\n[Data]\n" + StrRows +
+                              "[~Data]\n[~DataSet]\n";
+  const std::unique_ptr<Data> DatExpected = this->LoadExpected(StrFile);
+  ASSERT_NE(DatExpected, nullptr);
+  for (int NdxRow = 0; NdxRow < 400; ++NdxRow) {
+    double DblValue = 0.0;
+    DatExpected->GetInputDatum(NdxRow, 0, &DblValue);
+    const double DblWanted = DyaDblExpected[static_cast<std::size_t>(NdxRow)];
+    ASSERT_EQ(std::memcmp(&DblValue, &DblWanted, sizeof DblValue), 0) << "row " << NdxRow;
+  }
 }
 
 // ---- the stream operations
@@ -503,6 +542,29 @@ TEST(ParseToolsTest, ValuesAreWrittenAsTheStreamWritesThemAtPrecision15) {
     std::ostringstream Out;
     Out << std::setprecision(15) << DblValue;
     EXPECT_EQ(FileToolsTestAccess::General(DblValue), Out.str());
+  }
+  // Values of up to 15 significant digits, as files hold them, at every
+  // magnitude and at the borders between the fixed and the exponent form
+  // and between normal and subnormal values.
+  char DyaChrText[64];
+  for (int Ndx = 0; Ndx < 40000; ++Ndx) {
+    const double DblMantissa = (Common::Random() * 32768.0 + Common::Random()) / 1073741824.0;
+    std::snprintf(DyaChrText, sizeof DyaChrText, "%.*e", Common::Random() % 15, DblMantissa);
+    const double DblValue = std::strtod(DyaChrText, nullptr) *
+                            std::pow(10.0, Common::Random() % 640 - 320) * (Ndx % 2 == 0 ? 1 : -1);
+    std::ostringstream Out;
+    Out << std::setprecision(15) << DblValue;
+    ASSERT_EQ(FileToolsTestAccess::General(DblValue), Out.str()) << DyaChrText;
+  }
+  for (const char* StrText :
+       {"999999999999999", "999999999999999.4", "999999999999999.5", "1e15", "99999999999999.9",
+        "0.0001", "0.00009999999999999999", "0.000099999999999999", "9.99999999999999e-5",
+        "0.000123456789012345", "2.2250738585072014e-308", "2.225073858507201e-308", "4.9e-324",
+        "1.7976931348623157e308", "123456789012345", "1234567890123456", "0.1", "100", "1e22", "1e21"}) {
+    const double DblValue = std::strtod(StrText, nullptr);
+    std::ostringstream Out;
+    Out << std::setprecision(15) << DblValue;
+    EXPECT_EQ(FileToolsTestAccess::General(DblValue), Out.str()) << StrText;
   }
 }
 

@@ -284,17 +284,14 @@ TEST_F(BlendrowsToolTest, RunningOutOfMemoryIsReported) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address-space limit leaves no room for the sanitizer's shadow memory";
 #else
-  // A class whose table needs 80 MB, under a 64 MB address space. The table
-  // is made before its rows are read, so blanks stand in for them: the file
-  // only has to be long enough for the reader to believe the row count.
-  std::string StrText = DataSetText(1000, "0", {});
-  StrText.replace(StrText.find("[Rows = 0]"), 10, "[Rows = 10000]");
-  StrText.insert(StrText.find("[~Data]"), std::string(10000 * 1000, ' '));
-  WriteFile(Scratch.Work() / "huge.dat", StrText);
-  WriteClasses();
+  // A mix whose 10000 drawn rows of 1000 values need 80 MB, under a 64 MB
+  // address space. Only drawn rows are held, so the rows must be real ones.
+  std::string StrRow;
+  for (int NdxValue = 0; NdxValue < 1000; ++NdxValue) StrRow += "0 ";
+  WriteFile(Scratch.Work() / "huge.dat", DataSetText(1000, "0", std::vector<std::string>(10000, StrRow)));
   TLimits Limits;
   Limits.LngAddressSpace = 64LL << 20;
-  const TRun Run = Scratch.Run({"2", "huge.dat", "a.dat", "1", "1", "out.dat"}, Limits);
+  const TRun Run = Scratch.Run({"2", "huge.dat", "huge.dat", "10000", "0", "out.dat"}, Limits);
   EXPECT_EQ(Run.NdxSignal, 0);
   EXPECT_EQ(Run.NdxStatus, 1);
   EXPECT_EQ(Run.StrErr, "blendrows: out of memory\n");

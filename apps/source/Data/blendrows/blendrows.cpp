@@ -12,7 +12,9 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -20,11 +22,11 @@
 
 #include "Working/Common/Random.h"
 #include "Working/DataObject/Data.h"
-#include "Working/DataTools/DataManip/DataManip.h"
 #include "Working/FileHandler/FileTools.h"
 #include "Working/KQmessage/TException.h"
 #include "apps/source/Data/blendrows/CommandLine.h"
 #include "apps/source/Data/blendrows/SafeOutput.h"
+#include "apps/source/Data/blendrows/StreamedMix.h"
 #include "apps/source/Data/blendrows/blendrows.h"
 
 #ifndef BLENDROWS_VERSION
@@ -33,29 +35,15 @@
 
 namespace {
 
-// The class data sets, one place per class for the reader to fill. Whatever
-// is stored in a place is the run's, also when reading it failed half-way;
-// the sets are released in class order.
-class TClassDataSets {
- public:
-  explicit TClassDataSets(int NdxClasses)
-      : MbrDyaPtrDatClasses(static_cast<std::size_t>(NdxClasses), nullptr) {}
-  ~TClassDataSets() { Release(); }
-  TClassDataSets(const TClassDataSets&) = delete;
-  TClassDataSets& operator=(const TClassDataSets&) = delete;
-
-  Data** Places() { return MbrDyaPtrDatClasses.data(); }
-
-  void Release() {
-    for (Data*& PtrDatClass : MbrDyaPtrDatClasses) {
-      delete PtrDatClass;
-      PtrDatClass = nullptr;
-    }
-  }
-
- private:
-  std::vector<Data*> MbrDyaPtrDatClasses;
-};
+// The size of a class file in bytes, or -1 when it is not a regular file
+// or cannot be asked.
+long long FileSizeOf(const char* StrFile) {
+  std::error_code ErrCode;
+  const std::filesystem::path PthFile(StrFile);
+  if (!std::filesystem::is_regular_file(PthFile, ErrCode)) return -1;
+  const std::uintmax_t LngSize = std::filesystem::file_size(PthFile, ErrCode);
+  return ErrCode ? -1 : static_cast<long long>(LngSize);
+}
 
 const char* TextOrEmpty(const char* StrText) { return StrText == nullptr ? "" : StrText; }
 
@@ -106,14 +94,21 @@ int Run(int NdxWords, char** DyaStrWords) {
   Common::SeedRandom(Command.MbrBlnSeeded ? Command.MbrNdxSeed
                                           : static_cast<unsigned int>(std::time(nullptr)));
 
+  // The class files are read in order, each once, and only the rows drawn
+  // from them are kept; the result is that of loading every file and
+  // mixing the classes with TDataManip::Blendrows.
   const int NdxClasses = Command.MbrNdxClasses;
+  std::vector<long long> DyaLngFileSizes;
+  for (int NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) {
+    DyaLngFileSizes.push_back(FileSizeOf(Command.MbrDyaStrFiles[NdxClass]));
+  }
   FileTools Files;
-  TClassDataSets Classes(NdxClasses);
+  TStreamedMix Mix(NdxClasses, Command.MbrDyaNdxRows.data(), DyaLngFileSizes.data());
   for (int NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) {
     const char* StrFile = Command.MbrDyaStrFiles[NdxClass];
     int NdxStatus;
     try {
-      NdxStatus = Files.LoadDataSet(StrFile, &Classes.Places()[NdxClass]);
+      NdxStatus = Mix.ReadClass(Files, NdxClass, StrFile);
     } catch (const FileTools::Error& Err) {
       ReportFileError(StrFile, Err);
       return 1;
@@ -125,17 +120,14 @@ int Run(int NdxWords, char** DyaStrWords) {
     }
   }
 
-  Data* PtrDatDestination = nullptr;
   std::unique_ptr<Data> PtrDatResult;
   try {
-    TDataManip::Blendrows(&PtrDatDestination, NdxClasses, Classes.Places(),
-                          Command.MbrDyaNdxRows.data());
+    PtrDatResult.reset(Mix.Finish());
   } catch (const TException& Err) {
-    PtrDatResult.reset(PtrDatDestination);
     ReportException(Err);
     return 1;
   }
-  PtrDatResult.reset(PtrDatDestination);
+  Data* PtrDatDestination = PtrDatResult.get();
   assert(PtrDatDestination != 0);
 
   // The result goes to a temporary file that replaces the destination only
@@ -164,7 +156,6 @@ int Run(int NdxWords, char** DyaStrWords) {
     return ReportOutputFailure("write", StrDestination, std::strerror(Output.MbrNdxError));
   }
 
-  Classes.Release();
   PtrDatResult.reset();
   return 0;
 }

@@ -1,0 +1,74 @@
+#ifndef APPS_SOURCE_DATA_BLENDROWS_STREAMEDMIX_H
+#define APPS_SOURCE_DATA_BLENDROWS_STREAMEDMIX_H
+
+#include <memory>
+#include <vector>
+
+#include "Working/FileHandler/FileTools.h"
+
+class Data;
+
+// The class mix of the tool, made while the class files are read, holding
+// only the rows drawn.
+//
+// The result is exactly the one of loading every class file with
+// FileTools::LoadDataSet and mixing them with TDataManip::Blendrows after
+// the same seed: the same rows in the same slots, the same errors in the
+// same order. That mix draws each class's shuffle permutation from its row
+// count alone, in class order, then the pool's; the rows whose permutation
+// entry s is below the class's row count k are the ones taken, and go to
+// pool row offset + s (offset: the row counts of the classes before). So
+// each file is read once, its permutation drawn as soon as its header gives
+// its row count, and only its drawn rows are kept, straight in their pool
+// rows; every other row is read and checked but not held. Once all files are
+// read, the pool's permutation is drawn and applied in place.
+//
+// Draws are made only while the run can still succeed; a run that fails
+// reports an error whatever the generator did, so that changes nothing.
+class TStreamedMix {
+ public:
+  // DyaNdxRows holds NdxClasses row counts (any values), kept for the run.
+  // DyaLngFileSizes holds each class file's size in bytes, or -1 when it is
+  // not known: a file cannot hold more rows than it has bytes, so a count
+  // above that fails the run and no pool is made for it.
+  TStreamedMix(int NdxClasses, const int* DyaNdxRows, const long long* DyaLngFileSizes);
+  ~TStreamedMix();
+  TStreamedMix(const TStreamedMix&) = delete;
+  TStreamedMix& operator=(const TStreamedMix&) = delete;
+
+  // Reads the file of class NdxClass; classes must come in order, each once.
+  // Returns what FileTools::LoadDataSet would return for the file (SUCCESS,
+  // OPEN_FAILED or BAD_FORMAT); throws its FileTools::Error.
+  int ReadClass(FileTools& Files, int NdxClass, const char* StrFileName);
+
+  // After every class was read with SUCCESS: throws the TException that
+  // TDataManip::Blendrows throws for classes of these shapes and row counts,
+  // in its order, or shuffles the pool and returns it (the caller owns it).
+  // std::bad_alloc when the pool could not be made.
+  Data* Finish();
+
+ private:
+  // What the mix needs to know of a class once its file is read.
+  struct TClassShape {
+    bool MbrBlnPresent = false;  // LoadDataSet would deliver a data set
+    int MbrNdxHeld = 0;
+    int MbrNdxInputs = 0;
+    int MbrNdxOutputs = 0;
+  };
+
+  static void Plan(void* PtrContext, FileTools::TRowSelection* PtrSelection);
+  void PlanClass(FileTools::TRowSelection* PtrSelection);
+
+  int MbrNdxClasses;
+  std::vector<int> MbrDyaNdxRows;
+  std::vector<long long> MbrDyaLngFileSizes;
+  std::vector<TClassShape> MbrDyaShapes;
+  int MbrNdxReading;           // the class being read
+  long long MbrLngOffset;      // its first pool row
+  bool MbrBlnDrawing;          // the run can still succeed: draws are made, rows kept
+  bool MbrBlnPoolFailed;       // the pool could not be allocated
+  std::unique_ptr<Data> MbrPtrDatPool;
+  std::vector<int> MbrDyaNdxSlots;  // the class's pool rows, then the pool's permutation
+};
+
+#endif

@@ -1,0 +1,216 @@
+// The tool mixes its classes while it reads them and holds only the rows it
+// draws. These tests hold it to the library's mix: for the same seed and
+// files, its output (or its error) is exactly what loading every class with
+// FileTools::LoadDataSet, mixing them with TDataManip::Blendrows and saving
+// the result gives, or the message that the first failure of that sequence
+// gives.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Working/Common/Random.h"
+#include "Working/DataObject/Data.h"
+#include "Working/DataTools/DataManip/DataManip.h"
+#include "Working/FileHandler/FileTools.h"
+#include "Working/KQmessage/TException.h"
+#include "tests/apps/ToolRun.h"
+
+namespace {
+
+using toolrun::ReadFile;
+using toolrun::TRun;
+using toolrun::TScratch;
+using toolrun::WriteFile;
+
+// What a run ends with: the exit status, the messages and the output file's
+// content ("" when there is none).
+struct TOutcome {
+  int NdxStatus = 0;
+  std::string StrErr;
+  std::string StrOut;
+};
+
+// The library's mix, with the tool's messages for its failures.
+TOutcome LibraryMix(const TScratch& Scratch, unsigned int NdxSeed, const std::vector<std::string>& DyaStrFiles,
+                    const std::vector<int>& DyaNdxRows) {
+  TOutcome Outcome;
+  Outcome.NdxStatus = 1;
+  Common::SeedRandom(NdxSeed);
+  FileTools Files;
+  std::vector<std::unique_ptr<Data>> DyaPtrDatOwned;
+  std::vector<Data*> DyaPtrDatClasses;
+  for (const std::string& StrFile : DyaStrFiles) {
+    Data* PtrDatLoaded = nullptr;
+    const std::string StrPath = (Scratch.Work() / StrFile).string();
+    int NdxStatus = SUCCESS;
+    try {
+      NdxStatus = Files.LoadDataSet(StrPath.c_str(), &PtrDatLoaded);
+    } catch (const FileTools::Error& Err) {
+      delete PtrDatLoaded;
+      Outcome.StrErr = "blendrows: " + StrFile + ":";
+      if (Err.line > 0) Outcome.StrErr += std::to_string(Err.line) + ":" + std::to_string(Err.column) + ":";
+      Outcome.StrErr += std::string(" ") + Err.message + "\n";
+      return Outcome;
+    }
+    DyaPtrDatOwned.emplace_back(PtrDatLoaded);
+    DyaPtrDatClasses.push_back(PtrDatLoaded);
+    if (NdxStatus != SUCCESS) {
+      Outcome.StrErr = "Unable to open data file " + StrFile + "\n";
+      return Outcome;
+    }
+  }
+  Data* PtrDatMixed = nullptr;
+  try {
+    TDataManip::Blendrows(&PtrDatMixed, static_cast<int>(DyaStrFiles.size()), DyaPtrDatClasses.data(),
+                          DyaNdxRows.data());
+  } catch (const TException& Err) {
+    Outcome.StrErr = std::string(Err.description) + "\n" + Err.category + "\n" + Err.location + "\n";
+    return Outcome;
+  }
+  const std::unique_ptr<Data> PtrDatOwned(PtrDatMixed);
+  const std::string StrPath = (Scratch.Root() / "library.dat").string();
+  EXPECT_EQ(Files.SaveDataSet(StrPath.c_str(), PtrDatMixed, nullptr, nullptr), SUCCESS);
+  Outcome.NdxStatus = 0;
+  Outcome.StrOut = ReadFile(StrPath);
+  return Outcome;
+}
+
+TOutcome ToolMix(const TScratch& Scratch, unsigned int NdxSeed, const std::vector<std::string>& DyaStrFiles,
+                 const std::vector<int>& DyaNdxRows) {
+  std::vector<std::string> DyaArgs = {"--seed", std::to_string(NdxSeed), std::to_string(DyaStrFiles.size())};
+  DyaArgs.insert(DyaArgs.end(), DyaStrFiles.begin(), DyaStrFiles.end());
+  for (const int NdxRows : DyaNdxRows) DyaArgs.push_back(std::to_string(NdxRows));
+  DyaArgs.push_back("out.dat");
+  std::filesystem::remove(Scratch.Work() / "out.dat");
+  const TRun Run = Scratch.Run(DyaArgs);
+  TOutcome Outcome;
+  Outcome.NdxStatus = Run.NdxStatus;
+  Outcome.StrErr = Run.StrErr;
+  if (std::filesystem::exists(Scratch.Work() / "out.dat")) Outcome.StrOut = ReadFile(Scratch.Work() / "out.dat");
+  return Outcome;
+}
+
+void ExpectSameMix(const TScratch& Scratch, unsigned int NdxSeed, const std::vector<std::string>& DyaStrFiles,
+                   const std::vector<int>& DyaNdxRows) {
+  std::string StrCase = "seed " + std::to_string(NdxSeed) + ":";
+  for (std::size_t Ndx = 0; Ndx < DyaStrFiles.size(); ++Ndx) {
+    StrCase += " " + DyaStrFiles[Ndx] + "/" + (Ndx < DyaNdxRows.size() ? std::to_string(DyaNdxRows[Ndx]) : "?");
+  }
+  const TOutcome Expected = LibraryMix(Scratch, NdxSeed, DyaStrFiles, DyaNdxRows);
+  const TOutcome Got = ToolMix(Scratch, NdxSeed, DyaStrFiles, DyaNdxRows);
+  EXPECT_EQ(Got.NdxStatus, Expected.NdxStatus) << StrCase << "\n" << Got.StrErr;
+  EXPECT_EQ(Got.StrErr, Expected.StrErr) << StrCase;
+  EXPECT_TRUE(Got.StrOut == Expected.StrOut) << StrCase << ": the outputs differ";
+}
+
+// A class file of NdxRows rows: NdxInputs inputs, then NdxOutputs outputs or,
+// with StrLabel given, a label list (the label, and now and then a second
+// one with a value). Values tell the class (NdxTag) and the row apart.
+std::string ClassText(int NdxRows, int NdxInputs, int NdxOutputs, const std::string& StrLabel, int NdxTag) {
+  const bool BlnLabelled = !StrLabel.empty();
+  std::string StrText = "[DataSet]\n[Rows = " + std::to_string(NdxRows) + "]\n[Inputs = " +
+                        std::to_string(NdxInputs) + "]\n[ExpectedOutputs = " +
+                        (BlnLabelled ? std::string("Labels") : std::to_string(NdxOutputs)) + "]\n[Data]\n";
+  for (int NdxRow = 0; NdxRow < NdxRows; ++NdxRow) {
+    for (int NdxColumn = 0; NdxColumn < NdxInputs; ++NdxColumn) {
+      StrText += std::to_string(NdxTag) + "." + std::to_string(NdxRow * 10 + NdxColumn) + " ";
+    }
+    if (BlnLabelled) {
+      StrText += "[" + StrLabel + (NdxRow % 3 == 0 ? " extra=0.5" : "") + "] ";
+    } else {
+      for (int NdxColumn = 0; NdxColumn < NdxOutputs; ++NdxColumn) StrText += std::to_string(-NdxTag) + "e-3 ";
+    }
+    StrText += "\n";
+  }
+  return StrText + "[~Data]\n[~DataSet]\n";
+}
+
+class StreamedMixTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFile(Scratch.Work() / "lab1.dat", ClassText(40, 3, 0, "one", 1));
+    WriteFile(Scratch.Work() / "lab2.dat", ClassText(25, 3, 0, "two", 2));
+    WriteFile(Scratch.Work() / "plain3.dat", ClassText(30, 3, 0, "", 3));
+    WriteFile(Scratch.Work() / "wide4.dat", ClassText(50, 3, 2, "", 4));
+    WriteFile(Scratch.Work() / "wide5.dat", ClassText(20, 3, 2, "", 5));
+    WriteFile(Scratch.Work() / "empty.dat", ClassText(0, 3, 2, "", 6));
+    // A file without columns loads as no data set at all.
+    WriteFile(Scratch.Work() / "nothing.dat", "[DataSet]\n[Rows = 4]\n[Data]\n[~Data]\n[~DataSet]\n");
+    WriteFile(Scratch.Work() / "generated.dat",
+              "[DataSet]\n[Rows = 1]\n[Inputs = 3]\n[ExpectedOutputs = 2]\n[GeneratedOutputs = 1]\n[Data]\n"
+              "1 2 3 4 5 6\n[~Data]\n[~DataSet]\n");
+    WriteFile(Scratch.Work() / "broken.dat", ClassText(20, 3, 2, "", 7).replace(100, 1, "["));
+  }
+
+  TScratch Scratch;
+};
+
+TEST_F(StreamedMixTest, MixesAsTheLibraryDoes) {
+  const std::vector<std::pair<std::vector<std::string>, std::vector<int>>> DyaCases = {
+      {{"wide4.dat", "wide5.dat"}, {17, 9}},
+      {{"wide4.dat", "wide5.dat"}, {50, 20}},
+      {{"wide4.dat", "wide5.dat"}, {0, 0}},
+      {{"wide4.dat", "empty.dat", "wide5.dat"}, {3, 0, 20}},
+      // Labelled first class; a later unlabelled class's rows get no labels.
+      {{"lab1.dat", "lab2.dat", "plain3.dat"}, {11, 25, 7}},
+      // Unlabelled first class: the labels of later classes are dropped.
+      {{"plain3.dat", "lab1.dat"}, {30, 12}},
+      // One file as two classes.
+      {{"lab1.dat", "lab1.dat"}, {40, 40}},
+  };
+  for (const auto& Case : DyaCases) {
+    for (const unsigned int NdxSeed : {1U, 2U, 77U}) ExpectSameMix(Scratch, NdxSeed, Case.first, Case.second);
+  }
+}
+
+TEST_F(StreamedMixTest, FailsAsTheLibraryDoes) {
+  const std::vector<std::pair<std::vector<std::string>, std::vector<int>>> DyaCases = {
+      {{"wide4.dat"}, {3}},                                         // one class
+      {{"wide4.dat", "lab1.dat"}, {1, 1}},                          // columns differ
+      {{"wide4.dat", "wide5.dat"}, {51, 1}},                        // more rows than the class holds
+      {{"wide4.dat", "wide5.dat"}, {1, 21}},
+      {{"wide4.dat", "wide5.dat"}, {-1, 1}},                        // a negative count
+      {{"wide4.dat", "wide5.dat"}, {1, 2000000000}},                // beyond any file
+      {{"nothing.dat", "wide5.dat"}, {0, 1}},                       // a class without a data set
+      {{"wide4.dat", "nothing.dat"}, {1, 0}},
+      {{"wide4.dat", "nothing.dat", "lab1.dat"}, {1, 0, 1}},        // columns before the missing set
+      {{"wide4.dat", "generated.dat", "wide5.dat"}, {1, 1, 1}},     // a generated half
+      {{"wide4.dat", "missing.dat", "broken.dat"}, {1, 1, 1}},      // cannot be opened
+      {{"wide4.dat", "broken.dat", "missing.dat"}, {99, 1, 1}},     // malformed content first
+      {{"broken.dat", "lab1.dat"}, {1, 1}},
+  };
+  for (const auto& Case : DyaCases) ExpectSameMix(Scratch, 5, Case.first, Case.second);
+}
+
+TEST_F(StreamedMixTest, RandomMixesMatchTheLibrary) {
+  // Shapes that mix and shapes that do not, counts around the edges.
+  Common::SeedRandom(2024);
+  auto Below = [](int NdxLimit) { return Common::Random() % NdxLimit; };
+  for (int NdxCase = 0; NdxCase < 25; ++NdxCase) {
+    const int NdxClasses = 2 + Below(3);
+    std::vector<std::string> DyaStrFiles;
+    std::vector<int> DyaNdxRows;
+    for (int NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) {
+      const int NdxRows = Below(30);
+      const bool BlnLabelled = Below(3) == 0;
+      const int NdxOutputs = BlnLabelled ? 0 : (Below(5) == 0 ? 1 : 0);
+      const std::string StrName = "r" + std::to_string(NdxCase) + "-" + std::to_string(NdxClass) + ".dat";
+      WriteFile(Scratch.Work() / StrName,
+                ClassText(NdxRows, 2, NdxOutputs, BlnLabelled ? "c" + std::to_string(NdxClass) : "", NdxClass));
+      DyaStrFiles.push_back(StrName);
+      const int NdxPick = Below(10);
+      DyaNdxRows.push_back(NdxPick == 0 ? NdxRows + 1 : NdxPick == 1 ? -1 : Below(NdxRows + 1));
+    }
+    // Rebuilding the files draws from the shared generator; the mixes below
+    // seed it again.
+    const int NdxSeed = Below(1000);
+    ExpectSameMix(Scratch, static_cast<unsigned int>(NdxSeed), DyaStrFiles, DyaNdxRows);
+    Common::SeedRandom(static_cast<unsigned int>(3000 + NdxCase));
+  }
+}
+
+}  // namespace
