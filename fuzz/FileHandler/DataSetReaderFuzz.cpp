@@ -2,12 +2,15 @@
 // refused with a FileTools::Error, never a crash, leak, hang or an allocation
 // the file cannot justify. A file that loads is written out and read back
 // with the same shape, and after one round the text and rows stay the same.
+// The loaders of one half and of chosen rows agree with it.
 
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Working/DataObject/Data.h"
 #include "Working/FileHandler/FileTools.h"
@@ -49,6 +52,53 @@ void SaveAndLoad(FileTools& Tools, const char* StrPath, Data* PtrDatExpected, Da
   assert(PtrDatGenerated == nullptr || PtrDatGeneratedBack->MbrNdxRows == PtrDatGenerated->MbrNdxRows);
 }
 
+// The planner of LoadDataSetRows below: keeps every row of the expected half,
+// in reverse order, in a table of the file's shape.
+struct TReversed {
+  std::unique_ptr<Data> PtrDatTarget;
+  std::vector<int> DyaNdxSlots;
+};
+
+void PlanReversed(void* PtrContext, FileTools::TRowSelection* PtrSelection) {
+  TReversed* PtrReversed = static_cast<TReversed*>(PtrContext);
+  if (!PtrSelection->MbrBlnExpected) return;
+  PtrReversed->PtrDatTarget.reset(new Data(PtrSelection->MbrNdxRows, PtrSelection->MbrNdxInputs,
+                                           PtrSelection->MbrNdxOutputs, PtrSelection->MbrBlnLabelled));
+  PtrReversed->PtrDatTarget->FillWithZeroRows();
+  PtrReversed->DyaNdxSlots.resize(static_cast<std::size_t>(PtrSelection->MbrNdxRows));
+  for (int NdxRow = 0; NdxRow < PtrSelection->MbrNdxRows; ++NdxRow) {
+    PtrReversed->DyaNdxSlots[static_cast<std::size_t>(NdxRow)] = PtrSelection->MbrNdxRows - 1 - NdxRow;
+  }
+  PtrSelection->MbrPtrDatTarget = PtrReversed->PtrDatTarget.get();
+  PtrSelection->MbrDyaNdxSlots = PtrReversed->DyaNdxSlots.data();
+}
+
+// LoadDataSetRows agrees with LoadDataSet: the same status, or an error of
+// the same message and place, and the rows of the expected half, each where
+// the planner put it. PtrDatSingle and IntSingle are LoadDataSet's result;
+// PtrErrSingle its error, if it threw.
+void CheckSelectedRows(FileTools& Tools, const char* StrPath, Data* PtrDatSingle, int IntSingle,
+                       const FileTools::Error* PtrErrSingle) {
+  TReversed Reversed;
+  int IntReturn = SUCCESS;
+  try {
+    IntReturn = Tools.LoadDataSetRows(StrPath, PlanReversed, &Reversed);
+  } catch (const FileTools::Error& Err) {
+    assert(PtrErrSingle != nullptr);
+    assert(std::strcmp(Err.message, PtrErrSingle->message) == 0);
+    assert(Err.line == PtrErrSingle->line && Err.column == PtrErrSingle->column);
+    return;
+  }
+  assert(PtrErrSingle == nullptr);
+  assert(IntReturn == IntSingle);
+  if (PtrDatSingle == nullptr) return;
+  assert(Reversed.PtrDatTarget != nullptr);
+  const int NdxRows = PtrDatSingle->MbrNdxRows;
+  for (int NdxRow = 0; NdxRow < NdxRows; ++NdxRow) {
+    assert(FuzzSupport::SameRow(PtrDatSingle, NdxRow, Reversed.PtrDatTarget.get(), NdxRows - 1 - NdxRow));
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* PtrData, std::size_t NdxSize) {
@@ -64,12 +114,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* PtrData, std::size_t N
     assert(Err.message != nullptr && Err.code == 0 && Err.line >= 0 && Err.column >= 0);
     delete PtrDatExpected;
     delete PtrDatGenerated;
-    // The single-half loader refuses the same files in the same way.
+    // The single-half loader refuses the same files in the same way, and so
+    // does the loader of chosen rows.
     Data* PtrDatSingle = nullptr;
     try {
       Tools.LoadDataSet(StrPath, &PtrDatSingle);
       assert(false && "LoadDataSet accepted a file that LoadDataSets refused");
-    } catch (const FileTools::Error&) {
+    } catch (const FileTools::Error& ErrSingle) {
+      CheckSelectedRows(Tools, StrPath, nullptr, SUCCESS, &ErrSingle);
     }
     delete PtrDatSingle;
     return 0;
@@ -84,6 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* PtrData, std::size_t N
     std::unique_ptr<Data> Single(PtrDatSingle);
     assert(IntReturn == (Generated != nullptr ? BAD_FORMAT : SUCCESS));
     assert(SameTable(Single.get(), Expected.get()));
+    CheckSelectedRows(Tools, StrPath, Single.get(), IntReturn, nullptr);
   }
 
   if (Expected == nullptr && Generated == nullptr) return 0;  // rows of nothing
