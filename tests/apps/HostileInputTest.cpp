@@ -80,17 +80,18 @@ class HostileInputTest : public ::testing::Test {
   std::string MbrStrAsanOptions;
 #endif
 
-  // A run with "a.dat" and StrClass as the two classes, one row of each, into
+  // A run with "a.dat" and StrClass as the two classes, one row of the first
+  // and StrRows of the second, into
   // the existing out.dat. Outside the sanitizers the run gets an address
   // space of 1 GB, so that a table sized from a hostile header fails loudly
   // as "out of memory" instead of being made; under them the allocator
   // refuses more than 1 GB at once, and the sanitizer's report fails the run.
-  TRun RunWith(const std::string& StrClass) const {
+  TRun RunWith(const std::string& StrClass, const std::string& StrRows = "1") const {
     TLimits Limits;
 #if !defined(__SANITIZE_ADDRESS__)
     Limits.LngAddressSpace = 1LL << 30;
 #endif
-    return Scratch.Run({"--seed", "7", "2", "a.dat", StrClass, "1", "1", "out.dat"}, Limits);
+    return Scratch.Run({"--seed", "7", "2", "a.dat", StrClass, "1", StrRows, "out.dat"}, Limits);
   }
 
   // A failed run: status 1, exactly the message StrMessage, and the folder
@@ -153,6 +154,19 @@ TEST_F(HostileInputTest, HostileClassFilesEndWithAMessage) {
     } else {
       ExpectRefused(Run, Case.StrMessage, DyaBefore);
     }
+  }
+}
+
+// The rows drawn are gathered in a table sized by the row counts while the
+// first class is read; a count for a class whose file cannot be read at all
+// must not size it (it did: 2,000,000,000 rows of the first class's shape).
+TEST_F(HostileInputTest, ACountForAClassThatCannotBeReadSizesNothing) {
+  std::filesystem::create_directory(Scratch.Work() / "folder.dat");
+  for (const char* StrClass : {"missing.dat", "folder.dat"}) {
+    SCOPED_TRACE(StrClass);
+    const std::vector<std::string> DyaBefore = Scratch.Listing();
+    ExpectRefused(RunWith(StrClass, "2000000000"), std::string("Unable to open data file ") + StrClass + "\n",
+                  DyaBefore);
   }
 }
 

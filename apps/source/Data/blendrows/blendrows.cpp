@@ -36,11 +36,17 @@
 namespace {
 
 // The size of a class file in bytes, or -1 when it is not a regular file
-// or cannot be asked.
+// or cannot be asked. A name that does not exist or names a folder gives 0:
+// that class cannot be read, so no row count for it may size the pool.
 long long FileSizeOf(const char* StrFile) {
   std::error_code ErrCode;
   const std::filesystem::path PthFile(StrFile);
-  if (!std::filesystem::is_regular_file(PthFile, ErrCode)) return -1;
+  const std::filesystem::file_status Status = std::filesystem::status(PthFile, ErrCode);
+  if (Status.type() == std::filesystem::file_type::not_found ||
+      Status.type() == std::filesystem::file_type::directory) {
+    return 0;
+  }
+  if (!std::filesystem::is_regular_file(Status)) return -1;
   const std::uintmax_t LngSize = std::filesystem::file_size(PthFile, ErrCode);
   return ErrCode ? -1 : static_cast<long long>(LngSize);
 }
