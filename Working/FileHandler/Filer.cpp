@@ -249,8 +249,14 @@ void FileTools::ReadRowsIn(TSource& Src, const TLayout& Layout, int NdxRows, Dat
   std::vector<double> DyaDblExpected(Layout.NdxExpected);
   std::vector<double> DyaDblGenerated(Layout.NdxGenerated);
   std::vector<double> DyaDblErrors(Layout.NdxErrors);
+  // A row that nobody keeps has its numbers checked only.
+  bool BlnKept = true;
   auto ReadNumbers = [&](std::vector<double>& DyaDblValues) {
-    for (double& DblValue : DyaDblValues) DblValue = ReadNumberIn(Src, StrDataName);
+    if (BlnKept) {
+      for (double& DblValue : DyaDblValues) DblValue = ReadNumberIn(Src, StrDataName);
+    } else {
+      for (std::size_t Ndx = DyaDblValues.size(); Ndx > 0; --Ndx) ReadNumberIn<TSource, false>(Src, StrDataName);
+    }
   };
   // A group of numbers, or the label list standing in its place, if one does.
   auto ReadGroup = [&](bool BlnLabels, std::vector<double>& DyaDblValues, TLabelList* PtrLabels,
@@ -267,6 +273,8 @@ void FileTools::ReadRowsIn(TSource& Src, const TLayout& Layout, int NdxRows, Dat
     TLabelList ListGenerated;
     bool BlnHaveExpected = false;
     bool BlnHaveGenerated = false;
+    BlnKept = PtrSelection == nullptr ||
+              (PtrSelection->MbrPtrDatTarget != nullptr && PtrSelection->MbrDyaNdxSlots[NdxRow] >= 0);
     ReadNumbers(DyaDblInputs);
     ReadGroup(BlnExpectedLabels, DyaDblExpected, &ListExpected, &BlnHaveExpected);
     ReadGroup(BlnGeneratedLabels, DyaDblGenerated, &ListGenerated, &BlnHaveGenerated);

@@ -153,7 +153,9 @@ inline const char* TakeDigits(const char* PtrChr, const char* PtrLimit, std::uin
 // multiplication or division rounds its exact result correctly, as the C
 // library's conversion does: the same double. Returns the end of the number
 // and stores its value, or returns null for every other text, which the
-// general conversion takes.
+// general conversion takes. Without BlnValue the same texts are accepted and
+// refused, but no value is made (*PtrDblValue is left alone).
+template <bool BlnValue = true>
 const char* ScanExactDecimal(const char* PtrChr, const char* PtrLimit, double* PtrDblValue) {
   const bool BlnNegative = PtrChr < PtrLimit && *PtrChr == '-';
   if (BlnNegative) ++PtrChr;
@@ -182,9 +184,13 @@ const char* ScanExactDecimal(const char* PtrChr, const char* PtrLimit, double* P
     }
     NdxExponent += BlnExponentNegative ? -NdxWritten : NdxWritten;
   }
+  if (LngMantissa != 0 &&
+      (LngMantissa > (std::uint64_t{1} << 53) || NdxExponent < -22 || NdxExponent > 22)) {
+    return nullptr;
+  }
+  if constexpr (!BlnValue) return PtrChr;
   double DblValue = 0.0;
   if (LngMantissa != 0) {
-    if (LngMantissa > (std::uint64_t{1} << 53) || NdxExponent < -22 || NdxExponent > 22) return nullptr;
     DblValue = static_cast<double>(LngMantissa);
     DblValue = NdxExponent < 0 ? DblValue / DYA_DBL_EXACT_TENS[-NdxExponent]
                                : DblValue * DYA_DBL_EXACT_TENS[NdxExponent];
@@ -610,7 +616,7 @@ FileTools::TElement FileTools::ReadElementIn(TSource& Src, const char* StrBlockd
 
 // ReadElementIn followed by the number check of ReadNumberToken, without
 // making an element for the common case of a word.
-template <class TSource>
+template <class TSource, bool BlnValue>
 double FileTools::ReadNumberIn(TSource& Src, const char* StrBlockdef) {
   if constexpr (InMemory<TSource>) {
     // A plain number that ends inside the bytes at hand is taken where it
@@ -622,7 +628,7 @@ double FileTools::ReadNumberIn(TSource& Src, const char* StrBlockdef) {
     while (PtrChr < PtrLimit && ClassOf(static_cast<unsigned char>(*PtrChr)) == CLS_SEPARATOR) ++PtrChr;
     Src.Advance(PtrChr);
     double DblValue = 0.0;
-    const char* const PtrAfter = ScanExactDecimal(PtrChr, PtrLimit, &DblValue);
+    const char* const PtrAfter = ScanExactDecimal<BlnValue>(PtrChr, PtrLimit, &DblValue);
     if (PtrAfter != nullptr && PtrAfter < PtrLimit) {
       const unsigned char ChrClass = ClassOf(static_cast<unsigned char>(*PtrAfter));
       if (ChrClass != CLS_WORD) {
@@ -1106,7 +1112,8 @@ void FileTools::WriteNumberEntry(std::ostream& Out, const char* StrKey, double D
   template FileTools::TElement FileTools::ReadElementIn<TSource>(TSource&, const char*, bool);    \
   template FileTools::TElement FileTools::ElementFromToken<TSource>(TSource&, TToken, const char*, \
                                                                     bool);                        \
-  template double FileTools::ReadNumberIn<TSource>(TSource&, const char*);                        \
+  template double FileTools::ReadNumberIn<TSource, true>(TSource&, const char*);                  \
+  template double FileTools::ReadNumberIn<TSource, false>(TSource&, const char*);                 \
   template std::unique_ptr<char[]> FileTools::ExpectBlockStartIn<TSource>(TSource&, TElement&,    \
                                                                           const char*);           \
   template void FileTools::ExpectBlockEndIn<TSource>(TSource&, const TElement&);                  \
