@@ -69,6 +69,7 @@ double* NewValueBlock(int NdxSlots, int NdxColumns) {
 // The per-slot pointers into a value block; slot s starts at s * NdxColumns.
 std::unique_ptr<double*[]> NewRowPointers(int NdxSlots, int NdxColumns, double* DyaBlock) {
   std::unique_ptr<double*[]> DyaRtpRows(new double*[static_cast<std::size_t>(NdxSlots)]);
+  AskForLargePages(DyaRtpRows.get(), static_cast<std::size_t>(NdxSlots) * sizeof(double*));
   const std::size_t NdxColumnCount = static_cast<std::size_t>(NdxColumns);
   for (int NdxSlot = 0; NdxSlot < NdxSlots; ++NdxSlot) {
     DyaRtpRows[NdxSlot] = DyaBlock + static_cast<std::size_t>(NdxSlot) * NdxColumnCount;
