@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <utility>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "Working/Common/CopyText.h"
 #include "Working/KQmessage/TException.h"
@@ -26,6 +31,24 @@ const char* const StrNotLabelled = "Data Not Labelled";
 
 using Common::CopyText;
 
+// Rows of a large table are visited in any order (a shuffle, a mix): in
+// small pages nearly every such visit misses the address cache. Asks the
+// system to back the whole pages inside the block with large pages; a hint
+// only, which changes no content and is ignored where it is not supported.
+void AskForLargePages(void* PtrBlock, std::size_t NdxBytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::size_t NDX_LARGE_PAGE = std::size_t{2} << 20;
+  if (NdxBytes < 2 * NDX_LARGE_PAGE) return;
+  const std::uintptr_t LngBegin = reinterpret_cast<std::uintptr_t>(PtrBlock);
+  const std::uintptr_t LngFirst = (LngBegin + NDX_LARGE_PAGE - 1) & ~(std::uintptr_t{NDX_LARGE_PAGE} - 1);
+  const std::uintptr_t LngLast = (LngBegin + NdxBytes) & ~(std::uintptr_t{NDX_LARGE_PAGE} - 1);
+  if (LngLast > LngFirst) madvise(reinterpret_cast<void*>(LngFirst), LngLast - LngFirst, MADV_HUGEPAGE);
+#else
+  (void)PtrBlock;
+  (void)NdxBytes;
+#endif
+}
+
 // One zeroed block of NdxSlots * NdxColumns doubles, or null when there are no
 // values. The size is computed in size_t so that tables of tens of millions of
 // slots neither overflow nor ask for a negative size.
@@ -36,14 +59,17 @@ double* NewValueBlock(int NdxSlots, int NdxColumns) {
   if (NdxSlotCount > std::numeric_limits<std::size_t>::max() / sizeof(double) / NdxColumnCount) {
     throw std::bad_alloc();
   }
+  const std::size_t NdxBytes = NdxSlotCount * NdxColumnCount * sizeof(double);
   void* PtrBlock = std::calloc(NdxSlotCount * NdxColumnCount, sizeof(double));
   if (PtrBlock == nullptr) throw std::bad_alloc();
+  AskForLargePages(PtrBlock, NdxBytes);
   return static_cast<double*>(PtrBlock);
 }
 
 // The per-slot pointers into a value block; slot s starts at s * NdxColumns.
 std::unique_ptr<double*[]> NewRowPointers(int NdxSlots, int NdxColumns, double* DyaBlock) {
   std::unique_ptr<double*[]> DyaRtpRows(new double*[static_cast<std::size_t>(NdxSlots)]);
+  AskForLargePages(DyaRtpRows.get(), static_cast<std::size_t>(NdxSlots) * sizeof(double*));
   const std::size_t NdxColumnCount = static_cast<std::size_t>(NdxColumns);
   for (int NdxSlot = 0; NdxSlot < NdxSlots; ++NdxSlot) {
     DyaRtpRows[NdxSlot] = DyaBlock + static_cast<std::size_t>(NdxSlot) * NdxColumnCount;

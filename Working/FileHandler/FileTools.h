@@ -462,7 +462,10 @@ class FileTools {
   TElement ReadElementIn(TSource& Src, const char* StrBlockdef, bool BlnList);
   template <class TSource>
   TElement ElementFromToken(TSource& Src, TToken Tok, const char* StrBlockdef, bool BlnList);
-  template <class TSource>
+  // The next number of a data row. Without BlnValue the number is checked
+  // exactly as with it (the same accepted texts, the same errors and places)
+  // but its value may not be made: 0 may come back instead.
+  template <class TSource, bool BlnValue = true>
   double ReadNumberIn(TSource& Src, const char* StrBlockdef);
   template <class TSource>
   std::unique_ptr<char[]> ExpectBlockStartIn(TSource& Src, TElement& Elt, const char* StrName);

@@ -68,18 +68,29 @@ bool LabelNamesAreWords(Data* PtrDat) {
 // How many rows ahead of the one being written its values are fetched.
 constexpr int NDX_PREFETCH_AHEAD = 32;
 
+// Asks for the cache line holding PtrAddress to be brought into the cache.
+// The compiler may drop a plain prefetch hint whose result nothing uses (it
+// did here), so on x86 the instruction is given outright.
+inline void PrefetchLine(const void* PtrAddress) {
+#if defined(__x86_64__) || defined(__i386__)
+  asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(PtrAddress)));
+#else
+  __builtin_prefetch(PtrAddress);
+#endif
+}
+
 // Asks for the values of slot NdxSlot of PtrDat (when given) to be brought
 // into the cache; a hint only, which changes nothing else.
 void PrefetchRow(const Data* PtrDat, int NdxSlot) {
   if (PtrDat == nullptr) return;
   // A row's values may straddle two cache lines: both ends are asked for.
   if (PtrDat->MbrDyaRtpInputs != nullptr) {
-    __builtin_prefetch(PtrDat->MbrDyaRtpInputs[NdxSlot]);
-    __builtin_prefetch(PtrDat->MbrDyaRtpInputs[NdxSlot] + PtrDat->MbrNdxInputs - 1);
+    PrefetchLine(PtrDat->MbrDyaRtpInputs[NdxSlot]);
+    PrefetchLine(PtrDat->MbrDyaRtpInputs[NdxSlot] + PtrDat->MbrNdxInputs - 1);
   }
   if (PtrDat->MbrDyaRtpOutputs != nullptr) {
-    __builtin_prefetch(PtrDat->MbrDyaRtpOutputs[NdxSlot]);
-    __builtin_prefetch(PtrDat->MbrDyaRtpOutputs[NdxSlot] + PtrDat->MbrNdxOutputs - 1);
+    PrefetchLine(PtrDat->MbrDyaRtpOutputs[NdxSlot]);
+    PrefetchLine(PtrDat->MbrDyaRtpOutputs[NdxSlot] + PtrDat->MbrNdxOutputs - 1);
   }
 }
 
@@ -251,8 +262,14 @@ void FileTools::ReadRowsIn(TSource& Src, const TLayout& Layout, int NdxRows, Dat
   std::vector<double> DyaDblExpected(Layout.NdxExpected);
   std::vector<double> DyaDblGenerated(Layout.NdxGenerated);
   std::vector<double> DyaDblErrors(Layout.NdxErrors);
+  // A row that nobody keeps has its numbers checked only.
+  bool BlnKept = true;
   auto ReadNumbers = [&](std::vector<double>& DyaDblValues) {
-    for (double& DblValue : DyaDblValues) DblValue = ReadNumberIn(Src, StrDataName);
+    if (BlnKept) {
+      for (double& DblValue : DyaDblValues) DblValue = ReadNumberIn(Src, StrDataName);
+    } else {
+      for (std::size_t Ndx = DyaDblValues.size(); Ndx > 0; --Ndx) ReadNumberIn<TSource, false>(Src, StrDataName);
+    }
   };
   // A group of numbers, or the label list standing in its place, if one does.
   auto ReadGroup = [&](bool BlnLabels, std::vector<double>& DyaDblValues, TLabelList* PtrLabels,
@@ -264,11 +281,31 @@ void FileTools::ReadRowsIn(TSource& Src, const TLayout& Layout, int NdxRows, Dat
       *PtrBlnHaveLabels = true;
     }
   };
+  // The slots of a selection lie anywhere in the target: the slot of a row
+  // further ahead is asked for in two steps, first its row pointers, then
+  // (once they are at hand) its values, so that storing the row does not
+  // wait on memory.
+  const Data* const PtrDatTarget = PtrSelection != nullptr ? PtrSelection->MbrPtrDatTarget : nullptr;
+  auto PrefetchSlotOf = [&](int NdxAhead, bool BlnValues) {
+    if (PtrDatTarget == nullptr || NdxAhead >= NdxRows) return;
+    const int NdxSlot = PtrSelection->MbrDyaNdxSlots[NdxAhead];
+    if (NdxSlot < 0) return;
+    if (BlnValues) {
+      PrefetchRow(PtrDatTarget, NdxSlot);
+      return;
+    }
+    if (PtrDatTarget->MbrDyaRtpInputs != nullptr) PrefetchLine(&PtrDatTarget->MbrDyaRtpInputs[NdxSlot]);
+    if (PtrDatTarget->MbrDyaRtpOutputs != nullptr) PrefetchLine(&PtrDatTarget->MbrDyaRtpOutputs[NdxSlot]);
+  };
   for (int NdxRow = 0; NdxRow < NdxRows; ++NdxRow) {
     TLabelList ListExpected;
     TLabelList ListGenerated;
     bool BlnHaveExpected = false;
     bool BlnHaveGenerated = false;
+    PrefetchSlotOf(NdxRow + 2 * NDX_PREFETCH_AHEAD, false);
+    PrefetchSlotOf(NdxRow + NDX_PREFETCH_AHEAD, true);
+    BlnKept = PtrSelection == nullptr ||
+              (PtrSelection->MbrPtrDatTarget != nullptr && PtrSelection->MbrDyaNdxSlots[NdxRow] >= 0);
     ReadNumbers(DyaDblInputs);
     ReadGroup(BlnExpectedLabels, DyaDblExpected, &ListExpected, &BlnHaveExpected);
     ReadGroup(BlnGeneratedLabels, DyaDblGenerated, &ListGenerated, &BlnHaveGenerated);

@@ -111,32 +111,58 @@ constexpr double DYA_DBL_EXACT_TENS[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6
                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                           1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// Eight ASCII digits at PtrChr (loaded little-endian), and their value.
-inline bool EightDigitsAt(const char* PtrChr, std::uint64_t* PtrLngValue) {
-  if constexpr (std::endian::native != std::endian::little) return false;
-  std::uint64_t LngBytes = 0;
-  std::memcpy(&LngBytes, PtrChr, sizeof LngBytes);
-  if ((((LngBytes + 0x4646464646464646ULL) | (LngBytes - 0x3030303030303030ULL)) &
-       0x8080808080808080ULL) != 0) {
-    return false;
-  }
-  LngBytes -= 0x3030303030303030ULL;
-  LngBytes = LngBytes * 10 + (LngBytes >> 8);
-  LngBytes = (((LngBytes & 0x000000FF000000FFULL) * 0x000F424000000064ULL) +
-              (((LngBytes >> 16) & 0x000000FF000000FFULL) * 0x0000271000000001ULL)) >>
-             32;
-  *PtrLngValue = static_cast<std::uint32_t>(LngBytes);
-  return true;
+// The value of eight ASCII digits in LngDigits (loaded little-endian, each
+// byte already less '0', the first digit in the lowest byte).
+inline std::uint32_t EightDigitsValue(std::uint64_t LngDigits) {
+  LngDigits = LngDigits * 10 + (LngDigits >> 8);
+  LngDigits = (((LngDigits & 0x000000FF000000FFULL) * 0x000F424000000064ULL) +
+               (((LngDigits >> 16) & 0x000000FF000000FFULL) * 0x0000271000000001ULL)) >>
+              32;
+  return static_cast<std::uint32_t>(LngDigits);
 }
+
+// How many of the eight bytes in LngBytes (loaded little-endian) are ASCII
+// digits before the first byte that is not one: 0 to 8. Each byte is
+// tested on its own, without carries between bytes.
+inline int LeadingDigitCount(std::uint64_t LngBytes) {
+  constexpr std::uint64_t LNG_HIGH = 0x8080808080808080ULL;
+  const std::uint64_t LngNotDigit =
+      (LngBytes |                                                // 0x80 and above
+       ~((LngBytes | LNG_HIGH) - 0x3030303030303030ULL) |        // below '0'
+       ((LngBytes & ~LNG_HIGH) + 0x4646464646464646ULL)) &        // above '9'
+      LNG_HIGH;
+  return LngNotDigit == 0 ? 8 : std::countr_zero(LngNotDigit) / 8;
+}
+
+// Powers of ten from 10^0 to 10^8 as integers.
+constexpr std::uint64_t DYA_LNG_TENS[] = {1,      10,      100,      1000,     10000,
+                                          100000, 1000000, 10000000, 100000000};
 
 // Adds the digits from PtrChr on to *PtrLngMantissa (wrapping when there are
 // too many, which the caller refuses) and returns the first byte after them.
+// Eight bytes at a time where they are at hand: the digits of the last
+// group are taken in one step whatever their number, so that the length of
+// a number costs no branch per digit.
 inline const char* TakeDigits(const char* PtrChr, const char* PtrLimit, std::uint64_t* PtrLngMantissa) {
   std::uint64_t LngMantissa = *PtrLngMantissa;
-  std::uint64_t LngEight = 0;
-  while (PtrLimit - PtrChr >= 8 && EightDigitsAt(PtrChr, &LngEight)) {
-    LngMantissa = LngMantissa * 100000000ULL + LngEight;
-    PtrChr += 8;
+  if constexpr (std::endian::native == std::endian::little) {
+    while (PtrLimit - PtrChr >= 8) {
+      std::uint64_t LngBytes = 0;
+      std::memcpy(&LngBytes, PtrChr, sizeof LngBytes);
+      const int NdxDigits = LeadingDigitCount(LngBytes);
+      // Below the digits: bytes less '0' borrow only towards later bytes.
+      const std::uint64_t LngDigits = LngBytes - 0x3030303030303030ULL;
+      if (NdxDigits == 8) {
+        LngMantissa = LngMantissa * 100000000ULL + EightDigitsValue(LngDigits);
+        PtrChr += 8;
+        continue;
+      }
+      // The NdxDigits digits moved to the end of the eight: zeros before them.
+      const std::uint64_t LngAligned = NdxDigits == 0 ? 0 : LngDigits << (64 - 8 * NdxDigits);
+      LngMantissa = LngMantissa * DYA_LNG_TENS[NdxDigits] + EightDigitsValue(LngAligned);
+      *PtrLngMantissa = LngMantissa;
+      return PtrChr + NdxDigits;
+    }
   }
   while (PtrChr < PtrLimit && static_cast<unsigned char>(*PtrChr - '0') <= 9) {
     LngMantissa = LngMantissa * 10 + static_cast<unsigned char>(*PtrChr - '0');
@@ -153,7 +179,9 @@ inline const char* TakeDigits(const char* PtrChr, const char* PtrLimit, std::uin
 // multiplication or division rounds its exact result correctly, as the C
 // library's conversion does: the same double. Returns the end of the number
 // and stores its value, or returns null for every other text, which the
-// general conversion takes.
+// general conversion takes. Without BlnValue the same texts are accepted and
+// refused, but no value is made (*PtrDblValue is left alone).
+template <bool BlnValue = true>
 const char* ScanExactDecimal(const char* PtrChr, const char* PtrLimit, double* PtrDblValue) {
   const bool BlnNegative = PtrChr < PtrLimit && *PtrChr == '-';
   if (BlnNegative) ++PtrChr;
@@ -182,9 +210,13 @@ const char* ScanExactDecimal(const char* PtrChr, const char* PtrLimit, double* P
     }
     NdxExponent += BlnExponentNegative ? -NdxWritten : NdxWritten;
   }
+  if (LngMantissa != 0 &&
+      (LngMantissa > (std::uint64_t{1} << 53) || NdxExponent < -22 || NdxExponent > 22)) {
+    return nullptr;
+  }
+  if constexpr (!BlnValue) return PtrChr;
   double DblValue = 0.0;
   if (LngMantissa != 0) {
-    if (LngMantissa > (std::uint64_t{1} << 53) || NdxExponent < -22 || NdxExponent > 22) return nullptr;
     DblValue = static_cast<double>(LngMantissa);
     DblValue = NdxExponent < 0 ? DblValue / DYA_DBL_EXACT_TENS[-NdxExponent]
                                : DblValue * DYA_DBL_EXACT_TENS[NdxExponent];
@@ -610,7 +642,7 @@ FileTools::TElement FileTools::ReadElementIn(TSource& Src, const char* StrBlockd
 
 // ReadElementIn followed by the number check of ReadNumberToken, without
 // making an element for the common case of a word.
-template <class TSource>
+template <class TSource, bool BlnValue>
 double FileTools::ReadNumberIn(TSource& Src, const char* StrBlockdef) {
   if constexpr (InMemory<TSource>) {
     // A plain number that ends inside the bytes at hand is taken where it
@@ -622,7 +654,7 @@ double FileTools::ReadNumberIn(TSource& Src, const char* StrBlockdef) {
     while (PtrChr < PtrLimit && ClassOf(static_cast<unsigned char>(*PtrChr)) == CLS_SEPARATOR) ++PtrChr;
     Src.Advance(PtrChr);
     double DblValue = 0.0;
-    const char* const PtrAfter = ScanExactDecimal(PtrChr, PtrLimit, &DblValue);
+    const char* const PtrAfter = ScanExactDecimal<BlnValue>(PtrChr, PtrLimit, &DblValue);
     if (PtrAfter != nullptr && PtrAfter < PtrLimit) {
       const unsigned char ChrClass = ClassOf(static_cast<unsigned char>(*PtrAfter));
       if (ChrClass != CLS_WORD) {
@@ -1106,7 +1138,8 @@ void FileTools::WriteNumberEntry(std::ostream& Out, const char* StrKey, double D
   template FileTools::TElement FileTools::ReadElementIn<TSource>(TSource&, const char*, bool);    \
   template FileTools::TElement FileTools::ElementFromToken<TSource>(TSource&, TToken, const char*, \
                                                                     bool);                        \
-  template double FileTools::ReadNumberIn<TSource>(TSource&, const char*);                        \
+  template double FileTools::ReadNumberIn<TSource, true>(TSource&, const char*);                  \
+  template double FileTools::ReadNumberIn<TSource, false>(TSource&, const char*);                 \
   template std::unique_ptr<char[]> FileTools::ExpectBlockStartIn<TSource>(TSource&, TElement&,    \
                                                                           const char*);           \
   template void FileTools::ExpectBlockEndIn<TSource>(TSource&, const TElement&);                  \

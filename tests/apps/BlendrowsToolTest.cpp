@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -449,6 +450,18 @@ TEST_F(BlendrowsToolTest, LinksAndPipesAsDestinationsStayWhatTheyAre) {
   EXPECT_TRUE(std::filesystem::is_fifo(PthPipe));
   EXPECT_EQ(Scratch.Listing(), (std::vector<std::string>{"a.dat", "b.dat", "link.dat", "pipe",
                                                          "plain.dat", "real"}));
+}
+
+TEST_F(BlendrowsToolTest, AClassFileMayBeAPipe) {
+  // A pipe delivers its content once: the tool must read it only once.
+  WriteClasses();
+  const TRun Plain = Scratch.Run({"--seed", "4", "2", "a.dat", "b.dat", "2", "3", "plain.dat"});
+  ASSERT_EQ(Plain.NdxStatus, 0) << Plain.StrErr;
+  const std::string StrCommand = "cd '" + Scratch.Work().string() + "' && timeout 60 bash -c '" +
+                                 BLENDROWS_TOOL_PATH +
+                                 " --seed 4 2 <(cat a.dat) <(cat b.dat) 2 3 piped.dat' 2>piped.err";
+  EXPECT_EQ(std::system(StrCommand.c_str()), 0) << ReadFile(Scratch.Work() / "piped.err");
+  EXPECT_EQ(ReadFile(Scratch.Work() / "piped.dat"), ReadFile(Scratch.Work() / "plain.dat"));
 }
 
 TEST_F(BlendrowsToolTest, TheDestinationGetsTheModeOfANewFile) {

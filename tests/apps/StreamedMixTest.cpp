@@ -17,6 +17,7 @@
 #include "Working/DataTools/DataManip/DataManip.h"
 #include "Working/FileHandler/FileTools.h"
 #include "Working/KQmessage/TException.h"
+#include "apps/source/Data/blendrows/StreamedMix.h"
 #include "tests/apps/ToolRun.h"
 
 namespace {
@@ -211,6 +212,41 @@ TEST_F(StreamedMixTest, RandomMixesMatchTheLibrary) {
     ExpectSameMix(Scratch, static_cast<unsigned int>(NdxSeed), DyaStrFiles, DyaNdxRows);
     Common::SeedRandom(static_cast<unsigned int>(3000 + NdxCase));
   }
+}
+
+// The tool draws everything from the headers first; the mix also works
+// without that step (the tool's way out when a file changes under it), and
+// notices a header that is no longer the one it drew for.
+TEST_F(StreamedMixTest, MixesWithoutPlanningAheadAndNoticesAChangedHeader) {
+  const std::vector<std::string> DyaStrFiles = {"wide4.dat", "wide5.dat"};
+  const std::vector<int> DyaNdxRows = {17, 9};
+  const TOutcome Expected = LibraryMix(Scratch, 3, DyaStrFiles, DyaNdxRows);
+  ASSERT_EQ(Expected.NdxStatus, 0) << Expected.StrErr;
+  std::vector<std::string> DyaStrPaths;
+  for (const std::string& StrFile : DyaStrFiles) DyaStrPaths.push_back((Scratch.Work() / StrFile).string());
+  const std::vector<const char*> DyaStrNames = {DyaStrPaths[0].c_str(), DyaStrPaths[1].c_str()};
+  std::vector<long long> DyaLngSizes;
+  for (const std::string& StrPath : DyaStrPaths) {
+    DyaLngSizes.push_back(static_cast<long long>(std::filesystem::file_size(StrPath)));
+  }
+  FileTools Files;
+
+  Common::SeedRandom(3);
+  TStreamedMix Streamed(2, DyaNdxRows.data(), DyaLngSizes.data());
+  for (int NdxClass = 0; NdxClass < 2; ++NdxClass) {
+    ASSERT_EQ(Streamed.ReadClass(Files, NdxClass, DyaStrNames[static_cast<std::size_t>(NdxClass)]), SUCCESS);
+  }
+  const std::unique_ptr<Data> PtrDatMixed(Streamed.Finish());
+  const std::string StrOut = (Scratch.Root() / "streamed.dat").string();
+  ASSERT_EQ(Files.SaveDataSet(StrOut.c_str(), PtrDatMixed.get(), nullptr, nullptr), SUCCESS);
+  EXPECT_TRUE(ReadFile(StrOut) == Expected.StrOut) << "the outputs differ";
+
+  Common::SeedRandom(3);
+  TStreamedMix Planned(2, DyaNdxRows.data(), DyaLngSizes.data());
+  ASSERT_TRUE(Planned.PlanAhead(Files, DyaStrNames.data()));
+  WriteFile(Scratch.Work() / "wide5.dat", ClassText(19, 3, 2, "", 5));
+  EXPECT_EQ(Planned.ReadClass(Files, 0, DyaStrNames[0]), SUCCESS);
+  EXPECT_EQ(Planned.ReadClass(Files, 1, DyaStrNames[1]), TStreamedMix::FILE_CHANGED);
 }
 
 }  // namespace

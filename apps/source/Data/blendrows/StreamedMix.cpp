@@ -3,6 +3,7 @@
 #include <cassert>
 #include <climits>
 #include <new>
+#include <utility>
 
 #include "Working/DataObject/Data.h"
 #include "Working/DataTools/DataManip/DataManip.h"
@@ -12,6 +13,20 @@ namespace {
 
 [[noreturn]] void Refuse(const char* StrDescription, const char* StrCategory, const char* StrLocation) {
   throw TException(StrDescription, StrCategory, StrLocation, nullptr);
+}
+
+// Ends a read of a file once its header is known, keeping the header.
+struct THeaderRead {};
+
+void KeepHeader(void* PtrContext, FileTools::TRowSelection* PtrSelection) {
+  *static_cast<FileTools::TRowSelection*>(PtrContext) = *PtrSelection;
+  throw THeaderRead();
+}
+
+bool SameHeader(const FileTools::TRowSelection& One, const FileTools::TRowSelection& Other) {
+  return One.MbrNdxRows == Other.MbrNdxRows && One.MbrNdxInputs == Other.MbrNdxInputs &&
+         One.MbrNdxOutputs == Other.MbrNdxOutputs && One.MbrBlnLabelled == Other.MbrBlnLabelled &&
+         One.MbrBlnExpected == Other.MbrBlnExpected && One.MbrBlnGenerated == Other.MbrBlnGenerated;
 }
 
 }  // namespace
@@ -24,7 +39,8 @@ TStreamedMix::TStreamedMix(int NdxClasses, const int* DyaNdxRows, const long lon
       MbrNdxReading(0),
       MbrLngOffset(0),
       MbrBlnDrawing(NdxClasses >= 2),
-      MbrBlnPoolFailed(false) {
+      MbrBlnPoolFailed(false),
+      MbrBlnPlanned(false) {
   // What the command line alone shows to fail the run.
   long long LngTotal = 0;
   for (int NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) {
@@ -38,9 +54,86 @@ TStreamedMix::TStreamedMix(int NdxClasses, const int* DyaNdxRows, const long lon
 
 TStreamedMix::~TStreamedMix() = default;
 
+bool TStreamedMix::PlanAhead(FileTools& Files, const char* const* DyaStrFiles) {
+  assert(MbrNdxReading == 0 && !MbrBlnPlanned);
+  if (!MbrBlnDrawing) return false;
+  // Only files of a known size are read twice: a pipe or device would not
+  // deliver its header again.
+  for (const long long LngSize : MbrDyaLngFileSizes) {
+    if (LngSize < 0) return false;
+  }
+  const std::size_t NdxClasses = static_cast<std::size_t>(MbrNdxClasses);
+  std::vector<FileTools::TRowSelection> DyaHeaders(NdxClasses);
+  long long LngTotal = 0;
+  for (std::size_t NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) {
+    FileTools::TRowSelection& Header = DyaHeaders[NdxClass];
+    bool BlnRead = false;
+    try {
+      Files.LoadDataSetRows(DyaStrFiles[NdxClass], &KeepHeader, &Header);
+    } catch (const THeaderRead&) {
+      BlnRead = true;
+    } catch (const FileTools::Error&) {
+    } catch (const std::bad_alloc&) {
+    }
+    // Whatever keeps the run from succeeding is left to the reading, which
+    // reports it in its place.
+    const int NdxWanted = MbrDyaNdxRows[NdxClass];
+    if (!BlnRead || Header.MbrNdxRows < 0 || Header.MbrBlnGenerated || !Header.MbrBlnExpected ||
+        NdxWanted > Header.MbrNdxRows) {
+      return false;
+    }
+    if (Header.MbrNdxInputs != DyaHeaders[0].MbrNdxInputs ||
+        Header.MbrNdxOutputs != DyaHeaders[0].MbrNdxOutputs) {
+      return false;
+    }
+    LngTotal += NdxWanted;
+  }
+
+  // All memory first, so that no draw is made unless all are.
+  std::vector<std::vector<int>> DyaDyaNdxSlots(NdxClasses);
+  std::vector<int> DyaNdxPool;
+  try {
+    for (std::size_t NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) {
+      DyaDyaNdxSlots[NdxClass].resize(static_cast<std::size_t>(DyaHeaders[NdxClass].MbrNdxRows));
+    }
+    DyaNdxPool.resize(static_cast<std::size_t>(LngTotal));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  // The mix's draws in its order: each class's permutation, then the pool's.
+  for (std::size_t NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) {
+    TDataManip::ShufflePermutation(DyaHeaders[NdxClass].MbrNdxRows, DyaDyaNdxSlots[NdxClass].data());
+  }
+  TDataManip::ShufflePermutation(static_cast<int>(LngTotal), DyaNdxPool.data());
+  // Row r of a class takes pool row offset + s (s its permutation entry, when
+  // below the rows wanted), which the pool's shuffle sends to its result slot.
+  int NdxOffset = 0;
+  for (std::size_t NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) {
+    const int NdxWanted = MbrDyaNdxRows[NdxClass];
+    for (int& NdxSlot : DyaDyaNdxSlots[NdxClass]) {
+      NdxSlot = NdxSlot < NdxWanted ? DyaNdxPool[static_cast<std::size_t>(NdxOffset + NdxSlot)] : -1;
+    }
+    NdxOffset += NdxWanted;
+  }
+  MbrDyaPlannedHeaders = std::move(DyaHeaders);
+  MbrDyaDyaNdxPlannedSlots = std::move(DyaDyaNdxSlots);
+  MbrBlnPlanned = true;
+  return true;
+}
+
 int TStreamedMix::ReadClass(FileTools& Files, int NdxClass, const char* StrFileName) {
   assert(NdxClass == MbrNdxReading && NdxClass < MbrNdxClasses);
-  const int NdxStatus = Files.LoadDataSetRows(StrFileName, &TStreamedMix::Plan, this);
+  int NdxStatus;
+  try {
+    NdxStatus = Files.LoadDataSetRows(StrFileName, &TStreamedMix::Plan, this);
+  } catch (const TChanged&) {
+    NdxStatus = FILE_CHANGED;
+  }
+  // A class's slots are of no use once it is read (all of them are gone
+  // when the pool could not be made).
+  if (static_cast<std::size_t>(NdxClass) < MbrDyaDyaNdxPlannedSlots.size()) {
+    MbrDyaDyaNdxPlannedSlots[static_cast<std::size_t>(NdxClass)] = std::vector<int>();
+  }
   MbrLngOffset += MbrDyaNdxRows[static_cast<std::size_t>(NdxClass)];
   ++MbrNdxReading;
   return NdxStatus;
@@ -50,12 +143,42 @@ void TStreamedMix::Plan(void* PtrContext, FileTools::TRowSelection* PtrSelection
   static_cast<TStreamedMix*>(PtrContext)->PlanClass(PtrSelection);
 }
 
+bool TStreamedMix::MakePool(const FileTools::TRowSelection& Selection) {
+  long long LngTotal = 0;
+  for (const int NdxRows : MbrDyaNdxRows) LngTotal += NdxRows;
+  try {
+    MbrPtrDatPool = std::make_unique<Data>(static_cast<int>(LngTotal), Selection.MbrNdxInputs,
+                                           Selection.MbrNdxOutputs, Selection.MbrBlnLabelled);
+    MbrPtrDatPool->FillWithZeroRows();
+  } catch (const std::bad_alloc&) {
+    MbrPtrDatPool.reset();
+    return false;
+  }
+  return true;
+}
+
 void TStreamedMix::PlanClass(FileTools::TRowSelection* PtrSelection) {
-  TClassShape& Shape = MbrDyaShapes[static_cast<std::size_t>(MbrNdxReading)];
+  const std::size_t NdxClass = static_cast<std::size_t>(MbrNdxReading);
+  TClassShape& Shape = MbrDyaShapes[NdxClass];
   Shape.MbrBlnPresent = PtrSelection->MbrBlnExpected;
   Shape.MbrNdxHeld = PtrSelection->MbrNdxRows;
   Shape.MbrNdxInputs = PtrSelection->MbrNdxInputs;
   Shape.MbrNdxOutputs = PtrSelection->MbrNdxOutputs;
+  if (MbrBlnPlanned) {
+    // The draws were made for the header read first; any other header would
+    // have been drawn for differently.
+    if (!SameHeader(*PtrSelection, MbrDyaPlannedHeaders[NdxClass])) throw TChanged();
+    if (!MbrBlnDrawing) return;
+    if (NdxClass == 0 && !MakePool(*PtrSelection)) {
+      MbrBlnPoolFailed = true;
+      MbrBlnDrawing = false;
+      MbrDyaDyaNdxPlannedSlots = std::vector<std::vector<int>>();
+      return;
+    }
+    PtrSelection->MbrPtrDatTarget = MbrPtrDatPool.get();
+    PtrSelection->MbrDyaNdxSlots = MbrDyaDyaNdxPlannedSlots[NdxClass].data();
+    return;
+  }
   if (!MbrBlnDrawing) return;
 
   // A file that the run cannot use ends the drawing: the run fails.
@@ -70,13 +193,7 @@ void TStreamedMix::PlanClass(FileTools::TRowSelection* PtrSelection) {
     // The pool has the first class's shape, as the mix's result has. When it
     // cannot be made the files are still read, so that an error they or the
     // mix would report comes first.
-    long long LngTotal = 0;
-    for (const int NdxRows : MbrDyaNdxRows) LngTotal += NdxRows;
-    try {
-      MbrPtrDatPool = std::make_unique<Data>(static_cast<int>(LngTotal), Shape.MbrNdxInputs,
-                                             Shape.MbrNdxOutputs, PtrSelection->MbrBlnLabelled);
-      MbrPtrDatPool->FillWithZeroRows();
-    } catch (const std::bad_alloc&) {
+    if (!MakePool(*PtrSelection)) {
       MbrBlnPoolFailed = true;
       return Stop();
     }
@@ -122,6 +239,8 @@ Data* TStreamedMix::Finish() {
   if (LngTotal > INT_MAX) Refuse("Too many rows", "Bad Parameter", "TDataManip::Concatenate");
   if (MbrBlnPoolFailed) throw std::bad_alloc();
   assert(MbrBlnDrawing && MbrPtrDatPool != nullptr);
+  // Planned ahead, the rows already stand in their result slots.
+  if (MbrBlnPlanned) return MbrPtrDatPool.release();
 
   // The pool's shuffle sends pool row p to result slot DyaNdxSlots[p].
   const int NdxPool = MbrPtrDatPool->MbrNdxRows;

@@ -23,10 +23,20 @@ class Data;
 // rows; every other row is read and checked but not held. Once all files are
 // read, the pool's permutation is drawn and applied in place.
 //
+// When the headers of all files can be read first (PlanAhead), every draw is
+// made before any row is read: the class permutations and the pool's depend
+// only on the row counts. Each drawn row then goes straight to its result
+// slot, so the pool needs no permuting and is written out in storage order.
+//
 // Draws are made only while the run can still succeed; a run that fails
 // reports an error whatever the generator did, so that changes nothing.
 class TStreamedMix {
  public:
+  // ReadClass: the file's header is no longer the one PlanAhead read. Nothing
+  // that the run depends on has been reported; it has to start again, from
+  // the seeding on, without PlanAhead.
+  static constexpr int FILE_CHANGED = 1;
+
   // DyaNdxRows holds NdxClasses row counts (any values), kept for the run.
   // DyaLngFileSizes holds each class file's size in bytes, or -1 when it is
   // not known: a file cannot hold more rows than it has bytes, so a count
@@ -36,9 +46,19 @@ class TStreamedMix {
   TStreamedMix(const TStreamedMix&) = delete;
   TStreamedMix& operator=(const TStreamedMix&) = delete;
 
+  // Before any ReadClass: reads the header of every class file (DyaStrFiles,
+  // NdxClasses names) and, when all of them would let the run succeed, makes
+  // all of the run's draws at once, in the order the mix makes them. Reports
+  // nothing: a file of unknown size (not a regular file: it might not read
+  // the same twice), a file that cannot be opened or read, or a run that would fail,
+  // leaves the mix as it was (returns false, no draw made), so that reading
+  // the classes then fails as it would without this step.
+  bool PlanAhead(FileTools& Files, const char* const* DyaStrFiles);
+
   // Reads the file of class NdxClass; classes must come in order, each once.
   // Returns what FileTools::LoadDataSet would return for the file (SUCCESS,
-  // OPEN_FAILED or BAD_FORMAT); throws its FileTools::Error.
+  // OPEN_FAILED or BAD_FORMAT), or FILE_CHANGED after PlanAhead when the
+  // file's header differs from the one read then; throws its FileTools::Error.
   int ReadClass(FileTools& Files, int NdxClass, const char* StrFileName);
 
   // After every class was read with SUCCESS: throws the TException that
@@ -56,8 +76,13 @@ class TStreamedMix {
     int MbrNdxOutputs = 0;
   };
 
+  // Thrown by the planner when a file's header is not the one planned for.
+  struct TChanged {};
+
   static void Plan(void* PtrContext, FileTools::TRowSelection* PtrSelection);
   void PlanClass(FileTools::TRowSelection* PtrSelection);
+  // Makes the pool for the first class; false when it cannot be allocated.
+  bool MakePool(const FileTools::TRowSelection& Selection);
 
   int MbrNdxClasses;
   std::vector<int> MbrDyaNdxRows;
@@ -69,6 +94,11 @@ class TStreamedMix {
   bool MbrBlnPoolFailed;       // the pool could not be allocated
   std::unique_ptr<Data> MbrPtrDatPool;
   std::vector<int> MbrDyaNdxSlots;  // the class's pool rows, then the pool's permutation
+  // After PlanAhead: each file's header as read then, and each class row's
+  // result slot (-1: not drawn).
+  bool MbrBlnPlanned;
+  std::vector<FileTools::TRowSelection> MbrDyaPlannedHeaders;
+  std::vector<std::vector<int>> MbrDyaDyaNdxPlannedSlots;
 };
 
 #endif

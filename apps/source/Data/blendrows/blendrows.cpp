@@ -97,8 +97,8 @@ int Run(int NdxWords, char** DyaStrWords) {
   }
 
   // The only seeding of the run: every draw comes after it, in a fixed order.
-  Common::SeedRandom(Command.MbrBlnSeeded ? Command.MbrNdxSeed
-                                          : static_cast<unsigned int>(std::time(nullptr)));
+  const unsigned int NdxSeed =
+      Command.MbrBlnSeeded ? Command.MbrNdxSeed : static_cast<unsigned int>(std::time(nullptr));
 
   // The class files are read in order, each once, and only the rows drawn
   // from them are kept; the result is that of loading every file and
@@ -109,29 +109,40 @@ int Run(int NdxWords, char** DyaStrWords) {
     DyaLngFileSizes.push_back(FileSizeOf(Command.MbrDyaStrFiles[NdxClass]));
   }
   FileTools Files;
-  TStreamedMix Mix(NdxClasses, Command.MbrDyaNdxRows.data(), DyaLngFileSizes.data());
-  for (int NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) {
-    const char* StrFile = Command.MbrDyaStrFiles[NdxClass];
-    int NdxStatus;
-    try {
-      NdxStatus = Mix.ReadClass(Files, NdxClass, StrFile);
-    } catch (const FileTools::Error& Err) {
-      ReportFileError(StrFile, Err);
-      return 1;
-    }
-    // Loading stops at the first file that cannot be used.
-    if (NdxStatus != SUCCESS) {
-      std::cerr << "Unable to open data file " << StrFile << std::endl;
-      return 1;
-    }
-  }
-
   std::unique_ptr<Data> PtrDatResult;
-  try {
-    PtrDatResult.reset(Mix.Finish());
-  } catch (const TException& Err) {
-    ReportException(Err);
-    return 1;
+  // First with every draw made from the headers, so that the rows go straight
+  // to their result slots; should a file change under the run, again from
+  // the seeding on, drawing as the files are read.
+  for (bool BlnAhead = true;; BlnAhead = false) {
+    Common::SeedRandom(NdxSeed);
+    TStreamedMix Mix(NdxClasses, Command.MbrDyaNdxRows.data(), DyaLngFileSizes.data());
+    if (BlnAhead) Mix.PlanAhead(Files, Command.MbrDyaStrFiles);
+    bool BlnChanged = false;
+    for (int NdxClass = 0; NdxClass < NdxClasses && !BlnChanged; ++NdxClass) {
+      const char* StrFile = Command.MbrDyaStrFiles[NdxClass];
+      int NdxStatus;
+      try {
+        NdxStatus = Mix.ReadClass(Files, NdxClass, StrFile);
+      } catch (const FileTools::Error& Err) {
+        ReportFileError(StrFile, Err);
+        return 1;
+      }
+      BlnChanged = NdxStatus == TStreamedMix::FILE_CHANGED;
+      assert(!BlnChanged || BlnAhead);
+      // Loading stops at the first file that cannot be used.
+      if (NdxStatus != SUCCESS && !BlnChanged) {
+        std::cerr << "Unable to open data file " << StrFile << std::endl;
+        return 1;
+      }
+    }
+    if (BlnChanged) continue;
+    try {
+      PtrDatResult.reset(Mix.Finish());
+    } catch (const TException& Err) {
+      ReportException(Err);
+      return 1;
+    }
+    break;
   }
   Data* PtrDatDestination = PtrDatResult.get();
   assert(PtrDatDestination != 0);
