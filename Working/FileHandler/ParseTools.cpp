@@ -478,14 +478,8 @@ concept InMemory = requires(TSource& Src, const char* PtrTo) {
 template <class TSource>
 FileTools::TToken FileTools::NextToken(TSource& Src) {
   for (;;) {
-    if constexpr (InMemory<TSource>) {
-      const char* PtrChr = Src.Here();
-      const char* const PtrLimit = Src.Limit();
-      while (PtrChr < PtrLimit && ClassOf(static_cast<unsigned char>(*PtrChr)) == CLS_SEPARATOR) ++PtrChr;
-      Src.Advance(PtrChr);
-    }
-    int ChrFirst = Src.Get();
-    while (ChrFirst != CHR_END && ClassOf(ChrFirst) == CLS_SEPARATOR) ChrFirst = Src.Get();
+    SkipSeparators(Src);
+    const int ChrFirst = Src.Get();
     if (ChrFirst == CHR_END) {
       MbrStrToken[0] = '\0';
       return TToken{std::string_view(MbrStrToken, 0), Src.Consumed()};
