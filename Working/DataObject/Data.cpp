@@ -11,11 +11,8 @@
 #include <utility>
 #include <vector>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 #include "Working/Common/CopyText.h"
+#include "Working/Common/LargePages.h"
 #include "Working/KQmessage/TException.h"
 
 namespace {
@@ -29,25 +26,8 @@ const char* const StrNotLabelled = "Data Not Labelled";
   throw TException(StrDescription, StrBadParameter, StrLocation, nullptr);
 }
 
+using Common::AskForLargePages;
 using Common::CopyText;
-
-// Rows of a large table are visited in any order (a shuffle, a mix): in
-// small pages nearly every such visit misses the address cache. Asks the
-// system to back the whole pages inside the block with large pages; a hint
-// only, which changes no content and is ignored where it is not supported.
-void AskForLargePages(void* PtrBlock, std::size_t NdxBytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr std::size_t NDX_LARGE_PAGE = std::size_t{2} << 20;
-  if (NdxBytes < 2 * NDX_LARGE_PAGE) return;
-  const std::uintptr_t LngBegin = reinterpret_cast<std::uintptr_t>(PtrBlock);
-  const std::uintptr_t LngFirst = (LngBegin + NDX_LARGE_PAGE - 1) & ~(std::uintptr_t{NDX_LARGE_PAGE} - 1);
-  const std::uintptr_t LngLast = (LngBegin + NdxBytes) & ~(std::uintptr_t{NDX_LARGE_PAGE} - 1);
-  if (LngLast > LngFirst) madvise(reinterpret_cast<void*>(LngFirst), LngLast - LngFirst, MADV_HUGEPAGE);
-#else
-  (void)PtrBlock;
-  (void)NdxBytes;
-#endif
-}
 
 // One zeroed block of NdxSlots * NdxColumns doubles, or null when there are no
 // values. The size is computed in size_t so that tables of tens of millions of

@@ -208,9 +208,51 @@ class FileTools {
   int LoadDataSets(const char* StrFileName, Data** PtrDatExpected, Data** PtrDatGenerated,
                    TKQstructure* PtrReply);
 
+  // Rows of an unlabelled data set kept in slots, each number in the form
+  // the writer writes it: its sign, its 15 significant digits and its
+  // decimal exponent, packed into 64 bits. For a caller that passes rows
+  // from files on to a file: a number already written as the writer writes
+  // it (the common case: a file this library wrote) is taken over without a
+  // conversion to a double, and writing it out needs no conversion back.
+  // Holds the same bytes per row as a Data of the columns, all allocated at
+  // once; a slot that receives no row is written as zeros, as a Data's is.
+  class TWrittenRows {
+   public:
+    // NdxSlots rows (>= 0) of NdxInputs and NdxOutputs numbers (>= 0).
+    // Throws std::bad_alloc.
+    TWrittenRows(int NdxSlots, int NdxInputs, int NdxOutputs);
+    ~TWrittenRows();
+    TWrittenRows(const TWrittenRows&) = delete;
+    TWrittenRows& operator=(const TWrittenRows&) = delete;
+
+    int Slots() const { return MbrNdxSlots; }
+    int Inputs() const { return MbrNdxInputs; }
+    int Outputs() const { return MbrNdxOutputs; }
+    // Moves the row of every slot s to slot DyaNdxTo[s]; DyaNdxTo holds
+    // Slots() entries, a permutation of the slots. Throws std::bad_alloc.
+    void PermuteSlots(const int* DyaNdxTo);
+
+   private:
+    friend class FileTools;
+    // The numbers of the row in NdxSlot (0 <= NdxSlot < Slots()): its
+    // inputs, then its outputs.
+    unsigned long long* Row(int NdxSlot) const {
+      return MbrDyaLngNumbers.get() + static_cast<std::size_t>(NdxSlot) * MbrNdxColumns;
+    }
+
+    struct TFree {
+      void operator()(void* PtrBlock) const;
+    };
+    int MbrNdxSlots;
+    int MbrNdxInputs;
+    int MbrNdxOutputs;
+    std::size_t MbrNdxColumns;
+    std::unique_ptr<unsigned long long[], TFree> MbrDyaLngNumbers;
+  };
+
   // Which rows of a data-set file a caller keeps, settled once the file's
   // header is known (see LoadDataSetRows). The reader fills the first six
-  // members; the caller's planner may set the last two.
+  // members; the caller's planner may set the others.
   struct TRowSelection {
     int MbrNdxRows;             // the header's row count
     int MbrNdxInputs;           // input values per row
@@ -220,6 +262,7 @@ class FileTools {
     bool MbrBlnGenerated;       // the file has a generated half (LoadDataSet returns BAD_FORMAT)
     Data* MbrPtrDatTarget;      // receives the rows kept; null (as given): none is kept
     const int* MbrDyaNdxSlots;  // MbrNdxRows entries: each row's slot in the target, or -1
+    TWrittenRows* MbrPtrWrtTarget;  // receives the rows kept in written form instead; null: none
   };
   // Called once per file by LoadDataSetRows with the caller's context.
   typedef void (*TRowPlanner)(void* PtrContext, TRowSelection* PtrSelection);
@@ -235,7 +278,10 @@ class FileTools {
   // slot MbrDyaNdxSlots[r] with Data::SetRow (its inputs, expected outputs
   // and label list, which an unlabelled target ignores, and an unlabelled
   // file's rows have none) unless that entry is -1; every other row and the
-  // generated half are read and checked only.
+  // generated half are read and checked only. In place of a Data the planner
+  // may set a TWrittenRows of the file's MbrNdxInputs and MbrNdxOutputs (with
+  // the slots): the row's numbers then go to its slot in written form, and
+  // its label list is dropped, as an unlabelled Data drops it.
   // Returns OPEN_FAILED (FunPlan is not called), BAD_FORMAT when the file
   // has a generated half (it is read whole first), or SUCCESS. Throws
   // FileTools::Error for malformed content; what FunPlan or the target
@@ -280,6 +326,11 @@ class FileTools {
   // SaveDataSet, before the file is touched) or OPEN_FAILED.
   int WriteDataSetRows(const char* StrFileName, Data* PtrDatExpected, Data* PtrDatGenerated,
                        TKQstructure* PtrReply);
+
+  // Appends the rows of PtrRows to the file, in slot order: what
+  // WriteDataSetRows writes for an unlabelled data set of those rows.
+  // Returns SUCCESS or OPEN_FAILED.
+  int WriteWrittenRows(const char* StrFileName, const TWrittenRows* PtrRows);
 
   // Appends the two end tags. Returns SUCCESS or OPEN_FAILED.
   int WriteDataSetEnd(const char* StrFileName);
@@ -467,6 +518,13 @@ class FileTools {
   // but its value may not be made: 0 may come back instead.
   template <class TSource, bool BlnValue = true>
   double ReadNumberIn(TSource& Src, const char* StrBlockdef);
+  // The next number of a data row, checked as ReadNumberIn checks it, in
+  // the written form of TWrittenRows.
+  template <class TSource>
+  unsigned long long ReadNumberWrittenIn(TSource& Src, const char* StrBlockdef);
+  // The general way of both: the number as the tokenizer delivers it.
+  template <class TSource>
+  double ReadNumberTokenIn(TSource& Src, const char* StrBlockdef);
   template <class TSource>
   std::unique_ptr<char[]> ExpectBlockStartIn(TSource& Src, TElement& Elt, const char* StrName);
   template <class TSource>
@@ -546,6 +604,9 @@ class FileTools {
     void PutGeneral(double DblValue);
     // Fixed notation with NdxPrecision digits after the point ("%.*f"), in full.
     void PutFixed(double DblValue, int NdxPrecision);
+    // A number in the written form of TWrittenRows, as PutGeneral writes
+    // its value.
+    void PutWritten(unsigned long long LngWritten);
     // Decimal digits, "-" when negative ("%ld").
     void PutInteger(int NdxValue);
     // Writes the block to the stream; false once the stream has failed.

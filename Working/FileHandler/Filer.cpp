@@ -1,14 +1,19 @@
 // Data-set files: the header reader, the loaders, the label-list reader, the
 // three-step writer, the header probe and the chunk readers.
 
+#include <algorithm>
 #include <cassert>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <system_error>
 #include <vector>
 
+#include "Working/Common/LargePages.h"
 #include "Working/Common/StrCaseCmp.h"
 #include "Working/DataObject/Data.h"
 #include "Working/FileHandler/FileTools.h"
@@ -128,6 +133,55 @@ void MakeDataSets(int NdxCapacity, int NdxInputs, int NdxExpected, int NdxGenera
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- rows in written form
+
+void FileTools::TWrittenRows::TFree::operator()(void* PtrBlock) const { std::free(PtrBlock); }
+
+FileTools::TWrittenRows::TWrittenRows(int NdxSlots, int NdxInputs, int NdxOutputs)
+    : MbrNdxSlots(NdxSlots > 0 ? NdxSlots : 0),
+      MbrNdxInputs(NdxInputs > 0 ? NdxInputs : 0),
+      MbrNdxOutputs(NdxOutputs > 0 ? NdxOutputs : 0),
+      MbrNdxColumns(static_cast<std::size_t>(MbrNdxInputs) + static_cast<std::size_t>(MbrNdxOutputs)) {
+  const std::size_t NdxSlotCount = static_cast<std::size_t>(MbrNdxSlots);
+  if (NdxSlotCount == 0 || MbrNdxColumns == 0) return;
+  if (NdxSlotCount > std::numeric_limits<std::size_t>::max() / sizeof(unsigned long long) / MbrNdxColumns) {
+    throw std::bad_alloc();
+  }
+  // Zeros (the written form of 0) straight from the system, which gives
+  // fresh memory cleared; rows are kept in any order, which large pages
+  // spare the address cache.
+  const std::size_t NdxNumbers = NdxSlotCount * MbrNdxColumns;
+  void* PtrBlock = std::calloc(NdxNumbers, sizeof(unsigned long long));
+  if (PtrBlock == nullptr) throw std::bad_alloc();
+  MbrDyaLngNumbers.reset(static_cast<unsigned long long*>(PtrBlock));
+  Common::AskForLargePages(PtrBlock, NdxNumbers * sizeof(unsigned long long));
+}
+
+FileTools::TWrittenRows::~TWrittenRows() = default;
+
+void FileTools::TWrittenRows::PermuteSlots(const int* DyaNdxTo) {
+  if (MbrDyaLngNumbers == nullptr) return;
+  // Each cycle of the permutation in turn, carrying one row along it.
+  std::vector<bool> DyaBlnMoved(static_cast<std::size_t>(MbrNdxSlots), false);
+  std::vector<unsigned long long> DyaLngCarried(MbrNdxColumns);
+  std::vector<unsigned long long> DyaLngSwap(MbrNdxColumns);
+  const std::size_t NdxRowBytes = MbrNdxColumns * sizeof(unsigned long long);
+  for (int NdxStart = 0; NdxStart < MbrNdxSlots; ++NdxStart) {
+    if (DyaBlnMoved[static_cast<std::size_t>(NdxStart)]) continue;
+    std::memcpy(DyaLngCarried.data(), Row(NdxStart), NdxRowBytes);
+    int NdxSlot = NdxStart;
+    do {
+      const int NdxTo = DyaNdxTo[NdxSlot];
+      assert(NdxTo >= 0 && NdxTo < MbrNdxSlots && !DyaBlnMoved[static_cast<std::size_t>(NdxTo)]);
+      std::memcpy(DyaLngSwap.data(), Row(NdxTo), NdxRowBytes);
+      std::memcpy(Row(NdxTo), DyaLngCarried.data(), NdxRowBytes);
+      DyaLngCarried.swap(DyaLngSwap);
+      DyaBlnMoved[static_cast<std::size_t>(NdxTo)] = true;
+      NdxSlot = NdxTo;
+    } while (NdxSlot != NdxStart);
+  }
+}
 
 // ---------------------------------------------------------------- reading
 
@@ -262,10 +316,16 @@ void FileTools::ReadRowsIn(TSource& Src, const TLayout& Layout, int NdxRows, Dat
   std::vector<double> DyaDblExpected(Layout.NdxExpected);
   std::vector<double> DyaDblGenerated(Layout.NdxGenerated);
   std::vector<double> DyaDblErrors(Layout.NdxErrors);
-  // A row that nobody keeps has its numbers checked only.
+  // A row that nobody keeps has its numbers checked only; a row kept in
+  // written form has them stored at PtrLngWritten.
   bool BlnKept = true;
+  unsigned long long* PtrLngWritten = nullptr;
   auto ReadNumbers = [&](std::vector<double>& DyaDblValues) {
-    if (BlnKept) {
+    if (PtrLngWritten != nullptr) {
+      for (std::size_t Ndx = DyaDblValues.size(); Ndx > 0; --Ndx) {
+        *PtrLngWritten++ = ReadNumberWrittenIn(Src, StrDataName);
+      }
+    } else if (BlnKept) {
       for (double& DblValue : DyaDblValues) DblValue = ReadNumberIn(Src, StrDataName);
     } else {
       for (std::size_t Ndx = DyaDblValues.size(); Ndx > 0; --Ndx) ReadNumberIn<TSource, false>(Src, StrDataName);
@@ -286,10 +346,20 @@ void FileTools::ReadRowsIn(TSource& Src, const TLayout& Layout, int NdxRows, Dat
   // (once they are at hand) its values, so that storing the row does not
   // wait on memory.
   const Data* const PtrDatTarget = PtrSelection != nullptr ? PtrSelection->MbrPtrDatTarget : nullptr;
+  TWrittenRows* const PtrWritten = PtrSelection != nullptr ? PtrSelection->MbrPtrWrtTarget : nullptr;
+  assert(PtrDatTarget == nullptr || PtrWritten == nullptr);
   auto PrefetchSlotOf = [&](int NdxAhead, bool BlnValues) {
-    if (PtrDatTarget == nullptr || NdxAhead >= NdxRows) return;
+    if ((PtrDatTarget == nullptr && PtrWritten == nullptr) || NdxAhead >= NdxRows) return;
     const int NdxSlot = PtrSelection->MbrDyaNdxSlots[NdxAhead];
     if (NdxSlot < 0) return;
+    if (PtrWritten != nullptr) {
+      // Rows in written form lie at a place computed from the slot.
+      if (BlnValues && PtrWritten->MbrNdxColumns > 0) {
+        PrefetchLine(PtrWritten->Row(NdxSlot));
+        PrefetchLine(PtrWritten->Row(NdxSlot) + PtrWritten->MbrNdxColumns - 1);
+      }
+      return;
+    }
     if (BlnValues) {
       PrefetchRow(PtrDatTarget, NdxSlot);
       return;
@@ -306,8 +376,13 @@ void FileTools::ReadRowsIn(TSource& Src, const TLayout& Layout, int NdxRows, Dat
     PrefetchSlotOf(NdxRow + NDX_PREFETCH_AHEAD, true);
     BlnKept = PtrSelection == nullptr ||
               (PtrSelection->MbrPtrDatTarget != nullptr && PtrSelection->MbrDyaNdxSlots[NdxRow] >= 0);
+    if (PtrWritten != nullptr && PtrSelection->MbrDyaNdxSlots[NdxRow] >= 0 && PtrWritten->MbrNdxColumns > 0) {
+      PtrLngWritten = PtrWritten->Row(PtrSelection->MbrDyaNdxSlots[NdxRow]);
+    }
     ReadNumbers(DyaDblInputs);
     ReadGroup(BlnExpectedLabels, DyaDblExpected, &ListExpected, &BlnHaveExpected);
+    // Only the inputs and expected outputs of a row are kept in written form.
+    PtrLngWritten = nullptr;
     ReadGroup(BlnGeneratedLabels, DyaDblGenerated, &ListGenerated, &BlnHaveGenerated);
     ReadNumbers(DyaDblErrors);
     if (PtrSelection != nullptr) {
@@ -402,11 +477,18 @@ bool FileTools::LoadDataSetRowsIn(TSource& Src, TRowPlanner FunPlan, void* PtrCo
   Selection.MbrBlnGenerated = Layout.NdxGenerated != 0 || Layout.NdxErrors != 0 || Layout.BlnGeneratedLabels;
   Selection.MbrPtrDatTarget = nullptr;
   Selection.MbrDyaNdxSlots = nullptr;
+  Selection.MbrPtrWrtTarget = nullptr;
   FunPlan(PtrContext, &Selection);
   if (Selection.MbrPtrDatTarget != nullptr) {
     assert(Selection.MbrDyaNdxSlots != nullptr || Layout.NdxRows == 0);
     assert(Selection.MbrPtrDatTarget->MbrNdxInputs == Layout.NdxInputs &&
            Selection.MbrPtrDatTarget->MbrNdxOutputs == Layout.NdxExpected);
+  }
+  if (Selection.MbrPtrWrtTarget != nullptr) {
+    assert(Selection.MbrPtrDatTarget == nullptr);
+    assert(Selection.MbrDyaNdxSlots != nullptr || Layout.NdxRows == 0);
+    assert(Selection.MbrPtrWrtTarget->Inputs() == Layout.NdxInputs &&
+           Selection.MbrPtrWrtTarget->Outputs() == Layout.NdxExpected);
   }
   if (BlnRows) ReadRowsIn(Src, Layout, Layout.NdxRows, nullptr, nullptr, &Selection);
   ReadEndTagsIn(Src, Layout);
@@ -685,6 +767,34 @@ int FileTools::WriteDataSetRows(const char* StrFileName, Data* PtrDatExpected, D
         }
         Text.Put("  ");
         PutValues(PtrDatGenerated, NdxRow, false);
+      }
+      Text.Put('\n');
+    }
+  }
+  Out.close();
+  return Out.fail() ? OPEN_FAILED : SUCCESS;
+}
+
+int FileTools::WriteWrittenRows(const char* StrFileName, const TWrittenRows* PtrRows) {
+  if (StrFileName == nullptr) return OPEN_FAILED;
+  std::ofstream Out(StrFileName, std::ios::out | std::ios::app);
+  if (!Out.is_open()) return OPEN_FAILED;
+  {
+    TTextOut Text(Out);
+    const int NdxSlots = PtrRows != nullptr ? PtrRows->Slots() : 0;
+    const int NdxInputs = PtrRows != nullptr ? PtrRows->Inputs() : 0;
+    const int NdxOutputs = PtrRows != nullptr ? PtrRows->Outputs() : 0;
+    // The lines of an unlabelled data set, as WriteDataSetRows writes them.
+    for (int NdxSlot = 0; NdxSlot < NdxSlots; ++NdxSlot) {
+      const unsigned long long* PtrLngNumber = PtrRows->Row(NdxSlot);
+      for (int NdxColumn = 0; NdxColumn < NdxInputs; ++NdxColumn) {
+        Text.PutWritten(*PtrLngNumber++);
+        Text.Put(' ');
+      }
+      Text.Put("  ");
+      for (int NdxColumn = 0; NdxColumn < NdxOutputs; ++NdxColumn) {
+        Text.PutWritten(*PtrLngNumber++);
+        Text.Put(' ');
       }
       Text.Put('\n');
     }

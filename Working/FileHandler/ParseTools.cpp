@@ -106,6 +106,9 @@ bool IsPlainDecimal(std::string_view StrText) {
   return NdxPos == NdxSize;
 }
 
+// The written form of DblValue (defined with the writer below).
+std::uint64_t WrittenOf(double DblValue);
+
 // Powers of ten that a double holds exactly.
 constexpr double DYA_DBL_EXACT_TENS[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
@@ -134,9 +137,56 @@ inline int LeadingDigitCount(std::uint64_t LngBytes) {
   return LngNotDigit == 0 ? 8 : std::countr_zero(LngNotDigit) / 8;
 }
 
-// Powers of ten from 10^0 to 10^8 as integers.
-constexpr std::uint64_t DYA_LNG_TENS[] = {1,      10,      100,      1000,     10000,
-                                          100000, 1000000, 10000000, 100000000};
+// Powers of ten from 10^0 to 10^19 as integers.
+constexpr std::uint64_t DYA_LNG_TENS[] = {1ULL,
+                                          10ULL,
+                                          100ULL,
+                                          1000ULL,
+                                          10000ULL,
+                                          100000ULL,
+                                          1000000ULL,
+                                          10000000ULL,
+                                          100000000ULL,
+                                          1000000000ULL,
+                                          10000000000ULL,
+                                          100000000000ULL,
+                                          1000000000000ULL,
+                                          10000000000000ULL,
+                                          100000000000000ULL,
+                                          1000000000000000ULL,
+                                          10000000000000000ULL,
+                                          100000000000000000ULL,
+                                          1000000000000000000ULL,
+                                          10000000000000000000ULL};
+
+// The written form of a number (FileTools::TWrittenRows): what the writer
+// writes for it, "%.15g". Bit 63 holds the sign; bits 50 to 59 the decimal
+// exponent X of the first significant digit, plus a bias; bits 0 to 49 the
+// 15 significant digits as an integer D, 10^14 <= D < 10^15. D = 0 is a
+// zero (all bits 0 is "0"), and the exponent field's top value marks an
+// infinity (D = 0) or a NaN (D = 1).
+constexpr int NDX_WRITTEN_SHIFT = 50;
+constexpr int NDX_WRITTEN_BIAS = 400;
+constexpr std::uint64_t LNG_WRITTEN_SPECIAL = 1023;
+constexpr std::uint64_t LNG_WRITTEN_DIGITS = (std::uint64_t{1} << NDX_WRITTEN_SHIFT) - 1;
+// Not a written form: what ScanExactDecimal reports for a text that is not
+// written as the writer writes its value.
+constexpr std::uint64_t LNG_NOT_WRITTEN = ~std::uint64_t{0};
+
+inline std::uint64_t PackWritten(bool BlnNegative, int NdxExponent, std::uint64_t LngDigits) {
+  return (std::uint64_t{BlnNegative} << 63) |
+         (static_cast<std::uint64_t>(NdxExponent + NDX_WRITTEN_BIAS) << NDX_WRITTEN_SHIFT) | LngDigits;
+}
+
+// The written form of the number m * 10^NdxPower (m > 0 of at most 15
+// digits) whose text has at most 15 significant digits.
+inline std::uint64_t WrittenFromDecimal(bool BlnNegative, std::uint64_t LngMantissa, int NdxPower) {
+  // The digit count of m from its bit length, mended by one comparison.
+  const int NdxBits = 64 - std::countl_zero(LngMantissa);
+  int NdxDigits = (NdxBits * 1233) >> 12;
+  NdxDigits += LngMantissa >= DYA_LNG_TENS[NdxDigits];
+  return PackWritten(BlnNegative, NdxDigits - 1 + NdxPower, LngMantissa * DYA_LNG_TENS[15 - NdxDigits]);
+}
 
 // Adds the digits from PtrChr on to *PtrLngMantissa (wrapping when there are
 // too many, which the caller refuses) and returns the first byte after them.
@@ -181,8 +231,17 @@ inline const char* TakeDigits(const char* PtrChr, const char* PtrLimit, std::uin
 // and stores its value, or returns null for every other text, which the
 // general conversion takes. Without BlnValue the same texts are accepted and
 // refused, but no value is made (*PtrDblValue is left alone).
+//
+// With PtrLngWritten given, it also stores the number's written form, or
+// LNG_NOT_WRITTEN when the number has more than 15 digits. A decimal v of at
+// most 15 significant digits (in the normal range of doubles, as here) lies
+// within half a unit in the 53rd bit of the double nearest to it, far less
+// than half a unit in v's 15th digit: rounding that double to 15 digits
+// gives v back, so v's own digits and exponent are the written form of its
+// value, however the text lays them out ("1.50", "1E5", "0.00001").
 template <bool BlnValue = true>
-const char* ScanExactDecimal(const char* PtrChr, const char* PtrLimit, double* PtrDblValue) {
+const char* ScanExactDecimal(const char* PtrChr, const char* PtrLimit, double* PtrDblValue,
+                             std::uint64_t* PtrLngWritten = nullptr) {
   const bool BlnNegative = PtrChr < PtrLimit && *PtrChr == '-';
   if (BlnNegative) ++PtrChr;
   std::uint64_t LngMantissa = 0;
@@ -213,6 +272,11 @@ const char* ScanExactDecimal(const char* PtrChr, const char* PtrLimit, double* P
   if (LngMantissa != 0 &&
       (LngMantissa > (std::uint64_t{1} << 53) || NdxExponent < -22 || NdxExponent > 22)) {
     return nullptr;
+  }
+  if (PtrLngWritten != nullptr) {
+    *PtrLngWritten = LngMantissa == 0                  ? PackWritten(BlnNegative, -NDX_WRITTEN_BIAS, 0)
+                     : LngMantissa < DYA_LNG_TENS[15] ? WrittenFromDecimal(BlnNegative, LngMantissa, NdxExponent)
+                                                       : LNG_NOT_WRITTEN;
   }
   if constexpr (!BlnValue) return PtrChr;
   double DblValue = 0.0;
@@ -657,6 +721,37 @@ double FileTools::ReadNumberIn(TSource& Src, const char* StrBlockdef) {
       }
     }
   }
+  return ReadNumberTokenIn(Src, StrBlockdef);
+}
+
+template <class TSource>
+unsigned long long FileTools::ReadNumberWrittenIn(TSource& Src, const char* StrBlockdef) {
+  if constexpr (InMemory<TSource>) {
+    // As in ReadNumberIn; a text written as the writer writes its value
+    // gives its written form without a double in between.
+    const char* PtrChr = Src.Here();
+    const char* const PtrLimit = Src.Limit();
+    while (PtrChr < PtrLimit && ClassOf(static_cast<unsigned char>(*PtrChr)) == CLS_SEPARATOR) ++PtrChr;
+    Src.Advance(PtrChr);
+    // The value itself is made only for the rare number of more digits.
+    double DblValue = 0.0;
+    std::uint64_t LngWritten = LNG_NOT_WRITTEN;
+    const char* const PtrAfter = ScanExactDecimal<false>(PtrChr, PtrLimit, &DblValue, &LngWritten);
+    if (PtrAfter != nullptr && PtrAfter < PtrLimit) {
+      const unsigned char ChrClass = ClassOf(static_cast<unsigned char>(*PtrAfter));
+      if (ChrClass != CLS_WORD) {
+        Src.Advance(ChrClass == CLS_SEPARATOR ? PtrAfter + 1 : PtrAfter);
+        if (LngWritten != LNG_NOT_WRITTEN) return LngWritten;
+        ScanExactDecimal<true>(PtrChr, PtrLimit, &DblValue);
+        return WrittenOf(DblValue);
+      }
+    }
+  }
+  return WrittenOf(ReadNumberTokenIn(Src, StrBlockdef));
+}
+
+template <class TSource>
+double FileTools::ReadNumberTokenIn(TSource& Src, const char* StrBlockdef) {
   for (;;) {
     const TToken Tok = NextToken(Src);
     if (!Tok.text.empty() && Tok.text != "[" && Tok.text != "[~" && Tok.text != "]") {
@@ -869,8 +964,8 @@ constexpr std::array<double, 47> MakeTens() {
 
 constexpr std::array<double, 47> DYA_DBL_TENS_FROM_MINUS_8 = MakeTens();
 
-// DblValue as "%.15g" writes it, into PtrOut (room for 40 bytes, some of
-// which may be overwritten past the end returned); returns the end.
+// The written form of DblValue: the 15 significant digits and the exponent
+// that "%.15g" writes, the exponent being that of "%.14e".
 //
 // For a value of decimal exponent X from -8 to 36 the 15 significant digits
 // are the exact product DblValue * 10^(14-X), rounded to an integer m
@@ -879,10 +974,11 @@ constexpr std::array<double, 47> DYA_DBL_TENS_FROM_MINUS_8 = MakeTens();
 // points n + 1/2 on the double grid there (steps of at most 1/8 below 2^50):
 // so unless the computed product lies exactly on such a point, it lies on
 // the same side of every halfway point as the exact product, and rounding
-// it to the nearest integer gives m. Only the layout of the digits remains.
-// Every other value (exact halfway products, other magnitudes, subnormals,
-// zeros, infinities, NaNs) takes the exact formatting at precision 15.
-char* FormatGeneral15(char* PtrOut, double DblValue) {
+// it to the nearest integer gives m. Every other finite value (exact
+// halfway products, other magnitudes, subnormals) takes the exact
+// formatting at precision 14 in scientific notation.
+std::uint64_t WrittenOf(double DblValue) {
+  const bool BlnNegative = std::signbit(DblValue);
   const double DblMagnitude = std::fabs(DblValue);
   if (DblMagnitude >= 1e-8 && DblMagnitude < 1e37) {
     // floor(log10) from the binary exponent (a normal value here), too small
@@ -901,48 +997,151 @@ char* FormatGeneral15(char* PtrOut, double DblValue) {
       if (DblScaled > 999999999999999.5) continue;  // rounds up to 10^15: one exponent more
       const double DblRounded = std::floor(DblScaled + 0.5);  // exact: steps of at most 1/8
       if (DblRounded - DblScaled == 0.5 || DblScaled < 99999999999999.5) break;
-      const std::uint64_t LngDigits = static_cast<std::uint64_t>(DblRounded);
-      // The digits, followed by room so that every copy below has a fixed
-      // length (the surplus bytes land in PtrOut's room and are not kept).
-      char DyaChrDigits[32] = {};
-      PutFifteenDigits(DyaChrDigits, LngDigits);
-      int NdxDigits = 15;
-      while (DyaChrDigits[NdxDigits - 1] == '0') --NdxDigits;
-      char* PtrNext = PtrOut;
-      if (DblValue < 0) *PtrNext++ = '-';
-      if (NdxExponent < -4 || NdxExponent >= 15) {
-        // d.ddde+XX, the exponent of two digits here.
-        PtrNext[0] = DyaChrDigits[0];
-        PtrNext[1] = '.';
-        std::memcpy(PtrNext + 2, DyaChrDigits + 1, 16);
-        PtrNext += NdxDigits > 1 ? NdxDigits + 1 : 1;
-        PtrNext[0] = 'e';
-        PtrNext[1] = NdxExponent < 0 ? '-' : '+';
-        std::memcpy(PtrNext + 2, &DYA_CHR_DIGIT_PAIRS[2 * static_cast<std::size_t>(std::abs(NdxExponent))], 2);
-        return PtrNext + 4;
-      }
-      if (NdxExponent >= 0) {
-        // The integer digits (zeros included), then the point and the rest.
-        std::memcpy(PtrNext, DyaChrDigits, 16);
-        if (NdxDigits <= NdxExponent + 1) return PtrNext + NdxExponent + 1;
-        PtrNext[NdxExponent + 1] = '.';
-        std::memcpy(PtrNext + NdxExponent + 2, DyaChrDigits + NdxExponent + 1, 16);
-        return PtrNext + NdxDigits + 1;
-      }
-      // "0.", the zeros after the point, the digits.
-      std::memcpy(PtrNext, "0.000", 5);
-      std::memcpy(PtrNext + 1 - NdxExponent, DyaChrDigits, 16);
-      return PtrNext + 1 - NdxExponent + NdxDigits;
+      return PackWritten(BlnNegative, NdxExponent, static_cast<std::uint64_t>(DblRounded));
     }
   }
-  return std::to_chars(PtrOut, PtrOut + 40, DblValue, std::chars_format::general, 15).ptr;
+  if (std::isnan(DblValue)) return PackWritten(BlnNegative, static_cast<int>(LNG_WRITTEN_SPECIAL) - NDX_WRITTEN_BIAS, 1);
+  if (std::isinf(DblValue)) return PackWritten(BlnNegative, static_cast<int>(LNG_WRITTEN_SPECIAL) - NDX_WRITTEN_BIAS, 0);
+  if (DblMagnitude == 0.0) return PackWritten(BlnNegative, -NDX_WRITTEN_BIAS, 0);
+  // "d.dddddddddddddde-XXX": the digits around the point, then the exponent.
+  char DyaChrText[32];
+  const char* const PtrEnd =
+      std::to_chars(DyaChrText, DyaChrText + sizeof DyaChrText, DblMagnitude, std::chars_format::scientific, 14).ptr;
+  std::uint64_t LngDigits = static_cast<std::uint64_t>(DyaChrText[0] - '0');
+  for (int Ndx = 2; Ndx < 16; ++Ndx) LngDigits = LngDigits * 10 + static_cast<std::uint64_t>(DyaChrText[Ndx] - '0');
+  assert(DyaChrText[16] == 'e');
+  int NdxExponent = 0;
+  for (const char* PtrChr = DyaChrText + 18; PtrChr < PtrEnd; ++PtrChr) NdxExponent = NdxExponent * 10 + (*PtrChr - '0');
+  return PackWritten(BlnNegative, DyaChrText[17] == '-' ? -NdxExponent : NdxExponent, LngDigits);
 }
+
+// The eight decimal digits of NdxValue (below 10^8, zeros in front) as
+// ASCII, the first digit in the lowest byte: the value split into halves,
+// quarters and digits in the lanes of one 64-bit word.
+inline std::uint64_t EightDigitsText(std::uint32_t NdxValue) {
+  std::uint64_t LngLanes = (NdxValue / 10000) | (static_cast<std::uint64_t>(NdxValue % 10000) << 32);
+  const std::uint64_t LngHundreds = ((LngLanes * 10486) >> 20) & 0x0000007F0000007FULL;  // x / 100, x < 10^4
+  LngLanes = LngHundreds | ((LngLanes - LngHundreds * 100) << 16);
+  const std::uint64_t LngTens = ((LngLanes * 103) >> 10) & 0x000F000F000F000FULL;  // x / 10, x < 100
+  LngLanes = LngTens | ((LngLanes - LngTens * 10) << 8);
+  return LngLanes + 0x3030303030303030ULL;
+}
+
+// The number of LngWritten as "%.15g" writes it, into PtrOut (room for 40
+// bytes, some of which may be overwritten past the end returned); returns
+// the end.
+char* PutWrittenText(char* PtrOut, std::uint64_t LngWritten) {
+  // The sign without a branch: signs of mixed numbers are not predictable.
+  *PtrOut = '-';
+  char* PtrNext = PtrOut + (LngWritten >> 63);
+  const std::uint64_t LngDigits = LngWritten & LNG_WRITTEN_DIGITS;
+  const std::uint64_t LngField = (LngWritten >> NDX_WRITTEN_SHIFT) & 1023;
+  if (LngField == LNG_WRITTEN_SPECIAL) {
+    std::memcpy(PtrNext, LngDigits == 0 ? "inf" : "nan", 3);
+    return PtrNext + 3;
+  }
+  if (LngDigits == 0) {
+    *PtrNext = '0';
+    return PtrNext + 1;
+  }
+  const int NdxExponent = static_cast<int>(LngField) - NDX_WRITTEN_BIAS;
+  if constexpr (std::endian::native == std::endian::little) {
+    // The text is put together in registers and stored in whole words, never
+    // read back: the digits d0..d14 as bytes of LngLow (d0..d7) and LngHigh.
+    const std::uint64_t LngFirst = EightDigitsText(static_cast<std::uint32_t>(LngDigits / 100000000));
+    const std::uint64_t LngLast = EightDigitsText(static_cast<std::uint32_t>(LngDigits % 100000000));
+    const std::uint64_t LngLow = (LngFirst >> 8) | (LngLast << 56);
+    const std::uint64_t LngHigh = LngLast >> 8;
+    // Up to the last digit that is not a zero (the first never is one).
+    const std::uint64_t LngLastNonZero = LngLast ^ 0x3030303030303030ULL;
+    const int NdxDigits = LngLastNonZero != 0 ? 8 + (63 - std::countl_zero(LngLastNonZero)) / 8
+                                              : (63 - std::countl_zero(LngFirst ^ 0x3030303030303030ULL)) / 8;
+    auto Store = [](char* PtrTo, std::uint64_t LngWord) { std::memcpy(PtrTo, &LngWord, sizeof LngWord); };
+    if (NdxExponent < -4 || NdxExponent >= 15) {
+      // d.ddde+XX, the exponent of at least two digits.
+      Store(PtrNext, (LngLow & 0xFF) | (std::uint64_t{'.'} << 8) | ((LngLow << 8) & ~std::uint64_t{0xFFFF}));
+      Store(PtrNext + 8, LngLast);
+      PtrNext += NdxDigits > 1 ? NdxDigits + 1 : 1;
+      const std::size_t NdxPower = static_cast<std::size_t>(std::abs(NdxExponent));
+      PtrNext[0] = 'e';
+      PtrNext[1] = NdxExponent < 0 ? '-' : '+';
+      if (NdxPower < 100) {
+        std::memcpy(PtrNext + 2, &DYA_CHR_DIGIT_PAIRS[2 * NdxPower], 2);
+        return PtrNext + 4;
+      }
+      PtrNext[2] = static_cast<char>('0' + NdxPower / 100);
+      std::memcpy(PtrNext + 3, &DYA_CHR_DIGIT_PAIRS[2 * (NdxPower % 100)], 2);
+      return PtrNext + 5;
+    }
+    if (NdxExponent >= 0) {
+      // The point goes in after digit X; without digits after it, it lies
+      // past the end returned.
+      using TWide = unsigned __int128;
+      const TWide LngAll = LngLow | (static_cast<TWide>(LngHigh) << 64);
+      const int NdxShift = 8 * (NdxExponent + 1);
+      const TWide LngBefore = (static_cast<TWide>(1) << NdxShift) - 1;
+      const TWide LngText = (LngAll & LngBefore) | (static_cast<TWide>('.') << NdxShift) | ((LngAll & ~LngBefore) << 8);
+      Store(PtrNext, static_cast<std::uint64_t>(LngText));
+      Store(PtrNext + 8, static_cast<std::uint64_t>(LngText >> 64));
+      return PtrNext + (NdxDigits > NdxExponent + 1 ? NdxDigits + 1 : NdxExponent + 1);
+    }
+    // "0.", the zeros after the point, the digits.
+    std::memcpy(PtrNext, "0.000000", 8);
+    Store(PtrNext + 1 - NdxExponent, LngLow);
+    Store(PtrNext + 9 - NdxExponent, LngHigh);
+    return PtrNext + 1 - NdxExponent + NdxDigits;
+  }
+  // Elsewhere: the digits in a buffer, "0000" in front of them, then room so
+  // that every copy below has a fixed length (the surplus bytes land in
+  // PtrOut's room and are not kept).
+  char DyaChrPadded[48] = {'0', '0', '0', '0'};
+  char* const DyaChrDigits = DyaChrPadded + 4;
+  PutFifteenDigits(DyaChrDigits, LngDigits);
+  int NdxDigits = 15;
+  while (DyaChrDigits[NdxDigits - 1] == '0') --NdxDigits;
+  if (NdxExponent < -4 || NdxExponent >= 15) {
+    // d.ddde+XX, the exponent of at least two digits.
+    PtrNext[0] = DyaChrDigits[0];
+    PtrNext[1] = '.';
+    std::memcpy(PtrNext + 2, DyaChrDigits + 1, 16);
+    PtrNext += NdxDigits > 1 ? NdxDigits + 1 : 1;
+    PtrNext[0] = 'e';
+    PtrNext[1] = NdxExponent < 0 ? '-' : '+';
+    const std::size_t NdxPower = static_cast<std::size_t>(std::abs(NdxExponent));
+    if (NdxPower < 100) {
+      std::memcpy(PtrNext + 2, &DYA_CHR_DIGIT_PAIRS[2 * NdxPower], 2);
+      return PtrNext + 4;
+    }
+    PtrNext[2] = static_cast<char>('0' + NdxPower / 100);
+    std::memcpy(PtrNext + 3, &DYA_CHR_DIGIT_PAIRS[2 * (NdxPower % 100)], 2);
+    return PtrNext + 5;
+  }
+  // Fixed notation for every exponent from -4 to 14: the integer part (the
+  // digits up to the point, or the "0" in front of the zeros after it), the
+  // point, the rest of the digits (at most three zeros and 15 digits); no
+  // point without digits after it.
+  const int NdxBefore = NdxExponent >= 0 ? NdxExponent + 1 : 1;
+  const char* const PtrBefore = DyaChrDigits + (NdxExponent >= 0 ? 0 : NdxExponent);
+  const int NdxAfter = std::max(NdxDigits - 1 - NdxExponent, 0);
+  std::memcpy(PtrNext, PtrBefore, 16);
+  PtrNext[NdxBefore] = '.';
+  std::memcpy(PtrNext + NdxBefore + 1, DyaChrDigits + NdxExponent + 1, 20);
+  return PtrNext + NdxBefore + (NdxAfter > 0 ? 1 + NdxAfter : 0);
+}
+
+// DblValue as "%.15g" writes it, with the room and result of PutWrittenText.
+char* FormatGeneral15(char* PtrOut, double DblValue) { return PutWrittenText(PtrOut, WrittenOf(DblValue)); }
 
 }  // namespace
 
 void FileTools::TTextOut::PutGeneral(double DblValue) {
   static_assert(NDX_SLACK >= 40 + 1, "a number and a character fit past a full block");
   MbrPtrNext = FormatGeneral15(MbrPtrNext, DblValue);
+  if (MbrPtrNext >= MbrPtrFull) Flush();
+}
+
+void FileTools::TTextOut::PutWritten(unsigned long long LngWritten) {
+  MbrPtrNext = PutWrittenText(MbrPtrNext, LngWritten);
   if (MbrPtrNext >= MbrPtrFull) Flush();
 }
 
@@ -1134,6 +1333,7 @@ void FileTools::WriteNumberEntry(std::ostream& Out, const char* StrKey, double D
                                                                     bool);                        \
   template double FileTools::ReadNumberIn<TSource, true>(TSource&, const char*);                  \
   template double FileTools::ReadNumberIn<TSource, false>(TSource&, const char*);                 \
+  template unsigned long long FileTools::ReadNumberWrittenIn<TSource>(TSource&, const char*);    \
   template std::unique_ptr<char[]> FileTools::ExpectBlockStartIn<TSource>(TSource&, TElement&,    \
                                                                           const char*);           \
   template void FileTools::ExpectBlockEndIn<TSource>(TSource&, const TElement&);                  \

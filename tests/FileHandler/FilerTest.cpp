@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Working/Common/Random.h"
 #include "Working/DataObject/Data.h"
 #include "Working/FileHandler/FileTools.h"
 #include "Working/KQmessage/KQML.h"
@@ -527,6 +528,89 @@ TEST_F(FilerTest, SelectedRowsGoWhereThePlannerSays) {
   Plan.NdxCalls = 0;
   EXPECT_EQ(Tools.LoadDataSetRows(PathOf("missing.dat").c_str(), FunPlan, &Plan), OPEN_FAILED);
   EXPECT_EQ(Plan.NdxCalls, 0);
+}
+
+// Number texts of every form the reader takes: plain and exponent forms,
+// zeros in front and behind, more digits than a double holds, magnitudes
+// beyond the exact fast conversion, subnormals, overflow, and the forms
+// only the C library's scan takes.
+std::string RandomNumberText() {
+  static const char* const DyaStrOdd[] = {"-0", "0", "0.000", "-0e5", "1e400", "-1e400", "1e-400", "4.9e-324",
+                                          "nan", "-nan", "inf", "-INF", "0x1p3", "1.5abc", "007", ".5", "5.",
+                                          "-.25E+02", "1E5", "123456789012345678901234567890", "0.1000000000000000055"};
+  const int NdxKind = Common::Random() % 8;
+  if (NdxKind == 0) return DyaStrOdd[Common::Random() % (sizeof DyaStrOdd / sizeof DyaStrOdd[0])];
+  std::string StrText = Common::Random() % 2 == 0 ? "-" : "";
+  const int NdxDigits = 1 + Common::Random() % (NdxKind == 1 ? 22 : 15);
+  const int NdxPoint = Common::Random() % (NdxDigits + 2);
+  for (int Ndx = 0; Ndx < NdxDigits; ++Ndx) {
+    if (Ndx == NdxPoint) StrText += '.';
+    StrText += static_cast<char>('0' + (Ndx == 0 && NdxKind != 2 ? 1 + Common::Random() % 9 : Common::Random() % 10));
+  }
+  if (NdxKind >= 4) {
+    StrText += Common::Random() % 4 == 0 ? "E" : "e";
+    const int NdxSign = Common::Random() % 3;
+    if (NdxSign > 0) StrText += NdxSign == 1 ? "-" : "+";
+    StrText += std::to_string(Common::Random() % (NdxKind == 7 ? 330 : 25));
+  }
+  return StrText;
+}
+
+TEST_F(FilerTest, RowsKeptInWrittenFormAreWrittenAsTheirValuesAre) {
+  struct TPlan {
+    std::unique_ptr<FileTools::TWrittenRows> PtrRows;
+    std::vector<int> DyaNdxSlots;
+  };
+  auto FunPlan = [](void* PtrContext, FileTools::TRowSelection* PtrSelection) {
+    TPlan& Plan = *static_cast<TPlan*>(PtrContext);
+    Plan.PtrRows = std::make_unique<FileTools::TWrittenRows>(static_cast<int>(Plan.DyaNdxSlots.size()),
+                                                             PtrSelection->MbrNdxInputs, PtrSelection->MbrNdxOutputs);
+    PtrSelection->MbrPtrWrtTarget = Plan.PtrRows.get();
+    PtrSelection->MbrDyaNdxSlots = Plan.DyaNdxSlots.data();
+  };
+  auto WriteRows = [&](const std::string& StrPath, const FileTools::TWrittenRows& Rows) {
+    EXPECT_EQ(Tools.WriteDataSetHeader(StrPath.c_str(), Rows.Inputs(), Rows.Outputs(), 0, 0, Rows.Slots()), SUCCESS);
+    EXPECT_EQ(Tools.WriteWrittenRows(StrPath.c_str(), &Rows), SUCCESS);
+    EXPECT_EQ(Tools.WriteDataSetEnd(StrPath.c_str()), SUCCESS);
+    return ReadFile(StrPath);
+  };
+  // Larger than the reader's block, so that numbers also stand across it.
+  Common::SeedRandom(99);
+  constexpr int NDX_ROWS = 60000;
+  std::string StrBody;
+  for (int NdxRow = 0; NdxRow < NDX_ROWS; ++NdxRow) {
+    for (int NdxColumn = 0; NdxColumn < 5; ++NdxColumn) StrBody += RandomNumberText() + (NdxColumn == 2 ? "\t" : " ");
+    StrBody += "\n";
+  }
+  ASSERT_GT(StrBody.size(), std::size_t{1} << 20);
+  const std::string StrPath =
+      WriteFile("numbers.dat", DataSetFile("[Rows = " + std::to_string(NDX_ROWS) + "][Inputs = 3][ExpectedOutputs = 2]", StrBody));
+  Data* PtrDatLoaded = nullptr;
+  ASSERT_EQ(Tools.LoadDataSet(StrPath.c_str(), &PtrDatLoaded), SUCCESS);
+  const std::unique_ptr<Data> PtrDat(PtrDatLoaded);
+
+  // Kept in file order, and with the rows moved as a Data moves them.
+  TPlan Plan;
+  for (int NdxRow = 0; NdxRow < NDX_ROWS; ++NdxRow) Plan.DyaNdxSlots.push_back(NdxRow);
+  ASSERT_EQ(Tools.LoadDataSetRows(StrPath.c_str(), FunPlan, &Plan), SUCCESS);
+  ASSERT_EQ(Tools.SaveDataSet(PathOf("data.dat").c_str(), PtrDat.get(), nullptr, nullptr), SUCCESS);
+  EXPECT_TRUE(WriteRows(PathOf("written.dat"), *Plan.PtrRows) == ReadFile(PathOf("data.dat")));
+  std::vector<int> DyaNdxTo(NDX_ROWS);
+  for (int NdxRow = 0; NdxRow < NDX_ROWS; ++NdxRow) DyaNdxTo[NdxRow] = (NdxRow * 7919 + 13) % NDX_ROWS;
+  Plan.PtrRows->PermuteSlots(DyaNdxTo.data());
+  PtrDat->PermuteRows(DyaNdxTo.data());
+  ASSERT_EQ(Tools.SaveDataSet(PathOf("data.dat").c_str(), PtrDat.get(), nullptr, nullptr), SUCCESS);
+  EXPECT_TRUE(WriteRows(PathOf("written.dat"), *Plan.PtrRows) == ReadFile(PathOf("data.dat")));
+
+  // Rows not kept leave their slots as zeros; a labelled file's rows go
+  // without their labels, as into an unlabelled Data.
+  const std::string StrLabelled =
+      WriteFile("labels.dat", DataSetFile("[Rows = 3][Inputs = 2][ExpectedOutputs = Labels]",
+                                          "1.50 -2e-3 [a]\n7 8 [b=2]\n3 1E20 [c]\n"));
+  Plan.DyaNdxSlots = {2, -1, 0};
+  ASSERT_EQ(Tools.LoadDataSetRows(StrLabelled.c_str(), FunPlan, &Plan), SUCCESS);
+  const std::string StrWritten = WriteRows(PathOf("written.dat"), *Plan.PtrRows);
+  EXPECT_NE(StrWritten.find("[Data]\n3 1e+20   \n0 0   \n1.5 -0.002   \n[~Data]"), std::string::npos) << StrWritten;
 }
 
 TEST_F(FilerTest, LoadStatusesAndPlaces) {

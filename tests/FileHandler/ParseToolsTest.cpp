@@ -538,7 +538,7 @@ TEST(ParseToolsTest, ValuesAreWrittenAsTheStreamWritesThemAtPrecision15) {
     ASSERT_EQ(FileToolsTestAccess::General(DblValue), Out.str());
   }
   for (const double DblValue : {0.0, -0.0, 1e300, -1e-300, 123456789012345678.0, 1e15, 1e16,
-                                std::nan(""), double{INFINITY}, -double{INFINITY}}) {
+                                std::nan(""), -std::nan(""), double{INFINITY}, -double{INFINITY}}) {
     std::ostringstream Out;
     Out << std::setprecision(15) << DblValue;
     EXPECT_EQ(FileToolsTestAccess::General(DblValue), Out.str());

@@ -236,9 +236,9 @@ TEST_F(StreamedMixTest, MixesWithoutPlanningAheadAndNoticesAChangedHeader) {
   for (int NdxClass = 0; NdxClass < 2; ++NdxClass) {
     ASSERT_EQ(Streamed.ReadClass(Files, NdxClass, DyaStrNames[static_cast<std::size_t>(NdxClass)]), SUCCESS);
   }
-  const std::unique_ptr<Data> PtrDatMixed(Streamed.Finish());
+  Streamed.Finish();
   const std::string StrOut = (Scratch.Root() / "streamed.dat").string();
-  ASSERT_EQ(Files.SaveDataSet(StrOut.c_str(), PtrDatMixed.get(), nullptr, nullptr), SUCCESS);
+  ASSERT_EQ(Streamed.Save(Files, StrOut.c_str()), SUCCESS);
   EXPECT_TRUE(ReadFile(StrOut) == Expected.StrOut) << "the outputs differ";
 
   Common::SeedRandom(3);

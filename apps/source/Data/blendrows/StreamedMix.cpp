@@ -146,15 +146,32 @@ void TStreamedMix::Plan(void* PtrContext, FileTools::TRowSelection* PtrSelection
 bool TStreamedMix::MakePool(const FileTools::TRowSelection& Selection) {
   long long LngTotal = 0;
   for (const int NdxRows : MbrDyaNdxRows) LngTotal += NdxRows;
+  // A labelled result needs its label lists, which only a Data holds.
   try {
-    MbrPtrDatPool = std::make_unique<Data>(static_cast<int>(LngTotal), Selection.MbrNdxInputs,
-                                           Selection.MbrNdxOutputs, Selection.MbrBlnLabelled);
-    MbrPtrDatPool->FillWithZeroRows();
+    if (!Selection.MbrBlnLabelled) {
+      MbrPtrWrtPool = std::make_unique<FileTools::TWrittenRows>(static_cast<int>(LngTotal), Selection.MbrNdxInputs,
+                                                                Selection.MbrNdxOutputs);
+    } else {
+      MbrPtrDatPool = std::make_unique<Data>(static_cast<int>(LngTotal), Selection.MbrNdxInputs,
+                                             Selection.MbrNdxOutputs, Selection.MbrBlnLabelled);
+      MbrPtrDatPool->FillWithZeroRows();
+    }
   } catch (const std::bad_alloc&) {
-    MbrPtrDatPool.reset();
+    DropPool();
     return false;
   }
   return true;
+}
+
+void TStreamedMix::DropPool() {
+  MbrPtrWrtPool.reset();
+  MbrPtrDatPool.reset();
+}
+
+void TStreamedMix::Target(FileTools::TRowSelection* PtrSelection, const int* DyaNdxSlots) {
+  PtrSelection->MbrPtrDatTarget = MbrPtrDatPool.get();
+  PtrSelection->MbrPtrWrtTarget = MbrPtrWrtPool.get();
+  PtrSelection->MbrDyaNdxSlots = DyaNdxSlots;
 }
 
 void TStreamedMix::PlanClass(FileTools::TRowSelection* PtrSelection) {
@@ -175,8 +192,7 @@ void TStreamedMix::PlanClass(FileTools::TRowSelection* PtrSelection) {
       MbrDyaDyaNdxPlannedSlots = std::vector<std::vector<int>>();
       return;
     }
-    PtrSelection->MbrPtrDatTarget = MbrPtrDatPool.get();
-    PtrSelection->MbrDyaNdxSlots = MbrDyaDyaNdxPlannedSlots[NdxClass].data();
+    Target(PtrSelection, MbrDyaDyaNdxPlannedSlots[NdxClass].data());
     return;
   }
   if (!MbrBlnDrawing) return;
@@ -184,7 +200,7 @@ void TStreamedMix::PlanClass(FileTools::TRowSelection* PtrSelection) {
   // A file that the run cannot use ends the drawing: the run fails.
   auto Stop = [this]() {
     MbrBlnDrawing = false;
-    MbrPtrDatPool.reset();
+    DropPool();
     MbrDyaNdxSlots = std::vector<int>();
   };
   const int NdxWanted = MbrDyaNdxRows[static_cast<std::size_t>(MbrNdxReading)];
@@ -209,11 +225,10 @@ void TStreamedMix::PlanClass(FileTools::TRowSelection* PtrSelection) {
   TDataManip::ShufflePermutation(NdxHeld, MbrDyaNdxSlots.data());
   const int NdxOffset = static_cast<int>(MbrLngOffset);
   for (int& NdxSlot : MbrDyaNdxSlots) NdxSlot = NdxSlot < NdxWanted ? NdxOffset + NdxSlot : -1;
-  PtrSelection->MbrPtrDatTarget = MbrPtrDatPool.get();
-  PtrSelection->MbrDyaNdxSlots = MbrDyaNdxSlots.data();
+  Target(PtrSelection, MbrDyaNdxSlots.data());
 }
 
-Data* TStreamedMix::Finish() {
+void TStreamedMix::Finish() {
   assert(MbrNdxReading == (MbrNdxClasses > 0 ? MbrNdxClasses : 0));
   // The checks of TDataManip::Blendrows, in its order and with its texts.
   if (MbrNdxClasses < 2) Refuse("Insufficient number of classes", "Bad Parameter", "TDataManip::Blendrows");
@@ -238,15 +253,30 @@ Data* TStreamedMix::Finish() {
   }
   if (LngTotal > INT_MAX) Refuse("Too many rows", "Bad Parameter", "TDataManip::Concatenate");
   if (MbrBlnPoolFailed) throw std::bad_alloc();
-  assert(MbrBlnDrawing && MbrPtrDatPool != nullptr);
+  assert(MbrBlnDrawing && (MbrPtrDatPool != nullptr) != (MbrPtrWrtPool != nullptr));
   // Planned ahead, the rows already stand in their result slots.
-  if (MbrBlnPlanned) return MbrPtrDatPool.release();
+  if (MbrBlnPlanned) return;
 
   // The pool's shuffle sends pool row p to result slot DyaNdxSlots[p].
-  const int NdxPool = MbrPtrDatPool->MbrNdxRows;
+  const int NdxPool = MbrPtrWrtPool != nullptr ? MbrPtrWrtPool->Slots() : MbrPtrDatPool->MbrNdxRows;
   MbrDyaNdxSlots.resize(static_cast<std::size_t>(NdxPool));
   TDataManip::ShufflePermutation(NdxPool, MbrDyaNdxSlots.data());
-  MbrPtrDatPool->PermuteRows(MbrDyaNdxSlots.data());
+  if (MbrPtrWrtPool != nullptr) {
+    MbrPtrWrtPool->PermuteSlots(MbrDyaNdxSlots.data());
+  } else {
+    MbrPtrDatPool->PermuteRows(MbrDyaNdxSlots.data());
+  }
   MbrDyaNdxSlots = std::vector<int>();
-  return MbrPtrDatPool.release();
+}
+
+int TStreamedMix::Save(FileTools& Files, const char* StrFileName) {
+  if (MbrPtrDatPool != nullptr) return Files.SaveDataSet(StrFileName, MbrPtrDatPool.get(), nullptr, nullptr);
+  // The steps of SaveDataSet for an unlabelled data set of the pool's rows.
+  assert(MbrPtrWrtPool != nullptr);
+  int IntReturn = Files.WriteDataSetHeader(StrFileName, MbrPtrWrtPool->Inputs(), MbrPtrWrtPool->Outputs(), 0, 0,
+                                           MbrPtrWrtPool->Slots());
+  if (IntReturn != SUCCESS) return IntReturn;
+  IntReturn = Files.WriteWrittenRows(StrFileName, MbrPtrWrtPool.get());
+  if (IntReturn != SUCCESS) return IntReturn;
+  return Files.WriteDataSetEnd(StrFileName);
 }

@@ -63,9 +63,14 @@ class TStreamedMix {
 
   // After every class was read with SUCCESS: throws the TException that
   // TDataManip::Blendrows throws for classes of these shapes and row counts,
-  // in its order, or shuffles the pool and returns it (the caller owns it).
-  // std::bad_alloc when the pool could not be made.
-  Data* Finish();
+  // in its order, or completes the mix. std::bad_alloc when the pool could
+  // not be made.
+  void Finish();
+
+  // After Finish: writes the mix to StrFileName as FileTools::SaveDataSet
+  // writes the data set that TDataManip::Blendrows makes, and returns what
+  // SaveDataSet would return.
+  int Save(FileTools& Files, const char* StrFileName);
 
  private:
   // What the mix needs to know of a class once its file is read.
@@ -83,6 +88,9 @@ class TStreamedMix {
   void PlanClass(FileTools::TRowSelection* PtrSelection);
   // Makes the pool for the first class; false when it cannot be allocated.
   bool MakePool(const FileTools::TRowSelection& Selection);
+  // Points the reader at the pool, with the class's slots.
+  void Target(FileTools::TRowSelection* PtrSelection, const int* DyaNdxSlots);
+  void DropPool();
 
   int MbrNdxClasses;
   std::vector<int> MbrDyaNdxRows;
@@ -92,6 +100,9 @@ class TStreamedMix {
   long long MbrLngOffset;      // its first pool row
   bool MbrBlnDrawing;          // the run can still succeed: draws are made, rows kept
   bool MbrBlnPoolFailed;       // the pool could not be allocated
+  // The pool: the drawn rows in written form or, when the result is
+  // labelled, as a Data.
+  std::unique_ptr<FileTools::TWrittenRows> MbrPtrWrtPool;
   std::unique_ptr<Data> MbrPtrDatPool;
   std::vector<int> MbrDyaNdxSlots;  // the class's pool rows, then the pool's permutation
   // After PlanAhead: each file's header as read then, and each class row's

@@ -109,13 +109,14 @@ int Run(int NdxWords, char** DyaStrWords) {
     DyaLngFileSizes.push_back(FileSizeOf(Command.MbrDyaStrFiles[NdxClass]));
   }
   FileTools Files;
-  std::unique_ptr<Data> PtrDatResult;
+  std::unique_ptr<TStreamedMix> PtrMix;
   // First with every draw made from the headers, so that the rows go straight
   // to their result slots; should a file change under the run, again from
   // the seeding on, drawing as the files are read.
   for (bool BlnAhead = true;; BlnAhead = false) {
     Common::SeedRandom(NdxSeed);
-    TStreamedMix Mix(NdxClasses, Command.MbrDyaNdxRows.data(), DyaLngFileSizes.data());
+    PtrMix = std::make_unique<TStreamedMix>(NdxClasses, Command.MbrDyaNdxRows.data(), DyaLngFileSizes.data());
+    TStreamedMix& Mix = *PtrMix;
     if (BlnAhead) Mix.PlanAhead(Files, Command.MbrDyaStrFiles);
     bool BlnChanged = false;
     for (int NdxClass = 0; NdxClass < NdxClasses && !BlnChanged; ++NdxClass) {
@@ -137,15 +138,13 @@ int Run(int NdxWords, char** DyaStrWords) {
     }
     if (BlnChanged) continue;
     try {
-      PtrDatResult.reset(Mix.Finish());
+      Mix.Finish();
     } catch (const TException& Err) {
       ReportException(Err);
       return 1;
     }
     break;
   }
-  Data* PtrDatDestination = PtrDatResult.get();
-  assert(PtrDatDestination != 0);
 
   // The result goes to a temporary file that replaces the destination only
   // once it is complete, so a failed run never leaves a partial file and
@@ -158,7 +157,7 @@ int Run(int NdxWords, char** DyaStrWords) {
   // The writer's status says only that a write failed; errno still holds the
   // system's reason from the failing call.
   errno = 0;
-  const int IntReturn = Files.SaveDataSet(Output.WriteName(), PtrDatDestination, nullptr, nullptr);
+  const int IntReturn = PtrMix->Save(Files, Output.WriteName());
   const int NdxWriteError = errno;
   if (IntReturn == OPEN_FAILED) {
     return ReportOutputFailure("write", StrDestination,
@@ -173,7 +172,7 @@ int Run(int NdxWords, char** DyaStrWords) {
     return ReportOutputFailure("write", StrDestination, std::strerror(Output.MbrNdxError));
   }
 
-  PtrDatResult.reset();
+  PtrMix.reset();
   return 0;
 }
 
