@@ -2,7 +2,8 @@
 // refused with a FileTools::Error, never a crash, leak, hang or an allocation
 // the file cannot justify. A file that loads is written out and read back
 // with the same shape, and after one round the text and rows stay the same.
-// The loaders of one half and of chosen rows agree with it.
+// The loaders of one half and of chosen rows agree with it, and so do rows
+// kept in written form, which are written as the writer writes the data set.
 
 #include <cassert>
 #include <cstddef>
@@ -21,6 +22,7 @@ namespace {
 FuzzSupport::TScratchFile FileInput("dataset-in");
 FuzzSupport::TScratchFile FileFirst("dataset-first");
 FuzzSupport::TScratchFile FileSecond("dataset-second");
+FuzzSupport::TScratchFile FileWritten("dataset-written");
 
 bool SameTable(Data* PtrLeft, Data* PtrRight) {
   if (PtrLeft == nullptr || PtrRight == nullptr) return PtrLeft == PtrRight;
@@ -99,6 +101,52 @@ void CheckSelectedRows(FileTools& Tools, const char* StrPath, Data* PtrDatSingle
   }
 }
 
+// The planner of the written-form check: every row of an unlabelled
+// expected half, in file order.
+struct TWritten {
+  std::unique_ptr<FileTools::TWrittenRows> PtrRows;
+  std::vector<int> DyaNdxSlots;
+};
+
+void PlanWritten(void* PtrContext, FileTools::TRowSelection* PtrSelection) {
+  TWritten* PtrWritten = static_cast<TWritten*>(PtrContext);
+  if (!PtrSelection->MbrBlnExpected || PtrSelection->MbrBlnLabelled) return;
+  PtrWritten->PtrRows.reset(new FileTools::TWrittenRows(PtrSelection->MbrNdxRows, PtrSelection->MbrNdxInputs,
+                                                        PtrSelection->MbrNdxOutputs));
+  PtrWritten->DyaNdxSlots.resize(static_cast<std::size_t>(PtrSelection->MbrNdxRows));
+  for (int NdxRow = 0; NdxRow < PtrSelection->MbrNdxRows; ++NdxRow) {
+    PtrWritten->DyaNdxSlots[static_cast<std::size_t>(NdxRow)] = NdxRow;
+  }
+  PtrSelection->MbrPtrWrtTarget = PtrWritten->PtrRows.get();
+  PtrSelection->MbrDyaNdxSlots = PtrWritten->DyaNdxSlots.data();
+}
+
+// Rows kept in written form are read with the same errors and places as
+// LoadDataSet's (PtrErrSingle, when it threw) and, for an unlabelled file of
+// one half, written out as SaveDataSet wrote it (StrSaved; null otherwise).
+void CheckWrittenRows(FileTools& Tools, const char* StrPath, const FileTools::Error* PtrErrSingle,
+                      const std::string* StrSaved) {
+  TWritten Written;
+  try {
+    Tools.LoadDataSetRows(StrPath, PlanWritten, &Written);
+  } catch (const FileTools::Error& Err) {
+    assert(PtrErrSingle != nullptr);
+    assert(std::strcmp(Err.message, PtrErrSingle->message) == 0);
+    assert(Err.line == PtrErrSingle->line && Err.column == PtrErrSingle->column);
+    return;
+  }
+  assert(PtrErrSingle == nullptr);
+  if (StrSaved == nullptr) return;
+  assert(Written.PtrRows != nullptr);
+  const FileTools::TWrittenRows& Rows = *Written.PtrRows;
+  const char* StrOut = FileWritten.Path();
+  int IntReturn = Tools.WriteDataSetHeader(StrOut, Rows.Inputs(), Rows.Outputs(), 0, 0, Rows.Slots());
+  if (IntReturn == SUCCESS) IntReturn = Tools.WriteWrittenRows(StrOut, &Rows);
+  if (IntReturn == SUCCESS) IntReturn = Tools.WriteDataSetEnd(StrOut);
+  assert(IntReturn == SUCCESS);
+  assert(FuzzSupport::ReadFile(StrOut) == *StrSaved);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* PtrData, std::size_t NdxSize) {
@@ -122,6 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* PtrData, std::size_t N
       assert(false && "LoadDataSet accepted a file that LoadDataSets refused");
     } catch (const FileTools::Error& ErrSingle) {
       CheckSelectedRows(Tools, StrPath, nullptr, SUCCESS, &ErrSingle);
+      CheckWrittenRows(Tools, StrPath, &ErrSingle, nullptr);
     }
     delete PtrDatSingle;
     return 0;
@@ -145,6 +194,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* PtrData, std::size_t N
   // second round on the text stays the same.
   std::unique_ptr<Data> First[2];
   SaveAndLoad(Tools, FileFirst.Path(), Expected.get(), Generated.get(), First);
+  if (Generated == nullptr && !Expected->MbrBlnLabelled) {
+    const std::string StrSaved = FuzzSupport::ReadFile(FileFirst.Path());
+    CheckWrittenRows(Tools, StrPath, nullptr, &StrSaved);
+  } else {
+    CheckWrittenRows(Tools, StrPath, nullptr, nullptr);
+  }
   std::unique_ptr<Data> Second[2];
   SaveAndLoad(Tools, FileSecond.Path(), First[0].get(), First[1].get(), Second);
   assert(SameTable(First[0].get(), Second[0].get()));
