@@ -607,6 +607,10 @@ class FileTools {
     // A number in the written form of TWrittenRows, as PutGeneral writes
     // its value.
     void PutWritten(unsigned long long LngWritten);
+    // A row of an unlabelled data set in written form, as the writer lays it
+    // out: NdxInputs numbers then NdxOutputs numbers of DyaLngNumbers, each
+    // followed by a blank, two blanks between the groups, a line end.
+    void PutWrittenRow(const unsigned long long* DyaLngNumbers, int NdxInputs, int NdxOutputs);
     // Decimal digits, "-" when negative ("%ld").
     void PutInteger(int NdxValue);
     // Writes the block to the stream; false once the stream has failed.

@@ -786,17 +786,7 @@ int FileTools::WriteWrittenRows(const char* StrFileName, const TWrittenRows* Ptr
     const int NdxOutputs = PtrRows != nullptr ? PtrRows->Outputs() : 0;
     // The lines of an unlabelled data set, as WriteDataSetRows writes them.
     for (int NdxSlot = 0; NdxSlot < NdxSlots; ++NdxSlot) {
-      const unsigned long long* PtrLngNumber = PtrRows->Row(NdxSlot);
-      for (int NdxColumn = 0; NdxColumn < NdxInputs; ++NdxColumn) {
-        Text.PutWritten(*PtrLngNumber++);
-        Text.Put(' ');
-      }
-      Text.Put("  ");
-      for (int NdxColumn = 0; NdxColumn < NdxOutputs; ++NdxColumn) {
-        Text.PutWritten(*PtrLngNumber++);
-        Text.Put(' ');
-      }
-      Text.Put('\n');
+      Text.PutWrittenRow(PtrRows->Row(NdxSlot), NdxInputs, NdxOutputs);
     }
   }
   Out.close();

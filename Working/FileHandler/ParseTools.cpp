@@ -1268,6 +1268,39 @@ void FileTools::TTextOut::PutWritten(unsigned long long LngWritten) {
   if (MbrPtrNext >= MbrPtrFull) Flush();
 }
 
+void FileTools::TTextOut::PutWrittenRow(const unsigned long long* DyaLngNumbers, int NdxInputs, int NdxOutputs) {
+  // A number and its blank take at most 24 bytes and the text at most 40
+  // bytes of room: a row that fits the block is put together without a
+  // check per number.
+  constexpr std::size_t NDX_NUMBER = 24;
+  const std::size_t NdxRow = (static_cast<std::size_t>(NdxInputs) + static_cast<std::size_t>(NdxOutputs)) * NDX_NUMBER + 3;
+  if (NdxRow + NDX_SLACK > NDX_BLOCK) {
+    for (int Ndx = 0; Ndx < NdxInputs + NdxOutputs; ++Ndx) {
+      if (Ndx == NdxInputs) Put("  ");
+      PutWritten(DyaLngNumbers[Ndx]);
+      Put(' ');
+    }
+    if (NdxOutputs == 0) Put("  ");
+    Put('\n');
+    return;
+  }
+  if (static_cast<std::size_t>(MbrPtrFull + NDX_SLACK - MbrPtrNext) < NdxRow + 40) Flush();
+  char* PtrNext = MbrPtrNext;
+  for (int Ndx = 0; Ndx < NdxInputs; ++Ndx) {
+    PtrNext = PutWrittenText(PtrNext, DyaLngNumbers[Ndx]);
+    *PtrNext++ = ' ';
+  }
+  *PtrNext++ = ' ';
+  *PtrNext++ = ' ';
+  for (int Ndx = NdxInputs; Ndx < NdxInputs + NdxOutputs; ++Ndx) {
+    PtrNext = PutWrittenText(PtrNext, DyaLngNumbers[Ndx]);
+    *PtrNext++ = ' ';
+  }
+  *PtrNext++ = '\n';
+  MbrPtrNext = PtrNext;
+  if (MbrPtrNext >= MbrPtrFull) Flush();
+}
+
 void FileTools::TTextOut::PutFixed(double DblValue, int NdxPrecision) {
   // A negative precision means the default, as it does for "%.*f".
   if (NdxPrecision < 0) NdxPrecision = 6;
@@ -1294,7 +1327,9 @@ void FileTools::TTextOut::PutInteger(int NdxValue) {
   Put(std::string_view(DyaChrText, Result.ptr - DyaChrText));
 }
 
-bool FileTools::TTextOut::Flush() {
+// Out of line: called once a block, and inlined it leads g++ 12 to a false
+// -Wfree-nonheap-object warning about the block in the destructor.
+[[gnu::noinline]] bool FileTools::TTextOut::Flush() {
   if (MbrPtrNext != MbrDyaChrBlock.get()) {
     MbrPtrOut->write(MbrDyaChrBlock.get(), static_cast<std::streamsize>(MbrPtrNext - MbrDyaChrBlock.get()));
     MbrPtrNext = MbrDyaChrBlock.get();

@@ -602,6 +602,23 @@ TEST_F(FilerTest, RowsKeptInWrittenFormAreWrittenAsTheirValuesAre) {
   ASSERT_EQ(Tools.SaveDataSet(PathOf("data.dat").c_str(), PtrDat.get(), nullptr, nullptr), SUCCESS);
   EXPECT_TRUE(WriteRows(PathOf("written.dat"), *Plan.PtrRows) == ReadFile(PathOf("data.dat")));
 
+  // Rows wider than the writer's block take the writer's slower way.
+  std::string StrWide;
+  for (int NdxRow = 0; NdxRow < 2; ++NdxRow) {
+    for (int NdxColumn = 0; NdxColumn < 3001; ++NdxColumn) StrWide += RandomNumberText() + " ";
+    StrWide += "\n";
+  }
+  const std::string StrWidePath = WriteFile("wide.dat", DataSetFile("[Rows = 2][Inputs = 3000][ExpectedOutputs = 1]", StrWide));
+  Data* PtrDatWide = nullptr;
+  ASSERT_EQ(Tools.LoadDataSet(StrWidePath.c_str(), &PtrDatWide), SUCCESS);
+  const std::unique_ptr<Data> PtrDatWideOwned(PtrDatWide);
+  Plan.DyaNdxSlots = {1, 0};
+  ASSERT_EQ(Tools.LoadDataSetRows(StrWidePath.c_str(), FunPlan, &Plan), SUCCESS);
+  const std::vector<int> DyaNdxSwap = {1, 0};
+  PtrDatWide->PermuteRows(DyaNdxSwap.data());
+  ASSERT_EQ(Tools.SaveDataSet(PathOf("data.dat").c_str(), PtrDatWide, nullptr, nullptr), SUCCESS);
+  EXPECT_TRUE(WriteRows(PathOf("written.dat"), *Plan.PtrRows) == ReadFile(PathOf("data.dat")));
+
   // Rows not kept leave their slots as zeros; a labelled file's rows go
   // without their labels, as into an unlabelled Data.
   const std::string StrLabelled =
