@@ -155,6 +155,34 @@ BENCHMARK(BM_LoadDataSet)
     ->Args({NDX_FILE_ROWS, 1})
     ->Unit(benchmark::kMillisecond);
 
+// FileTools::LoadDataSetRows of a whole class file with a planner that keeps
+// no row: every number is read and checked, none is made into a value, as
+// for the rows a mix does not draw.
+void BM_CheckDataSet(benchmark::State& State) {
+  std::string StrError;
+  const int NdxRows = static_cast<int>(State.range(0));
+  const std::string StrFileName = TWorkshop::Get().File(NdxRows, State.range(1) != 0, &StrError);
+  if (StrFileName.empty()) {
+    State.SkipWithError(StrError.c_str());
+    return;
+  }
+  FileTools Files;
+  const FileTools::TRowPlanner FunKeepNothing = [](void*, FileTools::TRowSelection*) {};
+  for (auto _ : State) {
+    if (Files.LoadDataSetRows(StrFileName.c_str(), FunKeepNothing, nullptr) != SUCCESS) {
+      State.SkipWithError("LoadDataSetRows failed");
+      break;
+    }
+  }
+  State.SetBytesProcessed(FileBytes(StrFileName) * State.iterations());
+  State.SetItemsProcessed(static_cast<std::int64_t>(NdxRows) * State.iterations());
+}
+BENCHMARK(BM_CheckDataSet)
+    ->ArgNames({"rows", "labelled"})
+    ->Args({NDX_FILE_ROWS, 0})
+    ->Args({NDX_FILE_ROWS, 1})
+    ->Unit(benchmark::kMillisecond);
+
 // FileTools::SaveDataSet of a class data set, replacing the same file.
 void BM_SaveDataSet(benchmark::State& State) {
   std::string StrError;

@@ -424,6 +424,83 @@ bool ScanNumber(std::string_view StrText, double* PtrDblValue) {
 
 }  // namespace
 
+#if defined(__SSE2__)
+namespace {
+
+// The bytes of the 32 at PtrChr for which FunTest (a 16-byte comparison
+// giving 0xFF or 0 per byte) holds, bit i for byte i.
+template <class TTest>
+inline std::uint32_t MaskOf32(__m128i DyaLow, __m128i DyaHigh, TTest FunTest) {
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(FunTest(DyaLow))) |
+         static_cast<std::uint32_t>(_mm_movemask_epi8(FunTest(DyaHigh))) << 16;
+}
+
+// Whether the 32 bytes at PtrChr (all readable) begin with a plain decimal
+// number (the form IsPlainDecimal accepts: -?D*(.D*)?([eE][+-]?D+)? with a
+// digit before the exponent) that a blank ends: a separator below 33 or from
+// 0x80 on. *PtrNdxBlank receives the place of the first such blank (32 when
+// there is none), whatever the answer. Such a word is always a number of the
+// general conversion (from_chars, or the formatted scan, which takes every
+// plain decimal, also one beyond the range of a double), so where no value
+// is wanted it is accepted here as the tokenizer and the number check would
+// accept it, ending at the same place. False only means "not sure".
+//
+// The lengths of the parts and the presence of a point and an exponent vary
+// from number to number, so the form is decided on bit masks of the byte
+// kinds (one bit per byte) rather than by a branch per part. The blank's
+// place comes from one comparison alone and does not wait for the form:
+// the next number's bytes can be loaded while the form is still checked.
+[[gnu::always_inline]] inline bool PlainDecimalBeforeBlank32(const char* PtrChr, int* PtrNdxBlank) {
+  const __m128i DyaLow = _mm_loadu_si128(reinterpret_cast<const __m128i*>(PtrChr));
+  const __m128i DyaHigh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(PtrChr + 16));
+  // Compared as signed bytes, those from 0x80 on are negative.
+  const std::uint32_t LngBlanks = MaskOf32(
+      DyaLow, DyaHigh, [](__m128i Dya) { return _mm_cmplt_epi8(Dya, _mm_set1_epi8(33)); });
+  const int NdxBlank = std::countr_zero(LngBlanks);
+  *PtrNdxBlank = NdxBlank;
+  const std::uint32_t LngDigits = MaskOf32(DyaLow, DyaHigh, [](__m128i Dya) {
+    return _mm_and_si128(_mm_cmpgt_epi8(Dya, _mm_set1_epi8('0' - 1)),
+                         _mm_cmplt_epi8(Dya, _mm_set1_epi8('9' + 1)));
+  });
+  // 'E' and 'e' are the only bytes that give 'e' with bit 5 set.
+  const std::uint32_t LngMarks = MaskOf32(DyaLow, DyaHigh, [](__m128i Dya) {
+    return _mm_cmpeq_epi8(_mm_or_si128(Dya, _mm_set1_epi8(0x20)), _mm_set1_epi8('e'));
+  });
+  const std::uint32_t LngPoints = MaskOf32(
+      DyaLow, DyaHigh, [](__m128i Dya) { return _mm_cmpeq_epi8(Dya, _mm_set1_epi8('.')); });
+  const std::uint32_t LngSigns = MaskOf32(DyaLow, DyaHigh, [](__m128i Dya) {
+    return _mm_or_si128(_mm_cmpeq_epi8(Dya, _mm_set1_epi8('-')), _mm_cmpeq_epi8(Dya, _mm_set1_epi8('+')));
+  });
+  // The bytes before the blank (none when there is no blank: that is
+  // refused, and so are the other bytes of a word, found among these).
+  const std::uint32_t LngWord = static_cast<std::uint32_t>((std::uint64_t{1} << NdxBlank) - 1);
+  const std::uint32_t LngOther = LngWord & ~(LngDigits | LngMarks | LngPoints | LngSigns);
+  // The exponent mark (the first, if any; a second one is refused below),
+  // the bytes before it and those after it.
+  const std::uint32_t LngMark = LngMarks & LngWord;
+  const std::uint32_t LngMantissa = (LngMark - 1) & ~LngMark & LngWord;
+  const std::uint32_t LngExponent = LngWord & ~LngMantissa & ~LngMark;
+  const std::uint32_t LngPoint = LngPoints & LngWord;
+  const std::uint32_t LngLeadingMinus = static_cast<std::uint32_t>(PtrChr[0] == '-');
+  // Bits that break the form: a second mark, a second point or a point in
+  // the exponent, a sign in the mantissa other than a leading "-", a sign in
+  // the exponent other than right after its mark.
+  const std::uint32_t LngBroken = LngOther | (LngMark & (LngMark - 1)) | (LngPoint & (LngPoint - 1)) |
+                                  (LngPoint & ~LngMantissa) | (LngSigns & LngMantissa & ~LngLeadingMinus) |
+                                  (LngSigns & LngExponent & ~(LngMark << 1));
+  // A digit in the mantissa and, when there is an exponent, one in it: with
+  // the form above, the word then ends with a digit. Plain arithmetic, so
+  // that the presence of an exponent costs no branch.
+  const std::uint32_t LngEndsInDigit =
+      static_cast<std::uint32_t>((std::uint64_t{LngDigits} << 1) >> NdxBlank) & 1U;
+  const std::uint32_t LngDigitsMissing = static_cast<std::uint32_t>((LngDigits & LngMantissa) == 0) |
+                                         (static_cast<std::uint32_t>(LngMark != 0) & ~LngEndsInDigit);
+  return (LngBroken | LngDigitsMissing | static_cast<std::uint32_t>(LngBlanks == 0)) == 0;
+}
+
+}  // namespace
+#endif
+
 // ---------------------------------------------------------------- the error
 
 FileTools::Error::Error(const char* StrMessage, std::istream* PtrStream, int NdxLine, int NdxColumn)
@@ -824,6 +901,18 @@ double FileTools::ReadNumberIn(TSource& Src, const char* StrBlockdef) {
     const char* const PtrLimit = Src.Limit();
     while (PtrChr < PtrLimit && ClassOf(static_cast<unsigned char>(*PtrChr)) == CLS_SEPARATOR) ++PtrChr;
     Src.Advance(PtrChr);
+#if defined(__SSE2__)
+    // Where no value is wanted, a plain number that a blank ends within the
+    // next 32 bytes is settled without the digit loops, the blank consumed;
+    // the rest (the last bytes of the run among them) goes on below.
+    if constexpr (!BlnValue) {
+      int NdxBlank = 0;
+      if (PtrLimit - PtrChr >= 32 && PlainDecimalBeforeBlank32(PtrChr, &NdxBlank)) {
+        Src.Advance(PtrChr + NdxBlank + 1);
+        return 0.0;
+      }
+    }
+#endif
     double DblValue = 0.0;
     const char* const PtrAfter = ScanExactDecimal<BlnValue>(PtrChr, PtrLimit, &DblValue);
     if (PtrAfter != nullptr && PtrAfter < PtrLimit) {

@@ -22,6 +22,13 @@ class FileToolsTestAccess {
     return FileTools::Element{Elt.kind, Elt.name.release(), Elt.value.release(), Elt.open};
   }
 
+  // The next number of a data row, made into a value (BlnValue) or only
+  // checked, as for a row that is not kept.
+  template <bool BlnValue, class TSource>
+  static double Number(FileTools& Tools, TSource& Src, const char* StrBlockdef) {
+    return Tools.ReadNumberIn<TSource, BlnValue>(Src, StrBlockdef);
+  }
+
   template <class TSource>
   static void LoadDataSets(FileTools& Tools, TSource& Src, Data** PtrDatExpected,
                            Data** PtrDatGenerated) {
