@@ -293,115 +293,6 @@ const char* ScanExactDecimal(const char* PtrChr, const char* PtrLimit, double* P
   return PtrChr;
 }
 
-#if defined(__SSE2__)
-// The common number of a data row, a plain decimal of at most 15
-// significant digits in at most 31 bytes, at PtrChr with 48 bytes at hand
-// (it reads at most 16 bytes past the first significant digit), read into its written
-// form from masks of its bytes: the digit counts and the presence of a
-// point, a sign or an exponent, which differ from number to number, cost
-// no branch. Returns the end of the number and stores its written form, or
-// returns null for every other text, which the general readers take.
-//
-// Every plain decimal is a number to every reader, so a text taken here
-// is one they take too, ending where the tokenizer ends it: the byte after
-// it is not part of a word. Its value has at most 15 significant digits
-// and lies in the normal range, so its own digits and exponent are its
-// written form (see ScanExactDecimal).
-inline const char* ScanWrittenDecimal(const char* PtrChr, std::uint64_t* PtrLngWritten) {
-  const __m128i LngFirst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(PtrChr));
-  const __m128i LngSecond = _mm_loadu_si128(reinterpret_cast<const __m128i*>(PtrChr + 16));
-  // One bit per byte, for the bytes that pass the test.
-  auto Bits = [&](auto Test) {
-    return static_cast<std::uint32_t>(_mm_movemask_epi8(Test(LngFirst))) |
-           (static_cast<std::uint32_t>(_mm_movemask_epi8(Test(LngSecond))) << 16);
-  };
-  const std::uint32_t NdxDigits = Bits([](__m128i Lng) {
-    const __m128i LngLess = _mm_sub_epi8(Lng, _mm_set1_epi8('0'));
-    return _mm_cmpeq_epi8(_mm_min_epu8(LngLess, _mm_set1_epi8(9)), LngLess);
-  });
-  const std::uint32_t NdxPoints = Bits([](__m128i Lng) { return _mm_cmpeq_epi8(Lng, _mm_set1_epi8('.')); });
-  const std::uint32_t NdxMarks = Bits([](__m128i Lng) {
-    return _mm_cmpeq_epi8(_mm_or_si128(Lng, _mm_set1_epi8(0x20)), _mm_set1_epi8('e'));
-  });
-  const std::uint32_t NdxMinus = Bits([](__m128i Lng) { return _mm_cmpeq_epi8(Lng, _mm_set1_epi8('-')); });
-  const std::uint32_t NdxPlus = Bits([](__m128i Lng) { return _mm_cmpeq_epi8(Lng, _mm_set1_epi8('+')); });
-  const std::uint32_t NdxNumeric = NdxDigits | NdxPoints | NdxMarks | NdxMinus | NdxPlus;
-  if (NdxNumeric == ~std::uint32_t{0}) return nullptr;
-  const int NdxLength = std::countr_zero(~NdxNumeric);
-  if (ClassOf(static_cast<unsigned char>(PtrChr[NdxLength])) == CLS_WORD) return nullptr;
-  const std::uint32_t NdxText = (std::uint32_t{1} << NdxLength) - 1;
-  const std::uint32_t NdxMark = NdxMarks & NdxText;
-  const std::uint32_t NdxPoint = NdxPoints & NdxText;
-  const std::uint32_t NdxSigns = (NdxMinus | NdxPlus) & NdxText;
-  // A "-" in front, a sign right after the "e"; one "e" and one point at most.
-  const std::uint32_t NdxNegative = NdxMinus & 1;
-  if ((NdxMark & (NdxMark - 1)) != 0 || (NdxPoint & (NdxPoint - 1)) != 0 ||
-      (NdxSigns & ~(NdxNegative | (NdxMark << 1))) != 0) {
-    return nullptr;
-  }
-  // The mantissa: digits and the point, at least one digit.
-  const int NdxMarkAt = NdxMark != 0 ? std::countr_zero(NdxMark) : NdxLength;
-  const std::uint32_t NdxMantissa = ((std::uint32_t{1} << NdxMarkAt) - 1) & ~NdxNegative;
-  if (((NdxDigits | NdxPoint) & NdxMantissa) != NdxMantissa || (NdxDigits & NdxMantissa) == 0) return nullptr;
-  // The exponent: one to four digits after the "e" and its sign.
-  int NdxPower = 0;
-  if (NdxMark != 0) {
-    const int NdxPowerAt = NdxMarkAt + 1 + static_cast<int>((NdxSigns >> (NdxMarkAt + 1)) & 1);
-    const int NdxPowerDigits = NdxLength - NdxPowerAt;
-    if (NdxPowerDigits < 1 || NdxPowerDigits > 4 || ((NdxDigits >> NdxPowerAt) & ((1U << NdxPowerDigits) - 1)) !=
-                                                         (1U << NdxPowerDigits) - 1) {
-      return nullptr;
-    }
-    std::uint32_t NdxBytes = 0;
-    std::memcpy(&NdxBytes, PtrChr + NdxPowerAt, sizeof NdxBytes);
-    // The digits less '0', moved to the end of the four bytes: zeros in front.
-    NdxBytes = (NdxBytes - 0x30303030U) << (8 * (4 - NdxPowerDigits));
-    NdxBytes = ((NdxBytes * 10) + (NdxBytes >> 8)) & 0x00FF00FFU;
-    NdxPower = static_cast<int>((NdxBytes & 0xFF) * 100 + (NdxBytes >> 16));
-    if (((NdxMinus >> (NdxMarkAt + 1)) & 1) != 0) NdxPower = -NdxPower;
-  }
-  const bool BlnNegative = NdxNegative != 0;
-  // The significant digits: from the first that is not a zero to the end of
-  // the mantissa, the point left out; at most 15 of them.
-  const std::uint32_t NdxSignificant = NdxDigits & NdxMantissa & ~Bits([](__m128i Lng) {
-                                         return _mm_cmpeq_epi8(Lng, _mm_set1_epi8('0'));
-                                       });
-  if (NdxSignificant == 0) {
-    *PtrLngWritten = PackWritten(BlnNegative, -NDX_WRITTEN_BIAS, 0);
-    return PtrChr + NdxLength;
-  }
-  const int NdxFirst = std::countr_zero(NdxSignificant);
-  const int NdxPointAt = NdxPoint != 0 ? std::countr_zero(NdxPoint) : NdxMarkAt;
-  const bool BlnPointInside = NdxPointAt > NdxFirst && NdxPointAt < NdxMarkAt;
-  const int NdxCount = NdxMarkAt - NdxFirst - BlnPointInside;
-  if (NdxCount > 15 || NdxFirst > 16) return nullptr;
-  // The digits after the point, which the integer of the significant digits ends with.
-  const int NdxFraction = NdxPoint != 0 ? NdxMarkAt - NdxPointAt - 1 : 0;
-  // The significant digits from the first on, the point taken out (the
-  // bytes after it move up by one), less '0', at the front of sixteen bytes
-  // with zeros after them: their integer times 10^(16 - count).
-  const __m128i LngIndex = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const __m128i LngBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(PtrChr + NdxFirst));
-  const __m128i LngBefore =
-      _mm_cmplt_epi8(LngIndex, _mm_set1_epi8(static_cast<char>(BlnPointInside ? NdxPointAt - NdxFirst : 16)));
-  const __m128i LngJoined =
-      _mm_or_si128(_mm_and_si128(LngBefore, LngBytes), _mm_andnot_si128(LngBefore, _mm_srli_si128(LngBytes, 1)));
-  const __m128i LngValues =
-      _mm_and_si128(_mm_sub_epi8(LngJoined, _mm_set1_epi8('0')),
-                    _mm_cmplt_epi8(LngIndex, _mm_set1_epi8(static_cast<char>(NdxCount))));
-  const std::uint64_t LngFront = static_cast<std::uint64_t>(_mm_cvtsi128_si64(LngValues));
-  const std::uint64_t LngBack = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(LngValues, LngValues)));
-  // The 15 digits of the written form: the sixteen less the last, a zero.
-  const std::uint64_t LngDigits =
-      (EightDigitsValue(LngFront) * std::uint64_t{100000000} + EightDigitsValue(LngBack)) / 10;
-  // Far from the ends of the normal range, the digits are the value's.
-  const int NdxExponent = NdxCount - 1 + NdxPower - NdxFraction;
-  if (NdxExponent < -300 || NdxExponent > 300) return nullptr;
-  *PtrLngWritten = PackWritten(BlnNegative, NdxExponent, LngDigits);
-  return PtrChr + NdxLength;
-}
-#endif
-
 // The number of a text as the C library reads it: a "%f" scan must convert one
 // item, and the value is the text-to-double conversion of the text. StrText
 // must be zero-terminated at its end.
@@ -496,6 +387,87 @@ inline std::uint32_t MaskOf32(__m128i DyaLow, __m128i DyaHigh, TTest FunTest) {
   const std::uint32_t LngDigitsMissing = static_cast<std::uint32_t>((LngDigits & LngMantissa) == 0) |
                                          (static_cast<std::uint32_t>(LngMark != 0) & ~LngEndsInDigit);
   return (LngBroken | LngDigitsMissing | static_cast<std::uint32_t>(LngBlanks == 0)) == 0;
+}
+
+// The common number of a data row, a plain decimal of at most 15
+// significant digits that a blank ends within the 32 bytes at PtrChr, with
+// 48 bytes at hand, read into its written form: PlainDecimalBeforeBlank32
+// settles the form, and the digits and the exponent are taken from masks of
+// the same bytes, again without a branch per part. Returns the place of
+// the blank and stores the written form, or returns null for every other
+// text, which the general readers take.
+//
+// Such a text is a number to every reader, ending where the tokenizer ends
+// it; its value has at most 15 significant digits and lies in the normal
+// range, so its own digits and exponent are its written form (see
+// ScanExactDecimal).
+[[gnu::always_inline]] inline const char* ScanWrittenDecimal(const char* PtrChr, std::uint64_t* PtrLngWritten) {
+  int NdxBlank = 0;
+  if (!PlainDecimalBeforeBlank32(PtrChr, &NdxBlank)) return nullptr;
+  const __m128i DyaLow = _mm_loadu_si128(reinterpret_cast<const __m128i*>(PtrChr));
+  const __m128i DyaHigh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(PtrChr + 16));
+  const std::uint32_t LngWord = static_cast<std::uint32_t>((std::uint64_t{1} << NdxBlank) - 1);
+  const std::uint32_t LngMark = LngWord & MaskOf32(DyaLow, DyaHigh, [](__m128i Dya) {
+                                  return _mm_cmpeq_epi8(_mm_or_si128(Dya, _mm_set1_epi8(0x20)), _mm_set1_epi8('e'));
+                                });
+  const std::uint32_t LngPoint =
+      LngWord & MaskOf32(DyaLow, DyaHigh, [](__m128i Dya) { return _mm_cmpeq_epi8(Dya, _mm_set1_epi8('.')); });
+  const std::uint32_t LngNonZero = LngWord & MaskOf32(DyaLow, DyaHigh, [](__m128i Dya) {
+                                     return _mm_and_si128(_mm_cmpgt_epi8(Dya, _mm_set1_epi8('0')),
+                                                          _mm_cmplt_epi8(Dya, _mm_set1_epi8('9' + 1)));
+                                   });
+  const bool BlnNegative = PtrChr[0] == '-';
+  const int NdxMarkAt = LngMark != 0 ? std::countr_zero(LngMark) : NdxBlank;
+  // The exponent: one to four digits after the mark and its sign.
+  int NdxPower = 0;
+  if (LngMark != 0) {
+    const char ChrSign = PtrChr[NdxMarkAt + 1];
+    const int NdxPowerAt = NdxMarkAt + 1 + (ChrSign == '-' || ChrSign == '+');
+    const int NdxPowerDigits = NdxBlank - NdxPowerAt;
+    if (NdxPowerDigits > 4) return nullptr;
+    std::uint32_t NdxBytes = 0;
+    std::memcpy(&NdxBytes, PtrChr + NdxPowerAt, sizeof NdxBytes);
+    // The digits less '0', moved to the end of the four bytes: zeros in front.
+    NdxBytes = (NdxBytes - 0x30303030U) << (8 * (4 - NdxPowerDigits));
+    NdxBytes = ((NdxBytes * 10) + (NdxBytes >> 8)) & 0x00FF00FFU;
+    NdxPower = static_cast<int>((NdxBytes & 0xFF) * 100 + (NdxBytes >> 16));
+    if (ChrSign == '-') NdxPower = -NdxPower;
+  }
+  // The significant digits: from the first that is not a zero to the end of
+  // the mantissa, the point left out; at most 15 of them.
+  const std::uint32_t LngSignificant = LngNonZero & ((std::uint32_t{1} << NdxMarkAt) - 1);
+  if (LngSignificant == 0) {
+    *PtrLngWritten = PackWritten(BlnNegative, -NDX_WRITTEN_BIAS, 0);
+    return PtrChr + NdxBlank;
+  }
+  const int NdxFirst = std::countr_zero(LngSignificant);
+  const int NdxPointAt = LngPoint != 0 ? std::countr_zero(LngPoint) : NdxMarkAt;
+  const bool BlnPointInside = NdxPointAt > NdxFirst && NdxPointAt < NdxMarkAt;
+  const int NdxCount = NdxMarkAt - NdxFirst - BlnPointInside;
+  if (NdxCount > 15 || NdxFirst > 16) return nullptr;
+  // The digits after the point, which the integer of the significant digits ends with.
+  const int NdxFraction = LngPoint != 0 ? NdxMarkAt - NdxPointAt - 1 : 0;
+  // The significant digits from the first on, the point taken out (the
+  // bytes after it move up by one), less '0', at the front of sixteen bytes
+  // with zeros after them: their integer times 10^(16 - count).
+  const __m128i DyaIndex = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m128i DyaBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(PtrChr + NdxFirst));
+  const __m128i DyaBefore =
+      _mm_cmplt_epi8(DyaIndex, _mm_set1_epi8(static_cast<char>(BlnPointInside ? NdxPointAt - NdxFirst : 16)));
+  const __m128i DyaJoined =
+      _mm_or_si128(_mm_and_si128(DyaBefore, DyaBytes), _mm_andnot_si128(DyaBefore, _mm_srli_si128(DyaBytes, 1)));
+  const __m128i DyaValues = _mm_and_si128(_mm_sub_epi8(DyaJoined, _mm_set1_epi8('0')),
+                                          _mm_cmplt_epi8(DyaIndex, _mm_set1_epi8(static_cast<char>(NdxCount))));
+  const std::uint64_t LngFront = static_cast<std::uint64_t>(_mm_cvtsi128_si64(DyaValues));
+  const std::uint64_t LngBack = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(DyaValues, DyaValues)));
+  // The 15 digits of the written form: the sixteen less the last, a zero.
+  const std::uint64_t LngDigits =
+      (EightDigitsValue(LngFront) * std::uint64_t{100000000} + EightDigitsValue(LngBack)) / 10;
+  // Far from the ends of the normal range, the digits are the value's.
+  const int NdxExponent = NdxCount - 1 + NdxPower - NdxFraction;
+  if (NdxExponent < -300 || NdxExponent > 300) return nullptr;
+  *PtrLngWritten = PackWritten(BlnNegative, NdxExponent, LngDigits);
+  return PtrChr + NdxBlank;
 }
 
 }  // namespace
@@ -938,9 +910,9 @@ unsigned long long FileTools::ReadNumberWrittenIn(TSource& Src, const char* StrB
 #if defined(__SSE2__)
     if (PtrLimit - PtrChr >= 48) {
       std::uint64_t LngWritten = 0;
-      const char* const PtrAfter = ScanWrittenDecimal(PtrChr, &LngWritten);
-      if (PtrAfter != nullptr) {
-        Src.Advance(ClassOf(static_cast<unsigned char>(*PtrAfter)) == CLS_SEPARATOR ? PtrAfter + 1 : PtrAfter);
+      const char* const PtrBlank = ScanWrittenDecimal(PtrChr, &LngWritten);
+      if (PtrBlank != nullptr) {
+        Src.Advance(PtrBlank + 1);
         return LngWritten;
       }
     }
