@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Working/Common/CopyText.h"
-#include "Working/Common/LargePages.h"
+#include "Working/Common/MemoryHints.h"
 #include "Working/KQmessage/TException.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <system_error>
 #include <vector>
 
-#include "Working/Common/LargePages.h"
+#include "Working/Common/MemoryHints.h"
 #include "Working/Common/StrCaseCmp.h"
 #include "Working/DataObject/Data.h"
 #include "Working/FileHandler/FileTools.h"
@@ -73,16 +73,7 @@ bool LabelNamesAreWords(Data* PtrDat) {
 // How many rows ahead of the one being written its values are fetched.
 constexpr int NDX_PREFETCH_AHEAD = 32;
 
-// Asks for the cache line holding PtrAddress to be brought into the cache.
-// The compiler may drop a plain prefetch hint whose result nothing uses (it
-// did here), so on x86 the instruction is given outright.
-inline void PrefetchLine(const void* PtrAddress) {
-#if defined(__x86_64__) || defined(__i386__)
-  asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(PtrAddress)));
-#else
-  __builtin_prefetch(PtrAddress);
-#endif
-}
+using Common::PrefetchLine;
 
 // Asks for the values of slot NdxSlot of PtrDat (when given) to be brought
 // into the cache; a hint only, which changes nothing else.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "Working/Common/MemoryHints.h"
 #include "Working/Common/Random.h"
 #include "Working/DataObject/Data.h"
 #include "Working/KQmessage/TException.h"
@@ -215,8 +216,21 @@ void TDataManip::ShufflePermutation(int NdxRows, int* DyaNdxIndex) {
   if (NdxRows <= 0) return;
   assert(DyaNdxIndex != nullptr);
   for (int Ndx = 0; Ndx < NdxRows; ++Ndx) DyaNdxIndex[Ndx] = Ndx;
+  // The partners depend on the draws alone, not on the entries: each is
+  // drawn NDX_AHEAD steps before its swap, in the same order, and its entry
+  // asked for then, so that a swap in a large permutation does not wait on
+  // memory.
+  constexpr int NDX_AHEAD = 16;
+  int DyaNdxPartners[NDX_AHEAD];
+  auto DrawPartner = [&](int NdxStep) {
+    const int NdxPartner = NdxStep + UniformDraw(NdxRows - NdxStep);
+    DyaNdxPartners[NdxStep % NDX_AHEAD] = NdxPartner;
+    Common::PrefetchLine(&DyaNdxIndex[NdxPartner]);
+  };
+  for (int Ndx = 0; Ndx < std::min(NdxRows, NDX_AHEAD); ++Ndx) DrawPartner(Ndx);
   for (int Ndx = 0; Ndx < NdxRows; ++Ndx) {
-    const int NdxPartner = Ndx + UniformDraw(NdxRows - Ndx);
+    const int NdxPartner = DyaNdxPartners[Ndx % NDX_AHEAD];
+    if (Ndx + NDX_AHEAD < NdxRows) DrawPartner(Ndx + NDX_AHEAD);
     std::swap(DyaNdxIndex[Ndx], DyaNdxIndex[NdxPartner]);
   }
 }

@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "Working/Common/MemoryHints.h"
 #include "Working/DataObject/Data.h"
 #include "Working/DataTools/DataManip/DataManip.h"
 #include "Working/KQmessage/TException.h"
@@ -107,10 +108,18 @@ bool TStreamedMix::PlanAhead(FileTools& Files, const char* const* DyaStrFiles) {
   TDataManip::ShufflePermutation(static_cast<int>(LngTotal), DyaNdxPool.data());
   // Row r of a class takes pool row offset + s (s its permutation entry, when
   // below the rows wanted), which the pool's shuffle sends to its result slot.
+  // The pool entries are read in any order: each is asked for a few rows
+  // ahead.
+  constexpr std::size_t NDX_AHEAD = 16;
   int NdxOffset = 0;
   for (std::size_t NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) {
     const int NdxWanted = MbrDyaNdxRows[NdxClass];
-    for (int& NdxSlot : DyaDyaNdxSlots[NdxClass]) {
+    std::vector<int>& DyaNdxSlots = DyaDyaNdxSlots[NdxClass];
+    for (std::size_t NdxRow = 0; NdxRow < DyaNdxSlots.size(); ++NdxRow) {
+      if (NdxRow + NDX_AHEAD < DyaNdxSlots.size() && DyaNdxSlots[NdxRow + NDX_AHEAD] < NdxWanted) {
+        Common::PrefetchLine(&DyaNdxPool[static_cast<std::size_t>(NdxOffset + DyaNdxSlots[NdxRow + NDX_AHEAD])]);
+      }
+      int& NdxSlot = DyaNdxSlots[NdxRow];
       NdxSlot = NdxSlot < NdxWanted ? DyaNdxPool[static_cast<std::size_t>(NdxOffset + NdxSlot)] : -1;
     }
     NdxOffset += NdxWanted;

@@ -1,4 +1,4 @@
-#include "Working/Common/LargePages.h"
+#include "Working/Common/MemoryHints.h"
 
 #include <cstdint>
 
