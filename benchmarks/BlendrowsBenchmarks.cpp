@@ -126,9 +126,11 @@ void BM_GetToken(benchmark::State& State) {
 BENCHMARK(BM_GetToken)->Arg(NDX_FILE_ROWS)->Unit(benchmark::kMillisecond);
 
 #ifdef BLENDROWS_BENCH_FILER
-// FileTools::LoadDataSet of a whole class file; Arg 1 loads the labelled
-// variant (one label list a row in place of the outputs).
-void BM_LoadDataSet(benchmark::State& State) {
+// Times FunRead (true when it succeeds) on the class file of the arguments
+// (rows, labelled: one label list a row in place of the outputs), in bytes
+// and rows of the file.
+template <class TRead>
+void TimeClassFileRead(benchmark::State& State, const char* StrFailed, TRead FunRead) {
   std::string StrError;
   const int NdxRows = static_cast<int>(State.range(0));
   const std::string StrFileName = TWorkshop::Get().File(NdxRows, State.range(1) != 0, &StrError);
@@ -136,52 +138,46 @@ void BM_LoadDataSet(benchmark::State& State) {
     State.SkipWithError(StrError.c_str());
     return;
   }
-  FileTools Files;
   for (auto _ : State) {
-    Data* PtrDatLoaded = nullptr;
-    const int NdxStatus = Files.LoadDataSet(StrFileName.c_str(), &PtrDatLoaded);
-    const std::unique_ptr<Data> PtrDatOwned(PtrDatLoaded);
-    if (NdxStatus != SUCCESS) {
-      State.SkipWithError("LoadDataSet failed");
+    if (!FunRead(StrFileName.c_str())) {
+      State.SkipWithError(StrFailed);
       break;
     }
   }
   State.SetBytesProcessed(FileBytes(StrFileName) * State.iterations());
   State.SetItemsProcessed(static_cast<std::int64_t>(NdxRows) * State.iterations());
 }
-BENCHMARK(BM_LoadDataSet)
-    ->ArgNames({"rows", "labelled"})
-    ->Args({NDX_FILE_ROWS, 0})
-    ->Args({NDX_FILE_ROWS, 1})
-    ->Unit(benchmark::kMillisecond);
+
+// The plain and the labelled class file.
+void ClassFileArgs(benchmark::internal::Benchmark* PtrBenchmark) {
+  PtrBenchmark->ArgNames({"rows", "labelled"})
+      ->Args({NDX_FILE_ROWS, 0})
+      ->Args({NDX_FILE_ROWS, 1})
+      ->Unit(benchmark::kMillisecond);
+}
+
+// FileTools::LoadDataSet of a whole class file.
+void BM_LoadDataSet(benchmark::State& State) {
+  FileTools Files;
+  TimeClassFileRead(State, "LoadDataSet failed", [&Files](const char* StrFileName) {
+    Data* PtrDatLoaded = nullptr;
+    const int NdxStatus = Files.LoadDataSet(StrFileName, &PtrDatLoaded);
+    delete PtrDatLoaded;
+    return NdxStatus == SUCCESS;
+  });
+}
+BENCHMARK(BM_LoadDataSet)->Apply(ClassFileArgs);
 
 // FileTools::LoadDataSetRows of a whole class file with a planner that keeps
 // no row: every number is read and checked, none is made into a value, as
 // for the rows a mix does not draw.
 void BM_CheckDataSet(benchmark::State& State) {
-  std::string StrError;
-  const int NdxRows = static_cast<int>(State.range(0));
-  const std::string StrFileName = TWorkshop::Get().File(NdxRows, State.range(1) != 0, &StrError);
-  if (StrFileName.empty()) {
-    State.SkipWithError(StrError.c_str());
-    return;
-  }
   FileTools Files;
-  const FileTools::TRowPlanner FunKeepNothing = [](void*, FileTools::TRowSelection*) {};
-  for (auto _ : State) {
-    if (Files.LoadDataSetRows(StrFileName.c_str(), FunKeepNothing, nullptr) != SUCCESS) {
-      State.SkipWithError("LoadDataSetRows failed");
-      break;
-    }
-  }
-  State.SetBytesProcessed(FileBytes(StrFileName) * State.iterations());
-  State.SetItemsProcessed(static_cast<std::int64_t>(NdxRows) * State.iterations());
+  TimeClassFileRead(State, "LoadDataSetRows failed", [&Files](const char* StrFileName) {
+    return Files.LoadDataSetRows(StrFileName, [](void*, FileTools::TRowSelection*) {}, nullptr) == SUCCESS;
+  });
 }
-BENCHMARK(BM_CheckDataSet)
-    ->ArgNames({"rows", "labelled"})
-    ->Args({NDX_FILE_ROWS, 0})
-    ->Args({NDX_FILE_ROWS, 1})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckDataSet)->Apply(ClassFileArgs);
 
 // FileTools::SaveDataSet of a class data set, replacing the same file.
 void BM_SaveDataSet(benchmark::State& State) {

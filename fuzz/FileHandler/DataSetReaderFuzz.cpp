@@ -54,8 +54,9 @@ void SaveAndLoad(FileTools& Tools, const char* StrPath, Data* PtrDatExpected, Da
   assert(PtrDatGenerated == nullptr || PtrDatGeneratedBack->MbrNdxRows == PtrDatGenerated->MbrNdxRows);
 }
 
-// The planner of LoadDataSetRows below: keeps every row of the expected half,
-// in reverse order, in a table of the file's shape.
+// The planner of LoadDataSetRows below: keeps every other row of the expected
+// half (rows 0, 2, 4, ...), in reverse order, in a table of the file's shape;
+// the rows between are only checked, which has a reading of its own.
 struct TReversed {
   std::unique_ptr<Data> PtrDatTarget;
   std::vector<int> DyaNdxSlots;
@@ -69,16 +70,17 @@ void PlanReversed(void* PtrContext, FileTools::TRowSelection* PtrSelection) {
   PtrReversed->PtrDatTarget->FillWithZeroRows();
   PtrReversed->DyaNdxSlots.resize(static_cast<std::size_t>(PtrSelection->MbrNdxRows));
   for (int NdxRow = 0; NdxRow < PtrSelection->MbrNdxRows; ++NdxRow) {
-    PtrReversed->DyaNdxSlots[static_cast<std::size_t>(NdxRow)] = PtrSelection->MbrNdxRows - 1 - NdxRow;
+    PtrReversed->DyaNdxSlots[static_cast<std::size_t>(NdxRow)] =
+        NdxRow % 2 == 0 ? PtrSelection->MbrNdxRows - 1 - NdxRow : -1;
   }
   PtrSelection->MbrPtrDatTarget = PtrReversed->PtrDatTarget.get();
   PtrSelection->MbrDyaNdxSlots = PtrReversed->DyaNdxSlots.data();
 }
 
 // LoadDataSetRows agrees with LoadDataSet: the same status, or an error of
-// the same message and place, and the rows of the expected half, each where
-// the planner put it. PtrDatSingle and IntSingle are LoadDataSet's result;
-// PtrErrSingle its error, if it threw.
+// the same message and place, and the rows of the expected half that the
+// planner keeps, each where it put it. PtrDatSingle and IntSingle are
+// LoadDataSet's result; PtrErrSingle its error, if it threw.
 void CheckSelectedRows(FileTools& Tools, const char* StrPath, Data* PtrDatSingle, int IntSingle,
                        const FileTools::Error* PtrErrSingle) {
   TReversed Reversed;
@@ -96,7 +98,7 @@ void CheckSelectedRows(FileTools& Tools, const char* StrPath, Data* PtrDatSingle
   if (PtrDatSingle == nullptr) return;
   assert(Reversed.PtrDatTarget != nullptr);
   const int NdxRows = PtrDatSingle->MbrNdxRows;
-  for (int NdxRow = 0; NdxRow < NdxRows; ++NdxRow) {
+  for (int NdxRow = 0; NdxRow < NdxRows; NdxRow += 2) {
     assert(FuzzSupport::SameRow(PtrDatSingle, NdxRow, Reversed.PtrDatTarget.get(), NdxRows - 1 - NdxRow));
   }
 }
