@@ -701,6 +701,17 @@ concept InMemory = requires(TSource& Src, const char* PtrTo) {
   Src.Advance(PtrTo);
 };
 
+// Skips the separators among the bytes at hand of an in-memory source and
+// returns where it stopped: the next byte, or the limit.
+template <class TSource>
+inline const char* SkipSeparatorsAtHand(TSource& Src) {
+  const char* PtrChr = Src.Here();
+  const char* const PtrLimit = Src.Limit();
+  while (PtrChr < PtrLimit && ClassOf(static_cast<unsigned char>(*PtrChr)) == CLS_SEPARATOR) ++PtrChr;
+  Src.Advance(PtrChr);
+  return PtrChr;
+}
+
 template <class TSource>
 FileTools::TToken FileTools::NextToken(TSource& Src) {
   for (;;) {
@@ -775,12 +786,7 @@ FileTools::TToken FileTools::NextToken(TSource& Src) {
 // character is left unread.
 template <class TSource>
 void FileTools::SkipSeparators(TSource& Src) {
-  if constexpr (InMemory<TSource>) {
-    const char* PtrChr = Src.Here();
-    const char* const PtrLimit = Src.Limit();
-    while (PtrChr < PtrLimit && ClassOf(static_cast<unsigned char>(*PtrChr)) == CLS_SEPARATOR) ++PtrChr;
-    Src.Advance(PtrChr);
-  }
+  if constexpr (InMemory<TSource>) SkipSeparatorsAtHand(Src);
   int ChrNext = Src.Peek();
   while (ChrNext != CHR_END && ClassOf(ChrNext) == CLS_SEPARATOR) {
     Src.Get();
@@ -869,10 +875,8 @@ double FileTools::ReadNumberIn(TSource& Src, const char* StrBlockdef) {
     // stands. It is a word of its own (a separator or special character
     // follows), exactly what the tokenizer would deliver and the number
     // check convert; everything else goes the general way below.
-    const char* PtrChr = Src.Here();
+    const char* const PtrChr = SkipSeparatorsAtHand(Src);
     const char* const PtrLimit = Src.Limit();
-    while (PtrChr < PtrLimit && ClassOf(static_cast<unsigned char>(*PtrChr)) == CLS_SEPARATOR) ++PtrChr;
-    Src.Advance(PtrChr);
 #if defined(__SSE2__)
     // Where no value is wanted, a plain number that a blank ends within the
     // next 32 bytes is settled without the digit loops, the blank consumed;
@@ -903,10 +907,8 @@ unsigned long long FileTools::ReadNumberWrittenIn(TSource& Src, const char* StrB
   if constexpr (InMemory<TSource>) {
     // As in ReadNumberIn; a text written as the writer writes its value
     // gives its written form without a double in between.
-    const char* PtrChr = Src.Here();
+    const char* const PtrChr = SkipSeparatorsAtHand(Src);
     const char* const PtrLimit = Src.Limit();
-    while (PtrChr < PtrLimit && ClassOf(static_cast<unsigned char>(*PtrChr)) == CLS_SEPARATOR) ++PtrChr;
-    Src.Advance(PtrChr);
 #if defined(__SSE2__)
     if (PtrLimit - PtrChr >= 48) {
       std::uint64_t LngWritten = 0;
@@ -1116,24 +1118,6 @@ constexpr std::array<char, 200> MakeDigitPairs() {
 
 constexpr std::array<char, 200> DYA_CHR_DIGIT_PAIRS = MakeDigitPairs();
 
-// The NdxPairs * 2 digits of NdxValue (zeros in front) at PtrOut.
-inline void PutDigitPairs(char* PtrOut, std::uint32_t NdxValue, int NdxPairs) {
-  for (int NdxPair = NdxPairs - 1; NdxPair >= 0; --NdxPair) {
-    std::memcpy(PtrOut + 2 * NdxPair, &DYA_CHR_DIGIT_PAIRS[2 * (NdxValue % 100)], 2);
-    NdxValue /= 100;
-  }
-}
-
-// The 15 digits of LngValue (below 10^15, zeros in front) at PtrOut, in two
-// independent halves.
-inline void PutFifteenDigits(char* PtrOut, std::uint64_t LngValue) {
-  const std::uint32_t NdxHigh = static_cast<std::uint32_t>(LngValue / 100000000);  // 7 digits
-  const std::uint32_t NdxLow = static_cast<std::uint32_t>(LngValue % 100000000);   // 8 digits
-  PtrOut[0] = static_cast<char>('0' + NdxHigh / 1000000);
-  PutDigitPairs(PtrOut + 1, NdxHigh % 1000000, 3);
-  PutDigitPairs(PtrOut + 7, NdxLow, 4);
-}
-
 // Powers of ten from 1e-8 to 1e38, as doubles (exact from 1e0 to 1e22).
 constexpr std::array<double, 47> MakeTens() {
   std::array<double, 47> DyaDblTens{};
@@ -1229,69 +1213,33 @@ char* PutWrittenText(char* PtrOut, std::uint64_t LngWritten) {
     return PtrNext + 1;
   }
   const int NdxExponent = static_cast<int>(LngField) - NDX_WRITTEN_BIAS;
-  if constexpr (std::endian::native == std::endian::little) {
-    // The text is put together in registers and stored in whole words, never
-    // read back: the digits d0..d14 as bytes of LngLow (d0..d7) and LngHigh.
-    const std::uint64_t LngFirst = EightDigitsText(static_cast<std::uint32_t>(LngDigits / 100000000));
-    const std::uint64_t LngLast = EightDigitsText(static_cast<std::uint32_t>(LngDigits % 100000000));
-    const std::uint64_t LngLow = (LngFirst >> 8) | (LngLast << 56);
-    const std::uint64_t LngHigh = LngLast >> 8;
-    // Up to the last digit that is not a zero (the first never is one).
-    const std::uint64_t LngLastNonZero = LngLast ^ 0x3030303030303030ULL;
-    const int NdxDigits = LngLastNonZero != 0 ? 8 + (63 - std::countl_zero(LngLastNonZero)) / 8
-                                              : (63 - std::countl_zero(LngFirst ^ 0x3030303030303030ULL)) / 8;
-    auto Store = [](char* PtrTo, std::uint64_t LngWord) { std::memcpy(PtrTo, &LngWord, sizeof LngWord); };
-    if (NdxExponent < -4 || NdxExponent >= 15) {
-      // d.ddde+XX, the exponent of at least two digits.
-      Store(PtrNext, (LngLow & 0xFF) | (std::uint64_t{'.'} << 8) | ((LngLow << 8) & ~std::uint64_t{0xFFFF}));
-      Store(PtrNext + 8, LngLast);
-      PtrNext += NdxDigits > 1 ? NdxDigits + 1 : 1;
-      const std::size_t NdxPower = static_cast<std::size_t>(std::abs(NdxExponent));
-      PtrNext[0] = 'e';
-      PtrNext[1] = NdxExponent < 0 ? '-' : '+';
-      if (NdxPower < 100) {
-        std::memcpy(PtrNext + 2, &DYA_CHR_DIGIT_PAIRS[2 * NdxPower], 2);
-        return PtrNext + 4;
-      }
-      PtrNext[2] = static_cast<char>('0' + NdxPower / 100);
-      std::memcpy(PtrNext + 3, &DYA_CHR_DIGIT_PAIRS[2 * (NdxPower % 100)], 2);
-      return PtrNext + 5;
+  // The text is put together in registers and stored in whole words, never
+  // read back: the digits d0..d14 as the bytes of LngLow (d0..d7) and
+  // LngHigh, the lowest byte first.
+  const std::uint64_t LngFirst = EightDigitsText(static_cast<std::uint32_t>(LngDigits / 100000000));
+  const std::uint64_t LngLast = EightDigitsText(static_cast<std::uint32_t>(LngDigits % 100000000));
+  const std::uint64_t LngLow = (LngFirst >> 8) | (LngLast << 56);
+  const std::uint64_t LngHigh = LngLast >> 8;
+  // Up to the last digit that is not a zero (the first never is one).
+  const std::uint64_t LngLastNonZero = LngLast ^ 0x3030303030303030ULL;
+  const int NdxDigits = LngLastNonZero != 0 ? 8 + (63 - std::countl_zero(LngLastNonZero)) / 8
+                                            : (63 - std::countl_zero(LngFirst ^ 0x3030303030303030ULL)) / 8;
+  // A word's bytes at PtrTo, its lowest first.
+  auto Store = [](char* PtrTo, std::uint64_t LngWord) {
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(PtrTo, &LngWord, sizeof LngWord);
+    } else {
+      for (int Ndx = 0; Ndx < 8; ++Ndx) PtrTo[Ndx] = static_cast<char>(LngWord >> (8 * Ndx));
     }
-    if (NdxExponent >= 0) {
-      // The point goes in after digit X; without digits after it, it lies
-      // past the end returned.
-      using TWide = unsigned __int128;
-      const TWide LngAll = LngLow | (static_cast<TWide>(LngHigh) << 64);
-      const int NdxShift = 8 * (NdxExponent + 1);
-      const TWide LngBefore = (static_cast<TWide>(1) << NdxShift) - 1;
-      const TWide LngText = (LngAll & LngBefore) | (static_cast<TWide>('.') << NdxShift) | ((LngAll & ~LngBefore) << 8);
-      Store(PtrNext, static_cast<std::uint64_t>(LngText));
-      Store(PtrNext + 8, static_cast<std::uint64_t>(LngText >> 64));
-      return PtrNext + (NdxDigits > NdxExponent + 1 ? NdxDigits + 1 : NdxExponent + 1);
-    }
-    // "0.", the zeros after the point, the digits.
-    std::memcpy(PtrNext, "0.000000", 8);
-    Store(PtrNext + 1 - NdxExponent, LngLow);
-    Store(PtrNext + 9 - NdxExponent, LngHigh);
-    return PtrNext + 1 - NdxExponent + NdxDigits;
-  }
-  // Elsewhere: the digits in a buffer, "0000" in front of them, then room so
-  // that every copy below has a fixed length (the surplus bytes land in
-  // PtrOut's room and are not kept).
-  char DyaChrPadded[48] = {'0', '0', '0', '0'};
-  char* const DyaChrDigits = DyaChrPadded + 4;
-  PutFifteenDigits(DyaChrDigits, LngDigits);
-  int NdxDigits = 15;
-  while (DyaChrDigits[NdxDigits - 1] == '0') --NdxDigits;
+  };
   if (NdxExponent < -4 || NdxExponent >= 15) {
     // d.ddde+XX, the exponent of at least two digits.
-    PtrNext[0] = DyaChrDigits[0];
-    PtrNext[1] = '.';
-    std::memcpy(PtrNext + 2, DyaChrDigits + 1, 16);
+    Store(PtrNext, (LngLow & 0xFF) | (std::uint64_t{'.'} << 8) | ((LngLow << 8) & ~std::uint64_t{0xFFFF}));
+    Store(PtrNext + 8, LngLast);
     PtrNext += NdxDigits > 1 ? NdxDigits + 1 : 1;
+    const std::size_t NdxPower = static_cast<std::size_t>(std::abs(NdxExponent));
     PtrNext[0] = 'e';
     PtrNext[1] = NdxExponent < 0 ? '-' : '+';
-    const std::size_t NdxPower = static_cast<std::size_t>(std::abs(NdxExponent));
     if (NdxPower < 100) {
       std::memcpy(PtrNext + 2, &DYA_CHR_DIGIT_PAIRS[2 * NdxPower], 2);
       return PtrNext + 4;
@@ -1300,17 +1248,23 @@ char* PutWrittenText(char* PtrOut, std::uint64_t LngWritten) {
     std::memcpy(PtrNext + 3, &DYA_CHR_DIGIT_PAIRS[2 * (NdxPower % 100)], 2);
     return PtrNext + 5;
   }
-  // Fixed notation for every exponent from -4 to 14: the integer part (the
-  // digits up to the point, or the "0" in front of the zeros after it), the
-  // point, the rest of the digits (at most three zeros and 15 digits); no
-  // point without digits after it.
-  const int NdxBefore = NdxExponent >= 0 ? NdxExponent + 1 : 1;
-  const char* const PtrBefore = DyaChrDigits + (NdxExponent >= 0 ? 0 : NdxExponent);
-  const int NdxAfter = std::max(NdxDigits - 1 - NdxExponent, 0);
-  std::memcpy(PtrNext, PtrBefore, 16);
-  PtrNext[NdxBefore] = '.';
-  std::memcpy(PtrNext + NdxBefore + 1, DyaChrDigits + NdxExponent + 1, 20);
-  return PtrNext + NdxBefore + (NdxAfter > 0 ? 1 + NdxAfter : 0);
+  if (NdxExponent >= 0) {
+    // The point goes in after digit X; without digits after it, it lies
+    // past the end returned.
+    using TWide = unsigned __int128;
+    const TWide LngAll = LngLow | (static_cast<TWide>(LngHigh) << 64);
+    const int NdxShift = 8 * (NdxExponent + 1);
+    const TWide LngBefore = (static_cast<TWide>(1) << NdxShift) - 1;
+    const TWide LngText = (LngAll & LngBefore) | (static_cast<TWide>('.') << NdxShift) | ((LngAll & ~LngBefore) << 8);
+    Store(PtrNext, static_cast<std::uint64_t>(LngText));
+    Store(PtrNext + 8, static_cast<std::uint64_t>(LngText >> 64));
+    return PtrNext + (NdxDigits > NdxExponent + 1 ? NdxDigits + 1 : NdxExponent + 1);
+  }
+  // "0.", the zeros after the point, the digits.
+  std::memcpy(PtrNext, "0.000000", 8);
+  Store(PtrNext + 1 - NdxExponent, LngLow);
+  Store(PtrNext + 9 - NdxExponent, LngHigh);
+  return PtrNext + 1 - NdxExponent + NdxDigits;
 }
 
 // DblValue as "%.15g" writes it, with the room and result of PutWrittenText.

@@ -54,6 +54,16 @@ void SaveAndLoad(FileTools& Tools, const char* StrPath, Data* PtrDatExpected, Da
   assert(PtrDatGenerated == nullptr || PtrDatGeneratedBack->MbrNdxRows == PtrDatGenerated->MbrNdxRows);
 }
 
+// An error of a loader of chosen rows is the one LoadDataSet threw
+// (PtrErrSingle, null when it threw none): the same message and place.
+void ExpectSameError(const FileTools::Error& Err, const FileTools::Error* PtrErrSingle) {
+  assert(PtrErrSingle != nullptr);
+  assert(std::strcmp(Err.message, PtrErrSingle->message) == 0);
+  assert(Err.line == PtrErrSingle->line && Err.column == PtrErrSingle->column);
+  (void)Err;
+  (void)PtrErrSingle;
+}
+
 // The planner of LoadDataSetRows below: keeps every other row of the expected
 // half (rows 0, 2, 4, ...), in reverse order, in a table of the file's shape;
 // the rows between are only checked, which has a reading of its own.
@@ -88,9 +98,7 @@ void CheckSelectedRows(FileTools& Tools, const char* StrPath, Data* PtrDatSingle
   try {
     IntReturn = Tools.LoadDataSetRows(StrPath, PlanReversed, &Reversed);
   } catch (const FileTools::Error& Err) {
-    assert(PtrErrSingle != nullptr);
-    assert(std::strcmp(Err.message, PtrErrSingle->message) == 0);
-    assert(Err.line == PtrErrSingle->line && Err.column == PtrErrSingle->column);
+    ExpectSameError(Err, PtrErrSingle);
     return;
   }
   assert(PtrErrSingle == nullptr);
@@ -132,9 +140,7 @@ void CheckWrittenRows(FileTools& Tools, const char* StrPath, const FileTools::Er
   try {
     Tools.LoadDataSetRows(StrPath, PlanWritten, &Written);
   } catch (const FileTools::Error& Err) {
-    assert(PtrErrSingle != nullptr);
-    assert(std::strcmp(Err.message, PtrErrSingle->message) == 0);
-    assert(Err.line == PtrErrSingle->line && Err.column == PtrErrSingle->column);
+    ExpectSameError(Err, PtrErrSingle);
     return;
   }
   assert(PtrErrSingle == nullptr);
