@@ -19,7 +19,9 @@
 #
 # With --linear it does the same for ROWS/10, ROWS and 10*ROWS rows and checks
 # that ten times the rows costs blendrows at most eleven times the time and
-# the memory.
+# the memory. The files of all three sizes are made first, and each round of
+# runs goes through the three sizes in turn: on a shared machine whose pace
+# changes over minutes, the sizes are then timed in the same stretches.
 #
 # Needs a build with the tool and the measuring tools (cmake --workflow
 # --preset dev), GNU time (/usr/bin/time; Debian package "time") and GNU shuf.
@@ -110,8 +112,9 @@ cleanup() {
 trap cleanup EXIT
 
 # About 190 bytes a row; per size: two files, their lines, their copy, two
-# outputs of as many rows as one file, and the sorted copies of --check.
-largest=$rows; [ "$linear" = 1 ] && largest=$((rows * 10))
+# outputs of as many rows as one file, and the sorted copies of --check. With
+# --linear the files of all three sizes are there at once.
+largest=$rows; [ "$linear" = 1 ] && largest=$((rows * 111 / 10))
 need_kb=$((largest * 190 * (check ? 10 : 7) / 1024))
 avail_kb=$(df -Pk "$work" | awk 'NR == 2 { print $4 }')
 if [ "$avail_kb" -lt "$need_kb" ]; then
@@ -142,10 +145,9 @@ measure() {
 declare -A wall mem
 names=(blendrows shuf cat copy wc load)
 
-# run_size SIZE: makes the files, runs every command RUNS times, stores the
-# medians and prints the table.
-run_size() {
-  local size=$1 k=$(($1 / 2))
+# make_size SIZE: makes the two class files of SIZE rows and their lines.
+make_size() {
+  local size=$1
   local a="$work/cmp-a-$size.dat" b="$work/cmp-b-$size.dat"
   echo "== making two class files of $size rows in $work" >&2
   "$make_class" "$size" "$a" --seed 1
@@ -159,22 +161,30 @@ run_size() {
     fi
   done
   rm -f "$work"/cmp-"$size"-*
-  cat "$a" "$b" >/dev/null  # into the page cache before the first timing
+}
 
-  local run
-  for run in $(seq "$runs"); do
-    echo "   run $run of $runs" >&2
-    if [ "$have_blendrows" = 1 ]; then
-      measure "$size" blendrows "$blendrows" --seed 1 2 "$a" "$b" "$k" "$k" "$work/cmp-out-$size.dat"
-    fi
-    measure "$size" shuf bash -c '{ shuf -n "$1" "$2"; shuf -n "$1" "$3"; } | shuf >"$4"' \
-      shuf "$k" "$work/cmp-a-$size.lines" "$work/cmp-b-$size.lines" "$work/cmp-out-$size.lines"
-    measure "$size" cat bash -c 'cat "$1" "$2" >/dev/null' cat "$a" "$b"
-    measure "$size" copy bash -c 'cat "$1" "$2" >"$3"' cat "$a" "$b" "$work/cmp-copy.dat"
-    measure "$size" wc wc -w "$a"
-    if [ "$have_load" = 1 ]; then measure "$size" load "$load_class" "$a"; fi
-  done
+# run_round SIZE: one timed run of every command on the files of SIZE rows.
+run_round() {
+  local size=$1 k=$(($1 / 2))
+  local a="$work/cmp-a-$size.dat" b="$work/cmp-b-$size.dat"
+  cat "$a" "$b" >/dev/null  # into the page cache before the timings
+  if [ "$have_blendrows" = 1 ]; then
+    measure "$size" blendrows "$blendrows" --seed 1 2 "$a" "$b" "$k" "$k" "$work/cmp-out-$size.dat"
+  fi
+  measure "$size" shuf bash -c '{ shuf -n "$1" "$2"; shuf -n "$1" "$3"; } | shuf >"$4"' \
+    shuf "$k" "$work/cmp-a-$size.lines" "$work/cmp-b-$size.lines" "$work/cmp-out-$size.lines"
+  measure "$size" cat bash -c 'cat "$1" "$2" >/dev/null' cat "$a" "$b"
+  measure "$size" copy bash -c 'cat "$1" "$2" >"$3"' cat "$a" "$b" "$work/cmp-copy.dat"
+  rm -f "$work/cmp-copy.dat"
+  measure "$size" wc wc -w "$a"
+  if [ "$have_load" = 1 ]; then measure "$size" load "$load_class" "$a"; fi
+}
 
+# finish_size SIZE: checks the outputs, stores the medians, prints the table
+# and removes the files.
+finish_size() {
+  local size=$1 k=$(($1 / 2))
+  local a="$work/cmp-a-$size.dat" b="$work/cmp-b-$size.dat"
   # The runs must have done the work they are timed for.
   if [ "$(wc -l <"$work/cmp-out-$size.lines")" -ne $((2 * k)) ]; then
     echo "compare_shuf.sh: the shuf pipeline wrote a wrong number of rows" >&2; exit 1
@@ -205,7 +215,7 @@ run_size() {
   bytes_b=$(stat -c %s "$b")
   print_table "$size" "$k" "$bytes_a" "$bytes_b"
   rm -f "$a" "$b" "$work/cmp-a-$size.lines" "$work/cmp-b-$size.lines" \
-    "$work/cmp-out-$size.dat" "$work/cmp-out-$size.lines" "$work/cmp-copy.dat"
+    "$work/cmp-out-$size.dat" "$work/cmp-out-$size.lines"
 }
 
 verdict() { awk -v v="$1" -v limit="$2" 'BEGIN { print (v <= limit) ? "ok" : "MISSED" }'; }
@@ -269,7 +279,15 @@ if [ "$linear" = 1 ]; then
 else
   sizes=("$rows")
 fi
-for size in "${sizes[@]}"; do run_size "$size"; done
+# All sizes are made first and run in turn within each round, so that a
+# change of the machine's pace during the runs reaches every size alike and
+# the growth compares runs of the same time.
+for size in "${sizes[@]}"; do make_size "$size"; done
+for run in $(seq "$runs"); do
+  echo "   run $run of $runs" >&2
+  for size in "${sizes[@]}"; do run_round "$size"; done
+done
+for size in "${sizes[@]}"; do finish_size "$size"; done
 
 if [ "$linear" = 1 ]; then
   echo
