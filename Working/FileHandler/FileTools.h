@@ -332,6 +332,12 @@ class FileTools {
   // Returns SUCCESS or OPEN_FAILED.
   int WriteWrittenRows(const char* StrFileName, const TWrittenRows* PtrRows);
 
+  // Writes PtrRows as a data-set file, replacing any file of that name: the
+  // three steps of SaveDataSet (header, WriteWrittenRows, end tags), the
+  // bytes SaveDataSet writes for an unlabelled data set of those rows.
+  // Returns SUCCESS or OPEN_FAILED (a partial file may remain).
+  int SaveWrittenRows(const char* StrFileName, const TWrittenRows* PtrRows);
+
   // Appends the two end tags. Returns SUCCESS or OPEN_FAILED.
   int WriteDataSetEnd(const char* StrFileName);
 

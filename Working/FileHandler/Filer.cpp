@@ -784,6 +784,15 @@ int FileTools::WriteWrittenRows(const char* StrFileName, const TWrittenRows* Ptr
   return Out.fail() ? OPEN_FAILED : SUCCESS;
 }
 
+int FileTools::SaveWrittenRows(const char* StrFileName, const TWrittenRows* PtrRows) {
+  assert(PtrRows != nullptr);
+  int IntReturn = WriteDataSetHeader(StrFileName, PtrRows->Inputs(), PtrRows->Outputs(), 0, 0, PtrRows->Slots());
+  if (IntReturn != SUCCESS) return IntReturn;
+  IntReturn = WriteWrittenRows(StrFileName, PtrRows);
+  if (IntReturn != SUCCESS) return IntReturn;
+  return WriteDataSetEnd(StrFileName);
+}
+
 int FileTools::WriteDataSetEnd(const char* StrFileName) {
   if (StrFileName == nullptr) return OPEN_FAILED;
   std::ofstream Out(StrFileName, std::ios::out | std::ios::app);

@@ -146,11 +146,8 @@ void CheckWrittenRows(FileTools& Tools, const char* StrPath, const FileTools::Er
   assert(PtrErrSingle == nullptr);
   if (StrSaved == nullptr) return;
   assert(Written.PtrRows != nullptr);
-  const FileTools::TWrittenRows& Rows = *Written.PtrRows;
   const char* StrOut = FileWritten.Path();
-  int IntReturn = Tools.WriteDataSetHeader(StrOut, Rows.Inputs(), Rows.Outputs(), 0, 0, Rows.Slots());
-  if (IntReturn == SUCCESS) IntReturn = Tools.WriteWrittenRows(StrOut, &Rows);
-  if (IntReturn == SUCCESS) IntReturn = Tools.WriteDataSetEnd(StrOut);
+  const int IntReturn = Tools.SaveWrittenRows(StrOut, Written.PtrRows.get());
   assert(IntReturn == SUCCESS);
   assert(FuzzSupport::ReadFile(StrOut) == *StrSaved);
 }

@@ -569,9 +569,7 @@ TEST_F(FilerTest, RowsKeptInWrittenFormAreWrittenAsTheirValuesAre) {
     PtrSelection->MbrDyaNdxSlots = Plan.DyaNdxSlots.data();
   };
   auto WriteRows = [&](const std::string& StrPath, const FileTools::TWrittenRows& Rows) {
-    EXPECT_EQ(Tools.WriteDataSetHeader(StrPath.c_str(), Rows.Inputs(), Rows.Outputs(), 0, 0, Rows.Slots()), SUCCESS);
-    EXPECT_EQ(Tools.WriteWrittenRows(StrPath.c_str(), &Rows), SUCCESS);
-    EXPECT_EQ(Tools.WriteDataSetEnd(StrPath.c_str()), SUCCESS);
+    EXPECT_EQ(Tools.SaveWrittenRows(StrPath.c_str(), &Rows), SUCCESS);
     return ReadFile(StrPath);
   };
   // Larger than the reader's block, so that numbers also stand across it.

@@ -280,12 +280,6 @@ void TStreamedMix::Finish() {
 
 int TStreamedMix::Save(FileTools& Files, const char* StrFileName) {
   if (MbrPtrDatPool != nullptr) return Files.SaveDataSet(StrFileName, MbrPtrDatPool.get(), nullptr, nullptr);
-  // The steps of SaveDataSet for an unlabelled data set of the pool's rows.
   assert(MbrPtrWrtPool != nullptr);
-  int IntReturn = Files.WriteDataSetHeader(StrFileName, MbrPtrWrtPool->Inputs(), MbrPtrWrtPool->Outputs(), 0, 0,
-                                           MbrPtrWrtPool->Slots());
-  if (IntReturn != SUCCESS) return IntReturn;
-  IntReturn = Files.WriteWrittenRows(StrFileName, MbrPtrWrtPool.get());
-  if (IntReturn != SUCCESS) return IntReturn;
-  return Files.WriteDataSetEnd(StrFileName);
+  return Files.SaveWrittenRows(StrFileName, MbrPtrWrtPool.get());
 }
