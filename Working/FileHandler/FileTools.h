@@ -327,16 +327,26 @@ class FileTools {
   int WriteDataSetRows(const char* StrFileName, Data* PtrDatExpected, Data* PtrDatGenerated,
                        TKQstructure* PtrReply);
 
+  // Called by WriteWrittenRows with the caller's context each time a part of
+  // the rows (a few megabytes, the last part too) has been handed to the
+  // system: a caller that is going to force the file to disk can have the
+  // system start writing it meanwhile. It must not write to the file.
+  typedef void (*TWriteProgress)(void* PtrContext);
+
   // Appends the rows of PtrRows to the file, in slot order: what
-  // WriteDataSetRows writes for an unlabelled data set of those rows.
+  // WriteDataSetRows writes for an unlabelled data set of those rows. Calls
+  // FunProgress (when not null) with PtrContext as its parts are written.
   // Returns SUCCESS or OPEN_FAILED.
-  int WriteWrittenRows(const char* StrFileName, const TWrittenRows* PtrRows);
+  int WriteWrittenRows(const char* StrFileName, const TWrittenRows* PtrRows,
+                       TWriteProgress FunProgress = nullptr, void* PtrContext = nullptr);
 
   // Writes PtrRows as a data-set file, replacing any file of that name: the
   // three steps of SaveDataSet (header, WriteWrittenRows, end tags), the
   // bytes SaveDataSet writes for an unlabelled data set of those rows.
+  // FunProgress and PtrContext as for WriteWrittenRows.
   // Returns SUCCESS or OPEN_FAILED (a partial file may remain).
-  int SaveWrittenRows(const char* StrFileName, const TWrittenRows* PtrRows);
+  int SaveWrittenRows(const char* StrFileName, const TWrittenRows* PtrRows,
+                      TWriteProgress FunProgress = nullptr, void* PtrContext = nullptr);
 
   // Appends the two end tags. Returns SUCCESS or OPEN_FAILED.
   int WriteDataSetEnd(const char* StrFileName);

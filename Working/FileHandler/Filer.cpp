@@ -766,29 +766,43 @@ int FileTools::WriteDataSetRows(const char* StrFileName, Data* PtrDatExpected, D
   return Out.fail() ? OPEN_FAILED : SUCCESS;
 }
 
-int FileTools::WriteWrittenRows(const char* StrFileName, const TWrittenRows* PtrRows) {
+int FileTools::WriteWrittenRows(const char* StrFileName, const TWrittenRows* PtrRows,
+                                TWriteProgress FunProgress, void* PtrContext) {
   if (StrFileName == nullptr) return OPEN_FAILED;
   std::ofstream Out(StrFileName, std::ios::out | std::ios::app);
   if (!Out.is_open()) return OPEN_FAILED;
+  const int NdxSlots = PtrRows != nullptr ? PtrRows->Slots() : 0;
+  const int NdxInputs = PtrRows != nullptr ? PtrRows->Inputs() : 0;
+  const int NdxOutputs = PtrRows != nullptr ? PtrRows->Outputs() : 0;
+  // Parts of at most 8 MiB, with every number at its widest ("-", 15 digits,
+  // a point, "e-308" and a blank) and a line end.
+  constexpr long long LNG_PART_BYTES = 8LL << 20;
+  const long long LngRowBytes = 23LL * (NdxInputs + NdxOutputs) + 2;
+  const int NdxPartRows = static_cast<int>(std::max(1LL, LNG_PART_BYTES / LngRowBytes));
   {
     TTextOut Text(Out);
-    const int NdxSlots = PtrRows != nullptr ? PtrRows->Slots() : 0;
-    const int NdxInputs = PtrRows != nullptr ? PtrRows->Inputs() : 0;
-    const int NdxOutputs = PtrRows != nullptr ? PtrRows->Outputs() : 0;
     // The lines of an unlabelled data set, as WriteDataSetRows writes them.
-    for (int NdxSlot = 0; NdxSlot < NdxSlots; ++NdxSlot) {
-      Text.PutWrittenRow(PtrRows->Row(NdxSlot), NdxInputs, NdxOutputs);
+    for (int NdxFirst = 0; NdxFirst < NdxSlots; NdxFirst += NdxPartRows) {
+      const int NdxEnd = NdxSlots - NdxFirst > NdxPartRows ? NdxFirst + NdxPartRows : NdxSlots;
+      for (int NdxSlot = NdxFirst; NdxSlot < NdxEnd; ++NdxSlot) {
+        Text.PutWrittenRow(PtrRows->Row(NdxSlot), NdxInputs, NdxOutputs);
+      }
+      if (FunProgress != nullptr) {
+        if (!Text.Flush() || !Out.flush()) break;
+        FunProgress(PtrContext);
+      }
     }
   }
   Out.close();
   return Out.fail() ? OPEN_FAILED : SUCCESS;
 }
 
-int FileTools::SaveWrittenRows(const char* StrFileName, const TWrittenRows* PtrRows) {
+int FileTools::SaveWrittenRows(const char* StrFileName, const TWrittenRows* PtrRows, TWriteProgress FunProgress,
+                               void* PtrContext) {
   assert(PtrRows != nullptr);
   int IntReturn = WriteDataSetHeader(StrFileName, PtrRows->Inputs(), PtrRows->Outputs(), 0, 0, PtrRows->Slots());
   if (IntReturn != SUCCESS) return IntReturn;
-  IntReturn = WriteWrittenRows(StrFileName, PtrRows);
+  IntReturn = WriteWrittenRows(StrFileName, PtrRows, FunProgress, PtrContext);
   if (IntReturn != SUCCESS) return IntReturn;
   return WriteDataSetEnd(StrFileName);
 }

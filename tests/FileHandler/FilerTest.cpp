@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -626,6 +627,52 @@ TEST_F(FilerTest, RowsKeptInWrittenFormAreWrittenAsTheirValuesAre) {
   ASSERT_EQ(Tools.LoadDataSetRows(StrLabelled.c_str(), FunPlan, &Plan), SUCCESS);
   const std::string StrWritten = WriteRows(PathOf("written.dat"), *Plan.PtrRows);
   EXPECT_NE(StrWritten.find("[Data]\n3 1e+20   \n0 0   \n1.5 -0.002   \n[~Data]"), std::string::npos) << StrWritten;
+}
+
+TEST_F(FilerTest, RowsInWrittenFormAreHandedToTheFileInParts) {
+  // Enough rows for several parts; the rows of every third slot filled.
+  constexpr int NDX_ROWS = 120000;
+  FileTools::TWrittenRows Rows(NDX_ROWS, 9, 1);
+  std::string StrBody;
+  for (int NdxRow = 0; NdxRow < NDX_ROWS / 3; ++NdxRow) {
+    StrBody += std::to_string(NdxRow) + " -1.25 3e-9 0.5 7 8 9 10 123456789012345  " + std::to_string(-NdxRow) + "\n";
+  }
+  const std::string StrPath = WriteFile(
+      "rows.dat", DataSetFile("[Rows = " + std::to_string(NDX_ROWS / 3) + "][Inputs = 9][ExpectedOutputs = 1]", StrBody));
+  std::vector<int> DyaNdxSlots;
+  for (int NdxRow = 0; NdxRow < NDX_ROWS / 3; ++NdxRow) DyaNdxSlots.push_back(3 * NdxRow);
+  struct TPlan {
+    FileTools::TWrittenRows* PtrRows;
+    const int* DyaNdxSlots;
+  } Plan{&Rows, DyaNdxSlots.data()};
+  auto FunPlan = [](void* PtrContext, FileTools::TRowSelection* PtrSelection) {
+    const TPlan& Plan = *static_cast<const TPlan*>(PtrContext);
+    PtrSelection->MbrPtrWrtTarget = Plan.PtrRows;
+    PtrSelection->MbrDyaNdxSlots = Plan.DyaNdxSlots;
+  };
+  ASSERT_EQ(Tools.LoadDataSetRows(StrPath.c_str(), FunPlan, &Plan), SUCCESS);
+
+  // At each call the rows so far are in the file, as its size shows.
+  struct TProgress {
+    std::string StrPath;
+    std::vector<std::uintmax_t> DyaLngSizes;
+  } Progress{PathOf("parts.dat"), {}};
+  auto FunProgress = [](void* PtrContext) {
+    TProgress& Progress = *static_cast<TProgress*>(PtrContext);
+    Progress.DyaLngSizes.push_back(std::filesystem::file_size(Progress.StrPath));
+  };
+  ASSERT_EQ(Tools.SaveWrittenRows(Progress.StrPath.c_str(), &Rows, FunProgress, &Progress), SUCCESS);
+  ASSERT_EQ(Tools.SaveWrittenRows(PathOf("whole.dat").c_str(), &Rows), SUCCESS);
+  const std::string StrParts = ReadFile(Progress.StrPath);
+  EXPECT_TRUE(StrParts == ReadFile(PathOf("whole.dat")));
+  ASSERT_GE(Progress.DyaLngSizes.size(), std::size_t{3});
+  for (std::size_t Ndx = 1; Ndx < Progress.DyaLngSizes.size(); ++Ndx) {
+    EXPECT_GT(Progress.DyaLngSizes[Ndx], Progress.DyaLngSizes[Ndx - 1]);
+  }
+  // The last call comes once every row is in, before the end tags.
+  EXPECT_EQ(Progress.DyaLngSizes.back(), StrParts.rfind("[~Data]"));
+  EXPECT_NE(StrParts.find("\n0 -1.25 3e-09 0.5 7 8 9 10 123456789012345   0 \n0 0 0 0 0 0 0 0 0   0 \n"), std::string::npos)
+      << StrParts.substr(0, 300);
 }
 
 TEST_F(FilerTest, LoadStatusesAndPlaces) {

@@ -79,6 +79,14 @@ bool TSafeOutput::Create(const char* StrDestination) {
   return false;
 }
 
+void TSafeOutput::WriteBehind() {
+#if defined(__linux__)
+  // Offset 0 and length 0 cover the whole file; pages already on their way or
+  // clean cost nothing, so the whole file can be named each time.
+  if (MbrBlnExists && MbrNdxDescriptor >= 0) sync_file_range(MbrNdxDescriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
 bool TSafeOutput::Commit() {
   if (MbrBlnInPlace) return true;
   if (!MbrBlnExists) {

@@ -39,6 +39,12 @@ class TSafeOutput {
   // The name of the file for the writer to fill; valid after Create.
   const char* WriteName() const { return MbrStrWrite.c_str(); }
 
+  // Has the system start writing to disk what the temporary file holds so
+  // far, without waiting for it, so that Commit has less left to wait for. A
+  // hint only: what fails shows at Commit. Nothing for a destination written
+  // in place, or where the system offers no such hint.
+  void WriteBehind();
+
   // Flushes the temporary file to disk and renames it over the destination.
   // Returns true, or false with errno's reason in MbrNdxError (the temporary
   // file is then removed and the destination stays as it was).

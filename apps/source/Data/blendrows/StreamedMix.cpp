@@ -278,8 +278,9 @@ void TStreamedMix::Finish() {
   MbrDyaNdxSlots = std::vector<int>();
 }
 
-int TStreamedMix::Save(FileTools& Files, const char* StrFileName) {
+int TStreamedMix::Save(FileTools& Files, const char* StrFileName, FileTools::TWriteProgress FunProgress,
+                       void* PtrContext) {
   if (MbrPtrDatPool != nullptr) return Files.SaveDataSet(StrFileName, MbrPtrDatPool.get(), nullptr, nullptr);
   assert(MbrPtrWrtPool != nullptr);
-  return Files.SaveWrittenRows(StrFileName, MbrPtrWrtPool.get());
+  return Files.SaveWrittenRows(StrFileName, MbrPtrWrtPool.get(), FunProgress, PtrContext);
 }

@@ -69,8 +69,11 @@ class TStreamedMix {
 
   // After Finish: writes the mix to StrFileName as FileTools::SaveDataSet
   // writes the data set that TDataManip::Blendrows makes, and returns what
-  // SaveDataSet would return.
-  int Save(FileTools& Files, const char* StrFileName);
+  // SaveDataSet would return. FunProgress, when not null, is called with
+  // PtrContext as parts of the rows are written (FileTools::WriteWrittenRows);
+  // a labelled mix is written at once, without it.
+  int Save(FileTools& Files, const char* StrFileName, FileTools::TWriteProgress FunProgress = nullptr,
+           void* PtrContext = nullptr);
 
  private:
   // What the mix needs to know of a class once its file is read.

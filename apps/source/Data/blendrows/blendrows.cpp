@@ -75,6 +75,10 @@ int ReportOutputFailure(const char* StrVerb, const char* StrDestination, const c
   return 1;
 }
 
+// While the rows are written, the disk gets them part by part, so that the
+// flush before the rename waits for the last part only.
+void WriteBehind(void* PtrContext) { static_cast<TSafeOutput*>(PtrContext)->WriteBehind(); }
+
 int Run(int NdxWords, char** DyaStrWords) {
   TCommandLine Command(NdxWords, DyaStrWords);
   switch (Command.MbrNdxAction) {
@@ -157,7 +161,7 @@ int Run(int NdxWords, char** DyaStrWords) {
   // The writer's status says only that a write failed; errno still holds the
   // system's reason from the failing call.
   errno = 0;
-  const int IntReturn = PtrMix->Save(Files, Output.WriteName());
+  const int IntReturn = PtrMix->Save(Files, Output.WriteName(), &WriteBehind, &Output);
   const int NdxWriteError = errno;
   if (IntReturn == OPEN_FAILED) {
     return ReportOutputFailure("write", StrDestination,
