@@ -21,7 +21,9 @@
 # that ten times the rows costs blendrows at most eleven times the time and
 # the memory. The files of all three sizes are made first, and each round of
 # runs goes through the three sizes in turn: on a shared machine whose pace
-# changes over minutes, the sizes are then timed in the same stretches.
+# changes over minutes, the sizes are then timed in the same stretches. The
+# growth is given as the ratio of the medians and as the median of each
+# round's own ratio.
 #
 # Needs a build with the tool and the measuring tools (cmake --workflow
 # --preset dev), GNU time (/usr/bin/time; Debian package "time") and GNU shuf.
@@ -274,6 +276,22 @@ growth_row() {
   echo "$line"
 }
 
+# round_growth_row LABEL NAME: the median over the rounds of each round's
+# wall-time ratio of consecutive sizes. The runs of one round are seconds
+# apart, so a change of the machine's pace between rounds cancels out.
+round_growth_row() {
+  local label=$1 name=$2 line i
+  [ -f "$work/cmp-${sizes[0]}-$name" ] || return 0
+  line=$(printf '%-28s' "$label")
+  for i in 1 2; do
+    local g
+    g=$(paste -d ' ' "$work/cmp-${sizes[$((i - 1))]}-$name" "$work/cmp-${sizes[$i]}-$name" |
+      awk '{ if ($1 > 0) printf "%.3f\n", $3 / $1 }' | median)
+    line+=$(printf ' %12sx %-6s' "$g" "$([ "$name" = blendrows ] && verdict "$g" 11)")
+  done
+  echo "$line"
+}
+
 if [ "$linear" = 1 ]; then
   sizes=($((rows / 10)) "$rows" $((rows * 10)))
 else
@@ -294,8 +312,10 @@ if [ "$linear" = 1 ]; then
   echo "== growth for ten times the rows (blendrows: at most 11x)"
   printf '%-28s %20s %20s\n' "" "${sizes[0]} -> ${sizes[1]}" "${sizes[1]} -> ${sizes[2]}"
   growth_row "blendrows wall" blendrows wall
+  round_growth_row "blendrows wall, per round" blendrows
   growth_row "blendrows peak memory" blendrows mem
   growth_row "shuf pipeline wall" shuf wall
+  round_growth_row "shuf wall, per round" shuf
   growth_row "shuf pipeline peak memory" shuf mem
   growth_row "LoadDataSet wall" load wall
   growth_row "LoadDataSet peak memory" load mem
