@@ -82,8 +82,13 @@ bool TSafeOutput::Create(const char* StrDestination) {
 void TSafeOutput::WriteBehind() {
 #if defined(__linux__)
   // Offset 0 and length 0 cover the whole file; pages already on their way or
-  // clean cost nothing, so the whole file can be named each time.
-  if (MbrBlnExists && MbrNdxDescriptor >= 0) sync_file_range(MbrNdxDescriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
+  // clean cost nothing, so the whole file can be named each time. errno stays
+  // as it was: the writer's caller reads the reason of a failed write there.
+  if (MbrBlnExists && MbrNdxDescriptor >= 0) {
+    const int NdxSaved = errno;
+    sync_file_range(MbrNdxDescriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
+    errno = NdxSaved;
+  }
 #endif
 }
 
