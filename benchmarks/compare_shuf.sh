@@ -13,9 +13,11 @@
 #   copy           cat a.dat b.dat > copy.dat (a copy to a file in WORKDIR)
 #   wc -w          wc -w a.dat
 #   LoadDataSet    LoadClassFile a.dat (FileTools::LoadDataSet of one file)
-# Wall time is taken around each command in nanoseconds; peak memory is the
-# maximum resident set size that GNU time reports (%M). For a pipeline that
-# is the peak of its largest process, not the sum of those running together.
+# Each command starts with nothing left to write back (sync, untimed), so that
+# none pays for another's output. Wall time is taken around each command in
+# nanoseconds; peak memory is the maximum resident set size that GNU time
+# reports (%M). For a pipeline that is the peak of its largest process, not
+# the sum of those running together.
 #
 # With --linear it does the same for ROWS/10, ROWS and 10*ROWS rows and checks
 # that ten times the rows costs blendrows at most eleven times the time and
@@ -133,6 +135,9 @@ measure() {
   local size=$1 name=$2; shift 2
   local tf="$work/cmp-time" ef="$work/cmp-stderr"
   local t0 t1
+  # Nothing that an earlier command left to write back (the shuf pipeline
+  # and the copy do not flush their files) is written while this one runs.
+  sync
   t0=$(date +%s%N)
   if ! "$gnu_time" -f '%e %M' -o "$tf" "$@" >/dev/null 2>"$ef"; then
     echo "compare_shuf.sh: $name failed: $*" >&2
@@ -286,7 +291,7 @@ round_growth_row() {
   for i in 1 2; do
     local g
     g=$(paste -d ' ' "$work/cmp-${sizes[$((i - 1))]}-$name" "$work/cmp-${sizes[$i]}-$name" |
-      awk '{ if ($1 > 0) printf "%.3f\n", $3 / $1 }' | median)
+      awk '{ if ($1 > 0) printf "%.3f\n", $3 / $1 }' | median | awk '{ printf "%.3f", $1 }')
     line+=$(printf ' %12sx %-6s' "$g" "$([ "$name" = blendrows ] && verdict "$g" 11)")
   done
   echo "$line"
