@@ -627,6 +627,9 @@ class FileTools {
     // out: NdxInputs numbers then NdxOutputs numbers of DyaLngNumbers, each
     // followed by a blank, two blanks between the groups, a line end.
     void PutWrittenRow(const unsigned long long* DyaLngNumbers, int NdxInputs, int NdxOutputs);
+    // The most bytes PutWrittenRow writes for a row of NdxInputs and
+    // NdxOutputs numbers (both >= 0).
+    static std::size_t WrittenRowBound(int NdxInputs, int NdxOutputs);
     // Decimal digits, "-" when negative ("%ld").
     void PutInteger(int NdxValue);
     // Writes the block to the stream; false once the stream has failed.

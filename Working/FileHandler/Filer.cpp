@@ -774,16 +774,16 @@ int FileTools::WriteWrittenRows(const char* StrFileName, const TWrittenRows* Ptr
   const int NdxSlots = PtrRows != nullptr ? PtrRows->Slots() : 0;
   const int NdxInputs = PtrRows != nullptr ? PtrRows->Inputs() : 0;
   const int NdxOutputs = PtrRows != nullptr ? PtrRows->Outputs() : 0;
-  // Parts of at most 8 MiB, with every number at its widest ("-", 15 digits,
-  // a point, "e-308" and a blank) and a line end.
-  constexpr long long LNG_PART_BYTES = 8LL << 20;
-  const long long LngRowBytes = 23LL * (NdxInputs + NdxOutputs) + 2;
-  const int NdxPartRows = static_cast<int>(std::max(1LL, LNG_PART_BYTES / LngRowBytes));
+  // Parts of at most 8 MiB, with every number at its widest.
+  constexpr std::size_t NDX_PART_BYTES = std::size_t{8} << 20;
+  const int NdxPartRows =
+      static_cast<int>(std::max<std::size_t>(1, NDX_PART_BYTES / TTextOut::WrittenRowBound(NdxInputs, NdxOutputs)));
   {
     TTextOut Text(Out);
     // The lines of an unlabelled data set, as WriteDataSetRows writes them.
-    for (int NdxFirst = 0; NdxFirst < NdxSlots; NdxFirst += NdxPartRows) {
-      const int NdxEnd = NdxSlots - NdxFirst > NdxPartRows ? NdxFirst + NdxPartRows : NdxSlots;
+    int NdxEnd = 0;
+    for (int NdxFirst = 0; NdxFirst < NdxSlots; NdxFirst = NdxEnd) {
+      NdxEnd = NdxSlots - NdxFirst > NdxPartRows ? NdxFirst + NdxPartRows : NdxSlots;
       for (int NdxSlot = NdxFirst; NdxSlot < NdxEnd; ++NdxSlot) {
         Text.PutWrittenRow(PtrRows->Row(NdxSlot), NdxInputs, NdxOutputs);
       }

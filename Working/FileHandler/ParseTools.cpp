@@ -326,11 +326,19 @@ inline std::uint32_t MaskOf32(__m128i DyaLow, __m128i DyaHigh, TTest FunTest) {
          static_cast<std::uint32_t>(_mm_movemask_epi8(FunTest(DyaHigh))) << 16;
 }
 
+// What PlainDecimalBeforeBlank32 finds in its 32 bytes, bit i for byte i.
+struct TPlainDecimal {
+  int NdxBlank;            // the place of the first blank, 32 when there is none
+  std::uint32_t LngWord;   // the bytes before it
+  std::uint32_t LngMark;   // among them the exponent mark, if any
+  std::uint32_t LngPoint;  // among them the point, if any
+};
+
 // Whether the 32 bytes at PtrChr (all readable) begin with a plain decimal
 // number (the form IsPlainDecimal accepts: -?D*(.D*)?([eE][+-]?D+)? with a
 // digit before the exponent) that a blank ends: a separator below 33 or from
-// 0x80 on. *PtrNdxBlank receives the place of the first such blank (32 when
-// there is none), whatever the answer. Such a word is always a number of the
+// 0x80 on. *PtrFound receives the place of the first such blank and the
+// kinds of the bytes before it, whatever the answer. Such a word is always a number of the
 // general conversion (from_chars, or the formatted scan, which takes every
 // plain decimal, also one beyond the range of a double), so where no value
 // is wanted it is accepted here as the tokenizer and the number check would
@@ -341,14 +349,13 @@ inline std::uint32_t MaskOf32(__m128i DyaLow, __m128i DyaHigh, TTest FunTest) {
 // kinds (one bit per byte) rather than by a branch per part. The blank's
 // place comes from one comparison alone and does not wait for the form:
 // the next number's bytes can be loaded while the form is still checked.
-[[gnu::always_inline]] inline bool PlainDecimalBeforeBlank32(const char* PtrChr, int* PtrNdxBlank) {
+[[gnu::always_inline]] inline bool PlainDecimalBeforeBlank32(const char* PtrChr, TPlainDecimal* PtrFound) {
   const __m128i DyaLow = _mm_loadu_si128(reinterpret_cast<const __m128i*>(PtrChr));
   const __m128i DyaHigh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(PtrChr + 16));
   // Compared as signed bytes, those from 0x80 on are negative.
   const std::uint32_t LngBlanks = MaskOf32(
       DyaLow, DyaHigh, [](__m128i Dya) { return _mm_cmplt_epi8(Dya, _mm_set1_epi8(33)); });
   const int NdxBlank = std::countr_zero(LngBlanks);
-  *PtrNdxBlank = NdxBlank;
   const std::uint32_t LngDigits = MaskOf32(DyaLow, DyaHigh, [](__m128i Dya) {
     return _mm_and_si128(_mm_cmpgt_epi8(Dya, _mm_set1_epi8('0' - 1)),
                          _mm_cmplt_epi8(Dya, _mm_set1_epi8('9' + 1)));
@@ -373,6 +380,7 @@ inline std::uint32_t MaskOf32(__m128i DyaLow, __m128i DyaHigh, TTest FunTest) {
   const std::uint32_t LngExponent = LngWord & ~LngMantissa & ~LngMark;
   const std::uint32_t LngPoint = LngPoints & LngWord;
   const std::uint32_t LngLeadingMinus = static_cast<std::uint32_t>(PtrChr[0] == '-');
+  *PtrFound = TPlainDecimal{NdxBlank, LngWord, LngMark, LngPoint};
   // Bits that break the form: a second mark, a second point or a point in
   // the exponent, a sign in the mantissa other than a leading "-", a sign in
   // the exponent other than right after its mark.
@@ -402,17 +410,14 @@ inline std::uint32_t MaskOf32(__m128i DyaLow, __m128i DyaHigh, TTest FunTest) {
 // range, so its own digits and exponent are its written form (see
 // ScanExactDecimal).
 [[gnu::always_inline]] inline const char* ScanWrittenDecimal(const char* PtrChr, std::uint64_t* PtrLngWritten) {
-  int NdxBlank = 0;
-  if (!PlainDecimalBeforeBlank32(PtrChr, &NdxBlank)) return nullptr;
+  TPlainDecimal Found;
+  if (!PlainDecimalBeforeBlank32(PtrChr, &Found)) return nullptr;
+  const int NdxBlank = Found.NdxBlank;
+  const std::uint32_t LngMark = Found.LngMark;
+  const std::uint32_t LngPoint = Found.LngPoint;
   const __m128i DyaLow = _mm_loadu_si128(reinterpret_cast<const __m128i*>(PtrChr));
   const __m128i DyaHigh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(PtrChr + 16));
-  const std::uint32_t LngWord = static_cast<std::uint32_t>((std::uint64_t{1} << NdxBlank) - 1);
-  const std::uint32_t LngMark = LngWord & MaskOf32(DyaLow, DyaHigh, [](__m128i Dya) {
-                                  return _mm_cmpeq_epi8(_mm_or_si128(Dya, _mm_set1_epi8(0x20)), _mm_set1_epi8('e'));
-                                });
-  const std::uint32_t LngPoint =
-      LngWord & MaskOf32(DyaLow, DyaHigh, [](__m128i Dya) { return _mm_cmpeq_epi8(Dya, _mm_set1_epi8('.')); });
-  const std::uint32_t LngNonZero = LngWord & MaskOf32(DyaLow, DyaHigh, [](__m128i Dya) {
+  const std::uint32_t LngNonZero = Found.LngWord & MaskOf32(DyaLow, DyaHigh, [](__m128i Dya) {
                                      return _mm_and_si128(_mm_cmpgt_epi8(Dya, _mm_set1_epi8('0')),
                                                           _mm_cmplt_epi8(Dya, _mm_set1_epi8('9' + 1)));
                                    });
@@ -882,9 +887,9 @@ double FileTools::ReadNumberIn(TSource& Src, const char* StrBlockdef) {
     // next 32 bytes is settled without the digit loops, the blank consumed;
     // the rest (the last bytes of the run among them) goes on below.
     if constexpr (!BlnValue) {
-      int NdxBlank = 0;
-      if (PtrLimit - PtrChr >= 32 && PlainDecimalBeforeBlank32(PtrChr, &NdxBlank)) {
-        Src.Advance(PtrChr + NdxBlank + 1);
+      TPlainDecimal Found;
+      if (PtrLimit - PtrChr >= 32 && PlainDecimalBeforeBlank32(PtrChr, &Found)) {
+        Src.Advance(PtrChr + Found.NdxBlank + 1);
         return 0.0;
       }
     }
@@ -1283,12 +1288,17 @@ void FileTools::TTextOut::PutWritten(unsigned long long LngWritten) {
   if (MbrPtrNext >= MbrPtrFull) Flush();
 }
 
-void FileTools::TTextOut::PutWrittenRow(const unsigned long long* DyaLngNumbers, int NdxInputs, int NdxOutputs) {
-  // A number and its blank take at most 24 bytes and the text at most 40
-  // bytes of room: a row that fits the block is put together without a
-  // check per number.
+std::size_t FileTools::TTextOut::WrittenRowBound(int NdxInputs, int NdxOutputs) {
+  // A number and its blank take at most 24 bytes ("-", 15 digits, a point,
+  // "e-308", a blank, and one to spare); then two blanks and a line end.
   constexpr std::size_t NDX_NUMBER = 24;
-  const std::size_t NdxRow = (static_cast<std::size_t>(NdxInputs) + static_cast<std::size_t>(NdxOutputs)) * NDX_NUMBER + 3;
+  return (static_cast<std::size_t>(NdxInputs) + static_cast<std::size_t>(NdxOutputs)) * NDX_NUMBER + 3;
+}
+
+void FileTools::TTextOut::PutWrittenRow(const unsigned long long* DyaLngNumbers, int NdxInputs, int NdxOutputs) {
+  // The text of a number takes at most 40 bytes of room: a row that fits
+  // the block is put together without a check per number.
+  const std::size_t NdxRow = WrittenRowBound(NdxInputs, NdxOutputs);
   if (NdxRow + NDX_SLACK > NDX_BLOCK) {
     for (int Ndx = 0; Ndx < NdxInputs + NdxOutputs; ++Ndx) {
       if (Ndx == NdxInputs) Put("  ");
