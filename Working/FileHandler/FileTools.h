@@ -288,6 +288,14 @@ class FileTools {
   // throws passes out.
   int LoadDataSetRows(const char* StrFileName, TRowPlanner FunPlan, void* PtrContext);
 
+  // Reads a file's header as LoadDataSetRows reads it before it calls its
+  // planner, with the same checks, errors and statuses up to there, and
+  // fills the reader's members of *PtrSelection (the others are set to
+  // null). No row is read. Returns SUCCESS (also when the file has a
+  // generated half: MbrBlnGenerated tells) or OPEN_FAILED (*PtrSelection
+  // untouched). Throws FileTools::Error for a malformed header.
+  int LoadDataSetHeader(const char* StrFileName, TRowSelection* PtrSelection);
+
   // Reads the header entries after the "[DataSet]" block start. Counts not
   // given are 0, the row count -1; an output count of -1 means labels. *PtrEnded
   // receives the element that ended the header (its texts are the caller's).
@@ -599,6 +607,10 @@ class FileTools {
   void LoadDataSetsIn(TSource& Src, Data** PtrDatExpected, Data** PtrDatGenerated);
   template <class TSource>
   bool LoadDataSetRowsIn(TSource& Src, TRowPlanner FunPlan, void* PtrContext);
+  // The header part of LoadDataSetRowsIn: the selection before the planner
+  // is called; false when the rows hold nothing to read.
+  template <class TSource>
+  bool ReadSelectionIn(TSource& Src, TLayout* PtrLayout, TRowSelection* PtrSelection);
 
   // Text on its way to a stream: gathered in a block that is written out
   // when it grows large and when the object ends; numbers are formatted in

@@ -452,11 +452,9 @@ void FileTools::LoadDataSetsIn(TSource& Src, Data** PtrDatExpected, Data** PtrDa
   ReadEndTagsIn(Src, Layout);
 }
 
-// The halves are those MakeDataSets makes. Returns whether the file has a
-// generated half.
 template <class TSource>
-bool FileTools::LoadDataSetRowsIn(TSource& Src, TRowPlanner FunPlan, void* PtrContext) {
-  TLayout Layout;
+bool FileTools::ReadSelectionIn(TSource& Src, TLayout* PtrLayout, TRowSelection* PtrSelection) {
+  TLayout& Layout = *PtrLayout;
   ReadLayoutIn(Src, &Layout);
   const bool BlnRows = RowsFitIn(Src, Layout, Layout.NdxRows, Layout.LngRowsMark);
   TRowSelection Selection{};
@@ -469,6 +467,17 @@ bool FileTools::LoadDataSetRowsIn(TSource& Src, TRowPlanner FunPlan, void* PtrCo
   Selection.MbrPtrDatTarget = nullptr;
   Selection.MbrDyaNdxSlots = nullptr;
   Selection.MbrPtrWrtTarget = nullptr;
+  *PtrSelection = Selection;
+  return BlnRows;
+}
+
+// The halves are those MakeDataSets makes. Returns whether the file has a
+// generated half.
+template <class TSource>
+bool FileTools::LoadDataSetRowsIn(TSource& Src, TRowPlanner FunPlan, void* PtrContext) {
+  TLayout Layout;
+  TRowSelection Selection;
+  const bool BlnRows = ReadSelectionIn(Src, &Layout, &Selection);
   FunPlan(PtrContext, &Selection);
   if (Selection.MbrPtrDatTarget != nullptr) {
     assert(Selection.MbrDyaNdxSlots != nullptr || Layout.NdxRows == 0);
@@ -516,6 +525,21 @@ int FileTools::LoadDataSetRows(const char* StrFileName, TRowPlanner FunPlan, voi
     throw;
   }
   return BlnGenerated ? BAD_FORMAT : SUCCESS;
+}
+
+int FileTools::LoadDataSetHeader(const char* StrFileName, TRowSelection* PtrSelection) {
+  TInputFile File(StrFileName);
+  if (!File.IsOpen()) return OPEN_FAILED;
+  try {
+    // The header alone: the stream's own buffer, no block read ahead.
+    TStreamSource Src(File.Stream());
+    TLayout Layout;
+    ReadSelectionIn(Src, &Layout, PtrSelection);
+  } catch (Error& Err) {
+    Err.stream = nullptr;
+    throw;
+  }
+  return SUCCESS;
 }
 
 int FileTools::LoadDataSet(const char* StrFileName, Data** PtrDatExpected) {

@@ -531,6 +531,64 @@ TEST_F(FilerTest, SelectedRowsGoWhereThePlannerSays) {
   EXPECT_EQ(Plan.NdxCalls, 0);
 }
 
+// The header alone, as LoadDataSetRows hands it to its planner: the same
+// members, and for a header that is refused, the same error; rows are not
+// read, so a broken row after a sound header goes unnoticed.
+TEST_F(FilerTest, HeaderAloneIsWhatThePlannerSees) {
+  auto Described = [](const FileTools::TRowSelection& Selection) {
+    return std::to_string(Selection.MbrNdxRows) + " " + std::to_string(Selection.MbrNdxInputs) + "x" +
+           std::to_string(Selection.MbrNdxOutputs) + (Selection.MbrBlnLabelled ? " labelled" : "") +
+           (Selection.MbrBlnExpected ? " expected" : "") + (Selection.MbrBlnGenerated ? " generated" : "") +
+           (Selection.MbrPtrDatTarget == nullptr && Selection.MbrPtrWrtTarget == nullptr &&
+                    Selection.MbrDyaNdxSlots == nullptr
+                ? ""
+                : " targeted");
+  };
+  auto Outcome = [&](auto FunRead) {
+    try {
+      return FunRead();
+    } catch (const FileTools::Error& Err) {
+      EXPECT_EQ(Err.stream, nullptr);
+      return std::to_string(Err.line) + ":" + std::to_string(Err.column) + ": " + Err.message;
+    }
+  };
+  const std::string DyaStrTexts[] = {
+      DataSetFile("[Rows = 2][Inputs = 2][ExpectedOutputs = 1]", "1 2 3\n4 5 6\n"),
+      DataSetFile("[Rows = 1][Inputs = 1][ExpectedOutputs = Labels]", "1 [a]\n"),
+      DataSetFile("[Rows = 1][Inputs = 1][ExpectedOutputs = 1][GeneratedOutputs = 2]", "1 2 3 4\n"),
+      DataSetFile("[Rows = 0][Inputs = 0]", ""),
+      DataSetFile("[Inputs = 2]", "1 2\n"),
+      DataSetFile("[Rows = 2000000000]\n[Inputs = 1000]", "1 2\n"),
+      "[Data] 1",
+  };
+  for (const std::string& StrText : DyaStrTexts) {
+    const std::string StrPath = WriteFile("header.dat", StrText);
+    const std::string StrPlanned = Outcome([&] {
+      FileTools::TRowSelection Seen{};
+      auto FunPlan = [](void* PtrContext, FileTools::TRowSelection* PtrSelection) {
+        *static_cast<FileTools::TRowSelection*>(PtrContext) = *PtrSelection;
+      };
+      Tools.LoadDataSetRows(StrPath.c_str(), FunPlan, &Seen);
+      return Described(Seen);
+    });
+    const std::string StrHeader = Outcome([&] {
+      FileTools::TRowSelection Header;
+      Header.MbrPtrDatTarget = reinterpret_cast<Data*>(&Header);
+      EXPECT_EQ(Tools.LoadDataSetHeader(StrPath.c_str(), &Header), SUCCESS);
+      return Described(Header);
+    });
+    EXPECT_EQ(StrHeader, StrPlanned) << StrText;
+  }
+  const std::string StrBrokenRow =
+      WriteFile("broken.dat", DataSetFile("[Rows = 2][Inputs = 1]", "1\nx\n"));
+  FileTools::TRowSelection Header{};
+  EXPECT_EQ(Tools.LoadDataSetHeader(StrBrokenRow.c_str(), &Header), SUCCESS);
+  EXPECT_EQ(Header.MbrNdxRows, 2);
+  Header.MbrNdxRows = 7;
+  EXPECT_EQ(Tools.LoadDataSetHeader(PathOf("missing.dat").c_str(), &Header), OPEN_FAILED);
+  EXPECT_EQ(Header.MbrNdxRows, 7);
+}
+
 // Number texts of every form the reader takes: plain and exponent forms,
 // zeros in front and behind, more digits than a double holds, magnitudes
 // beyond the exact fast conversion, subnormals, overflow, and the forms
