@@ -4,8 +4,7 @@
 #include <cstddef>
 #include <istream>
 #include <memory>
-#include <string>
-#include <string_view>
+#include <ostream>
 
 class Data;
 class TKQstructure;
@@ -187,8 +186,8 @@ class FileTools {
   void WriteNumberEntry(std::ostream& Out, const char* StrKey, double DblValue, int NdxPrecision,
                         bool BlnBracket);
 
-  // ---- Data-set files. Each operation opens the file by name and closes it
-  // before it returns, also when an error passes out. A place is where a new
+  // ---- Data-set files. Each operation opens the file by name once and
+  // closes it before it returns, also when an error passes out. A place is where a new
   // Data is stored; what is stored there is the caller's, also when an error
   // passes out (the data sets then hold the rows read before the error).
 
@@ -231,15 +230,15 @@ class FileTools {
     // Moves the row of every slot s to slot DyaNdxTo[s]; DyaNdxTo holds
     // Slots() entries, a permutation of the slots. Throws std::bad_alloc.
     void PermuteSlots(const int* DyaNdxTo);
-
-   private:
-    friend class FileTools;
-    // The numbers of the row in NdxSlot (0 <= NdxSlot < Slots()): its
-    // inputs, then its outputs.
+    // The numbers of the row in NdxSlot (0 <= NdxSlot < Slots()), Inputs()
+    // and then Outputs() of them, in written form: for the library's reader
+    // and writer, which alone know the form. Null when the rows hold no
+    // numbers.
     unsigned long long* Row(int NdxSlot) const {
       return MbrDyaLngNumbers.get() + static_cast<std::size_t>(NdxSlot) * MbrNdxColumns;
     }
 
+   private:
     struct TFree {
       void operator()(void* PtrBlock) const;
     };
@@ -359,6 +358,31 @@ class FileTools {
   // Appends the two end tags. Returns SUCCESS or OPEN_FAILED.
   int WriteDataSetEnd(const char* StrFileName);
 
+  // ---- Saving into a destination that the caller holds open: the bytes go
+  // to the caller's function instead of a file the library opens by name.
+
+  // Called by the saves below with the caller's context and the next
+  // NdxBytes (> 0) bytes at PtrBytes, in order, in blocks of at most 64 KiB.
+  // Returns 0 once all of them are written, or a nonzero reason (such as an
+  // errno value) why they could not be; after a failure it is not called
+  // again.
+  typedef int (*TWriteBytes)(void* PtrContext, const char* PtrBytes, int NdxBytes);
+
+  // Writes the bytes that SaveDataSet writes into a file for PtrDatExpected
+  // and (when given) PtrDatGenerated, through FunWrite with PtrContext.
+  // Returns SUCCESS; BAD_ROW_COUNT and BAD_FORMAT as SaveDataSet, before any
+  // byte is written; OPEN_FAILED when FunWrite failed, with its reason in
+  // *PtrNdxReason (when given; 0 on every other return). A TException of the
+  // data sets passes out.
+  int SaveDataSetThrough(TWriteBytes FunWrite, void* PtrContext, Data* PtrDatExpected, Data* PtrDatGenerated,
+                         int* PtrNdxReason);
+
+  // Writes the bytes that SaveWrittenRows writes into a file for PtrRows,
+  // through FunWrite with PtrContext. Returns SUCCESS, or OPEN_FAILED when
+  // FunWrite failed, with its reason in *PtrNdxReason (when given; 0 after
+  // SUCCESS).
+  int SaveWrittenRowsThrough(TWriteBytes FunWrite, void* PtrContext, const TWrittenRows* PtrRows, int* PtrNdxReason);
+
   // Writes "[", each label as "name " (value exactly 1.0) or "name=value "
   // (value "%.*f" at precision 9), then "] ".
   void WriteLabelList(std::ostream& Out, const TLabelList* PtrLabels);
@@ -383,298 +407,8 @@ class FileTools {
                        Data** PtrDatExpected);
 
   // Scratch space in which the tokenizer gathers a word; longer words
-  // continue in growable storage.
+  // continue in storage of the reader's own, for the call.
   char MbrStrToken[1024];
-
-  // ---- The reading machinery, written once over a character source.
-  //
-  // A source delivers bytes as 0..255 and CHR_END at the end of the input
-  // (Get), looks at the next one without consuming it (Peek), puts back the
-  // byte just got (Unget, one at most), counts the bytes consumed (Consumed)
-  // and, for error places and chunked reading, tells and sets its absolute
-  // position and its total size (-1 when unknown). TStreamSource reads a
-  // stream's buffer directly; TBufferSource reads a block of memory.
-  static constexpr int CHR_END = -1;
-
-  class TStreamSource {
-   public:
-    explicit TStreamSource(std::istream& In)
-        : MbrPtrStream(&In), MbrPtrBuffer(In.good() ? In.rdbuf() : nullptr), MbrLngConsumed(0) {}
-    int Get() {
-      if (MbrPtrBuffer == nullptr) return CHR_END;
-      const int ChrNext = MbrPtrBuffer->sbumpc();
-      if (ChrNext == std::char_traits<char>::eof()) return CHR_END;
-      ++MbrLngConsumed;
-      return ChrNext;
-    }
-    int Peek() {
-      if (MbrPtrBuffer == nullptr) return CHR_END;
-      const int ChrNext = MbrPtrBuffer->sgetc();
-      return ChrNext == std::char_traits<char>::eof() ? CHR_END : ChrNext;
-    }
-    void Unget() {
-      MbrPtrBuffer->sungetc();
-      --MbrLngConsumed;
-    }
-    long long Consumed() const { return MbrLngConsumed; }
-    long long Tell();
-    bool Seek(long long LngPosition);
-    long long Size();
-    // Line and column of absolute position LngPosition; false when unknown.
-    bool Locate(long long LngPosition, int* PtrNdxLine, int* PtrNdxColumn);
-    std::istream* Stream() const { return MbrPtrStream; }
-
-   private:
-    std::istream* MbrPtrStream;
-    std::streambuf* MbrPtrBuffer;
-    long long MbrLngConsumed;
-  };
-
-  // Sources that hold their bytes in memory also offer them in runs: Here()
-  // to Limit() are the next bytes, in order, without consuming them (an empty
-  // run only at the end of the input, after Peek), and Advance(p) consumes
-  // the bytes up to p within that run. The tokenizer scans words in runs.
-  class TBufferSource {
-   public:
-    TBufferSource(const char* PtrBegin, std::size_t NdxSize)
-        : MbrPtrBegin(PtrBegin), MbrPtrNext(PtrBegin), MbrPtrEnd(PtrBegin + NdxSize) {}
-    int Get() { return MbrPtrNext < MbrPtrEnd ? static_cast<unsigned char>(*MbrPtrNext++) : CHR_END; }
-    int Peek() const { return MbrPtrNext < MbrPtrEnd ? static_cast<unsigned char>(*MbrPtrNext) : CHR_END; }
-    void Unget() { --MbrPtrNext; }
-    const char* Here() const { return MbrPtrNext; }
-    const char* Limit() const { return MbrPtrEnd; }
-    void Advance(const char* PtrTo) { MbrPtrNext = PtrTo; }
-    long long Consumed() const { return MbrPtrNext - MbrPtrBegin; }
-    long long Tell() const { return MbrPtrNext - MbrPtrBegin; }
-    bool Seek(long long LngPosition);
-    long long Size() const { return MbrPtrEnd - MbrPtrBegin; }
-    bool Locate(long long LngPosition, int* PtrNdxLine, int* PtrNdxColumn) const;
-    std::istream* Stream() const { return nullptr; }
-
-   private:
-    const char* MbrPtrBegin;
-    const char* MbrPtrNext;
-    const char* MbrPtrEnd;
-  };
-
-  // A stream read in large blocks into memory of its own, from the stream's
-  // position at construction on, so that the bytes are taken from memory
-  // rather than one call per byte. Only NdxBlock bytes (and one byte kept
-  // for Unget) are held at a time, whatever the stream's size. It reads ahead
-  // of what it has delivered, so the stream's own position means nothing
-  // while it is in use: for streams that the library opened itself.
-  // Positions (Tell, Seek, Size, Locate) are the stream's; Seek keeps the
-  // Consumed() count, as the stream source does.
-  class TBlockSource {
-   public:
-    TBlockSource(std::istream& In, std::size_t NdxBlock);
-    int Get() {
-      if (MbrPtrNext == MbrPtrEnd && !Refill()) return CHR_END;
-      return static_cast<unsigned char>(*MbrPtrNext++);
-    }
-    int Peek() {
-      if (MbrPtrNext == MbrPtrEnd && !Refill()) return CHR_END;
-      return static_cast<unsigned char>(*MbrPtrNext);
-    }
-    void Unget() { --MbrPtrNext; }
-    const char* Here() const { return MbrPtrNext; }
-    const char* Limit() const { return MbrPtrEnd; }
-    void Advance(const char* PtrTo) { MbrPtrNext = PtrTo; }
-    long long Consumed() const { return MbrLngOriginConsumed + (MbrPtrNext - MbrPtrOrigin); }
-    long long Tell() const {
-      return MbrLngOriginPosition < 0 ? -1 : MbrLngOriginPosition + (MbrPtrNext - MbrPtrOrigin);
-    }
-    bool Seek(long long LngPosition);
-    long long Size();
-    bool Locate(long long LngPosition, int* PtrNdxLine, int* PtrNdxColumn);
-    std::istream* Stream() const { return MbrPtrStream; }
-
-   private:
-    // Reads the next block; false at the end of the stream.
-    bool Refill();
-
-    std::istream* MbrPtrStream;
-    std::streambuf* MbrPtrBuffer;         // null when the stream was not good
-    std::unique_ptr<char[]> MbrDyaChrBlock;  // one kept byte, then NdxBlock bytes
-    std::size_t MbrNdxBlock;
-    const char* MbrPtrOrigin;             // where the block read last begins
-    const char* MbrPtrNext;
-    const char* MbrPtrEnd;
-    long long MbrLngOriginConsumed;       // Consumed() at MbrPtrOrigin
-    long long MbrLngOriginPosition;       // the stream position of MbrPtrOrigin, -1 unknown
-  };
-
- private:
-  // An element whose texts are released with it. LngMark is the source's
-  // Consumed() count at the element's first character, for error places.
-  struct TElement {
-    int kind = None;
-    std::unique_ptr<char[]> name;
-    std::unique_ptr<char[]> value;
-    bool open = false;
-    long long LngMark = 0;
-  };
-
-  // A token as the tokenizer delivers it inside the library: a view into the
-  // scratch space (valid until the next token) and the Consumed() count at its
-  // first character.
-  struct TToken {
-    std::string_view text;  // empty at the end of the input
-    long long LngMark;
-  };
-
-  template <class TSource>
-  [[noreturn]] void Fail(TSource& Src, long long LngMark, const char* StrMessage);
-  template <class TSource>
-  [[noreturn]] void FailAtEnd(TSource& Src, const char* StrMessage);
-  template <class TSource>
-  void SkipCommentIn(TSource& Src);
-  template <class TSource>
-  TToken NextToken(TSource& Src);
-  template <class TSource>
-  void SkipSeparators(TSource& Src);
-  template <class TSource>
-  TElement ReadElementIn(TSource& Src, const char* StrBlockdef, bool BlnList);
-  template <class TSource>
-  TElement ElementFromToken(TSource& Src, TToken Tok, const char* StrBlockdef, bool BlnList);
-  // The next number of a data row. Without BlnValue the number is checked
-  // exactly as with it (the same accepted texts, the same errors and places)
-  // but its value may not be made: 0 may come back instead.
-  template <class TSource, bool BlnValue = true>
-  double ReadNumberIn(TSource& Src, const char* StrBlockdef);
-  // The next number of a data row, checked as ReadNumberIn checks it, in
-  // the written form of TWrittenRows.
-  template <class TSource>
-  unsigned long long ReadNumberWrittenIn(TSource& Src, const char* StrBlockdef);
-  // The general way of both: the number as the tokenizer delivers it.
-  template <class TSource>
-  double ReadNumberTokenIn(TSource& Src, const char* StrBlockdef);
-  template <class TSource>
-  std::unique_ptr<char[]> ExpectBlockStartIn(TSource& Src, TElement& Elt, const char* StrName);
-  template <class TSource>
-  void ExpectBlockEndIn(TSource& Src, const TElement& Elt);
-  template <class TSource>
-  int ParseIntegerIn(TSource& Src, long long LngMark, const char* StrText);
-  template <class TSource>
-  double ParseNumberIn(TSource& Src, long long LngMark, std::string_view StrText);
-  template <class TSource>
-  TElement TakeElement(TSource& Src, Element Elt);
-
-  // An entry of key StrKey handed in by a caller, or the error
-  // "[StrKey = StrValueKind] expected" (followed by the element's name when
-  // BlnAppendName).
-  TElement TakeEntry(TStreamSource& Src, Element Elt, const char* StrKey, const char* StrValueKind,
-                     bool BlnAppendName);
-
-  // What a data-set file's header says, and the names of its two blocks.
-  // Output counts of labels are 0 with the labels flag set.
-  struct TLayout {
-    int NdxInputs = 0;
-    int NdxExpected = 0;
-    int NdxGenerated = 0;
-    int NdxErrors = 0;
-    int NdxRows = -1;
-    bool BlnExpectedLabels = false;
-    bool BlnGeneratedLabels = false;
-    long long LngRowsMark = 0;  // where the Rows entry stands
-    std::unique_ptr<char[]> StrSetName;
-    std::unique_ptr<char[]> StrDataName;
-  };
-
-  // The data-set layer over a source.
-  template <class TSource>
-  int ReadHeaderIn(TSource& Src, int* PtrNdxInputs, int* PtrNdxExpected, int* PtrNdxGenerated,
-                   int* PtrNdxErrors, int* PtrNdxRows, TElement* PtrEnded, long long* PtrLngRowsMark);
-  template <class TSource>
-  void ReadLayoutIn(TSource& Src, TLayout* PtrLayout);
-  template <class TSource>
-  bool LabelListFollows(TSource& Src);
-  template <class TSource>
-  void ReadLabelListIn(TSource& Src, TLabelList* PtrLabels);
-  // With PtrSelection given, rows go to its target and slots (LoadDataSetRows)
-  // instead of being appended to the two data sets, which are then null.
-  template <class TSource>
-  void ReadRowsIn(TSource& Src, const TLayout& Layout, int NdxRows, Data* PtrDatFileData1,
-                  Data* PtrDatFileData2, const TRowSelection* PtrSelection);
-  template <class TSource>
-  bool RowsFitIn(TSource& Src, const TLayout& Layout, int NdxRows, long long LngMark);
-  template <class TSource>
-  void ReadBodyIn(TSource& Src, const TLayout& Layout, int NdxRows, long long LngMark,
-                  Data** PtrDatExpected, Data** PtrDatGenerated);
-  template <class TSource>
-  void ReadEndTagsIn(TSource& Src, const TLayout& Layout);
-  template <class TSource>
-  void LoadDataSetsIn(TSource& Src, Data** PtrDatExpected, Data** PtrDatGenerated);
-  template <class TSource>
-  bool LoadDataSetRowsIn(TSource& Src, TRowPlanner FunPlan, void* PtrContext);
-  // The header part of LoadDataSetRowsIn: the selection before the planner
-  // is called; false when the rows hold nothing to read.
-  template <class TSource>
-  bool ReadSelectionIn(TSource& Src, TLayout* PtrLayout, TRowSelection* PtrSelection);
-
-  // Text on its way to a stream: gathered in a block that is written out
-  // when it grows large and when the object ends; numbers are formatted in
-  // place, without a stream per value.
-  class TTextOut {
-   public:
-    explicit TTextOut(std::ostream& Out);
-    // Writes what is left.
-    ~TTextOut();
-    TTextOut(const TTextOut&) = delete;
-    TTextOut& operator=(const TTextOut&) = delete;
-    void Put(char ChrText) {
-      *MbrPtrNext++ = ChrText;
-      if (MbrPtrNext >= MbrPtrFull) Flush();
-    }
-    void Put(std::string_view StrText);
-    // At most 15 significant digits in general notation, as a stream at
-    // precision 15 writes the value ("0.5", "1", "1e-07").
-    void PutGeneral(double DblValue);
-    // Fixed notation with NdxPrecision digits after the point ("%.*f"), in full.
-    void PutFixed(double DblValue, int NdxPrecision);
-    // A number in the written form of TWrittenRows, as PutGeneral writes
-    // its value.
-    void PutWritten(unsigned long long LngWritten);
-    // A row of an unlabelled data set in written form, as the writer lays it
-    // out: NdxInputs numbers then NdxOutputs numbers of DyaLngNumbers, each
-    // followed by a blank, two blanks between the groups, a line end.
-    void PutWrittenRow(const unsigned long long* DyaLngNumbers, int NdxInputs, int NdxOutputs);
-    // The most bytes PutWrittenRow writes for a row of NdxInputs and
-    // NdxOutputs numbers (both >= 0).
-    static std::size_t WrittenRowBound(int NdxInputs, int NdxOutputs);
-    // Decimal digits, "-" when negative ("%ld").
-    void PutInteger(int NdxValue);
-    // Writes the block to the stream; false once the stream has failed.
-    bool Flush();
-
-   private:
-    static constexpr std::size_t NDX_BLOCK = 1 << 16;
-    // Room past a full block for one number and one character, which are
-    // formatted in place before the block is written out.
-    static constexpr std::size_t NDX_SLACK = 64;
-    std::ostream* MbrPtrOut;
-    std::unique_ptr<char[]> MbrDyaChrBlock;  // NDX_BLOCK + NDX_SLACK bytes
-    char* MbrPtrNext;                        // where the next byte goes
-    char* MbrPtrFull;                        // NDX_BLOCK bytes in: time to write out
-  };
-
-  void EmitBlockStart(TTextOut& Out, std::string_view StrName, bool BlnBracket);
-  void EmitEndTag(TTextOut& Out, const char* StrName);
-  void EmitFormatVersion(TTextOut& Out);
-  void EmitEntryKey(TTextOut& Out, std::string_view StrKey, bool BlnBracket);
-  void EmitEntryClose(TTextOut& Out, bool BlnBracket);
-  void EmitTextEntry(TTextOut& Out, std::string_view StrKey, std::string_view StrValue,
-                     bool BlnBracket);
-  void EmitIntegerEntry(TTextOut& Out, std::string_view StrKey, int NdxValue, bool BlnBracket);
-  void EmitNumberEntry(TTextOut& Out, std::string_view StrKey, double DblValue, int NdxPrecision,
-                       bool BlnBracket);
-  void EmitLabelList(TTextOut& Out, const TLabelList* PtrLabels);
-
-  // Words longer than MbrStrToken continue here.
-  std::string MbrStrLongToken;
-
-  // The unit tests reach the reading machinery over both sources.
-  friend class FileToolsTestAccess;
 };
 
 #endif

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -352,6 +353,75 @@ TEST_F(FilerTest, WriterReportsWhatItCannotDo) {
   if (std::filesystem::exists("/dev/full")) {
     EXPECT_EQ(Tools.SaveDataSet("/dev/full", DatThree.get(), nullptr, nullptr), OPEN_FAILED);
   }
+}
+
+// Saving through the caller's function: the bytes of the file SaveDataSet
+// writes, the statuses it gives before any byte, and a failed write with
+// the function's reason, after which the function is not called again.
+TEST_F(FilerTest, SavesThroughTheCallersFunction) {
+  struct TSink {
+    std::string StrBytes;
+    std::size_t NdxFailAfter = std::string::npos;  // a write that would pass this many bytes fails
+    int NdxCalls = 0;
+    int NdxCallsAfterFailure = 0;
+    bool BlnFailed = false;
+  };
+  auto FunWrite = [](void* PtrContext, const char* PtrBytes, int NdxBytes) {
+    TSink& Sink = *static_cast<TSink*>(PtrContext);
+    ++Sink.NdxCalls;
+    Sink.NdxCallsAfterFailure += Sink.BlnFailed;
+    EXPECT_GT(NdxBytes, 0);
+    EXPECT_LE(NdxBytes, 1 << 17);
+    if (Sink.StrBytes.size() + static_cast<std::size_t>(NdxBytes) > Sink.NdxFailAfter) {
+      Sink.BlnFailed = true;
+      return ENOSPC;
+    }
+    Sink.StrBytes.append(PtrBytes, static_cast<std::size_t>(NdxBytes));
+    return 0;
+  };
+  // Rows enough for several blocks, labelled and not.
+  const std::unique_ptr<Data> DatPlain = MakeData(9000, 4, 2, false, 0.5);
+  const std::unique_ptr<Data> DatLabelled = MakeData(300, 2, 0, true, -3.25);
+  for (Data* PtrDat : {DatPlain.get(), DatLabelled.get()}) {
+    ASSERT_EQ(Tools.SaveDataSet(PathOf("saved.dat").c_str(), PtrDat, nullptr, nullptr), SUCCESS);
+    TSink Sink;
+    int NdxReason = -7;
+    EXPECT_EQ(Tools.SaveDataSetThrough(FunWrite, &Sink, PtrDat, nullptr, &NdxReason), SUCCESS);
+    EXPECT_EQ(NdxReason, 0);
+    EXPECT_TRUE(Sink.StrBytes == ReadFile(PathOf("saved.dat")));
+
+    TSink Failing;
+    Failing.NdxFailAfter = Sink.StrBytes.size() / 2;
+    EXPECT_EQ(Tools.SaveDataSetThrough(FunWrite, &Failing, PtrDat, nullptr, &NdxReason), OPEN_FAILED);
+    EXPECT_EQ(NdxReason, ENOSPC);
+    EXPECT_EQ(Failing.NdxCallsAfterFailure, 0);
+    EXPECT_EQ(Failing.StrBytes, Sink.StrBytes.substr(0, Failing.StrBytes.size()));
+  }
+
+  // Rows in written form, as SaveWrittenRows writes them into a file.
+  FileTools::TWrittenRows Rows(3, 2, 1);
+  ASSERT_EQ(Tools.SaveWrittenRows(PathOf("written.dat").c_str(), &Rows), SUCCESS);
+  TSink Written;
+  EXPECT_EQ(Tools.SaveWrittenRowsThrough(FunWrite, &Written, &Rows, nullptr), SUCCESS);
+  EXPECT_EQ(Written.StrBytes, ReadFile(PathOf("written.dat")));
+  TSink Refusing;
+  Refusing.NdxFailAfter = 0;
+  int NdxReason = 0;
+  EXPECT_EQ(Tools.SaveWrittenRowsThrough(FunWrite, &Refusing, &Rows, &NdxReason), OPEN_FAILED);
+  EXPECT_EQ(NdxReason, ENOSPC);
+  EXPECT_EQ(Refusing.NdxCalls, 1);
+
+  // Refusals come before any byte.
+  Data DatBadName(1, 1, 0, true);
+  const double DyaRow[] = {1.0};
+  TLabelList BadLabels("two words", 1.0);
+  DatBadName.AppendRow(DyaRow, nullptr, &BadLabels);
+  TSink Untouched;
+  NdxReason = -7;
+  EXPECT_EQ(Tools.SaveDataSetThrough(FunWrite, &Untouched, &DatBadName, nullptr, &NdxReason), BAD_FORMAT);
+  EXPECT_EQ(Tools.SaveDataSetThrough(FunWrite, &Untouched, nullptr, nullptr, &NdxReason), BAD_ROW_COUNT);
+  EXPECT_EQ(NdxReason, 0);
+  EXPECT_EQ(Untouched.NdxCalls, 0);
 }
 
 // ---- the header

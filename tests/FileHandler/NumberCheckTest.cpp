@@ -18,7 +18,7 @@
 #include "Working/Common/Random.h"
 #include "Working/DataObject/Data.h"
 #include "Working/FileHandler/FileTools.h"
-#include "tests/FileHandler/FileToolsTestAccess.h"
+#include "tests/FileHandler/SourceReaders.h"
 
 namespace {
 
@@ -69,22 +69,20 @@ std::string Printable(const std::string& StrText) {
 
 // What reading NdxReads numbers of a data block does: where the source
 // stands after the last, or the error with its place.
-template <bool BlnValue, class TSource>
-std::string ReadNumbers(FileTools& Tools, TSource& Src, int NdxReads) {
+template <bool BlnValue, class TReader>
+std::string ReadNumbers(TReader& Reader, int NdxReads) {
   try {
-    for (int Ndx = 0; Ndx < NdxReads; ++Ndx) FileToolsTestAccess::Number<BlnValue>(Tools, Src, "Data");
-    return "read, " + std::to_string(Src.Consumed()) + " consumed";
+    for (int Ndx = 0; Ndx < NdxReads; ++Ndx) Reader.Parts.Syntax().template ReadNumber<BlnValue>("Data");
+    return "read, " + std::to_string(Reader.Src.Consumed()) + " consumed";
   } catch (const FileTools::Error& Err) {
     return std::to_string(Err.line) + ":" + std::to_string(Err.column) + ": " + Err.message;
   }
 }
 
 // A block source whose blocks are long enough for the wide check.
-struct WideBlockReader {
-  explicit WideBlockReader(const std::string& StrText) : In(StrText), Src(In, NDX_BLOCK) {}
+struct WideBlockReader : BlockReader {
   static constexpr std::size_t NDX_BLOCK = 64;
-  std::istringstream In;
-  FileTools::TBlockSource Src;
+  explicit WideBlockReader(const std::string& StrText) : BlockReader(StrText, NDX_BLOCK) {}
 };
 
 // Numbers that follow the text under test, so that the bytes at hand reach
@@ -100,11 +98,11 @@ class NumberCheckTest : public ::testing::Test {
   template <class TReader>
   void Compare(const std::string& StrText, int NdxReads) {
     StreamReader Reference(StrText);
-    const std::string StrWanted = ReadNumbers<true>(Tools, Reference.Src, NdxReads);
+    const std::string StrWanted = ReadNumbers<true>(Reference, NdxReads);
     TReader Valued(StrText);
     TReader Checked(StrText);
-    const std::string StrValued = ReadNumbers<true>(Tools, Valued.Src, NdxReads);
-    const std::string StrChecked = ReadNumbers<false>(Tools, Checked.Src, NdxReads);
+    const std::string StrValued = ReadNumbers<true>(Valued, NdxReads);
+    const std::string StrChecked = ReadNumbers<false>(Checked, NdxReads);
     if (StrChecked != StrWanted || StrValued != StrWanted) {
       DyaStrDifferences.push_back("\"" + Printable(StrText) + "\": checked \"" + StrChecked + "\", valued \"" +
                                   StrValued + "\", wanted \"" + StrWanted + "\"");
@@ -137,7 +135,6 @@ class NumberCheckTest : public ::testing::Test {
     EXPECT_TRUE(BlnSeenAccepted && BlnSeenRefused);
   }
 
-  FileTools Tools;
   std::vector<std::string> DyaStrDifferences;
   bool BlnSeenAccepted = false;
   bool BlnSeenRefused = false;

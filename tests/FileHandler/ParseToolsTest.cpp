@@ -14,7 +14,8 @@
 #include "Working/Common/Random.h"
 #include "Working/DataObject/Data.h"
 #include "Working/FileHandler/FileTools.h"
-#include "tests/FileHandler/FileToolsTestAccess.h"
+#include "Working/FileHandler/NumberText.h"
+#include "tests/FileHandler/SourceReaders.h"
 
 namespace {
 
@@ -27,6 +28,12 @@ struct OwnedElement {
   std::unique_ptr<char[]> value;
   bool open;
 };
+
+// The text of DblValue as the writer puts it into a row.
+std::string General(double DblValue) {
+  char DyaChrText[FileHandler::NDX_NUMBER_TEXT_MAX];
+  return std::string(DyaChrText, FileHandler::FormatGeneral15(DyaChrText, DblValue));
+}
 
 std::string Describe(const OwnedElement& Elt) {
   std::string StrText = std::to_string(Elt.kind);
@@ -43,7 +50,7 @@ class SyntaxTest : public ::testing::Test {
     TReader Reader(StrText);
     std::vector<std::string> DyaTokens;
     for (;;) {
-      std::string StrToken = FileToolsTestAccess::Token(Tools, Reader.Src);
+      std::string StrToken = std::string(Reader.Parts.Syntax().NextToken().text);
       if (StrToken.empty()) return DyaTokens;
       DyaTokens.push_back(StrToken);
     }
@@ -55,7 +62,7 @@ class SyntaxTest : public ::testing::Test {
     TReader Reader(StrText);
     std::vector<std::string> DyaElements;
     for (int Ndx = 0; Ndx < NdxCount; ++Ndx) {
-      const OwnedElement Elt(FileToolsTestAccess::Element(Tools, Reader.Src, StrBlockdef, BlnList));
+      const OwnedElement Elt(Reader.Parts.Syntax().ReadElement(StrBlockdef, BlnList).Release());
       DyaElements.push_back(Describe(Elt));
       if (Elt.kind == FileTools::End) break;
     }
@@ -67,7 +74,7 @@ class SyntaxTest : public ::testing::Test {
     TReader Reader(StrText);
     try {
       for (int Ndx = 0; Ndx < 8; ++Ndx) {
-        const OwnedElement Elt(FileToolsTestAccess::Element(Tools, Reader.Src, StrBlockdef, BlnList));
+        const OwnedElement Elt(Reader.Parts.Syntax().ReadElement(StrBlockdef, BlnList).Release());
         if (Elt.kind == FileTools::End) return "no error";
       }
     } catch (const FileTools::Error& Err) {
@@ -83,14 +90,12 @@ class SyntaxTest : public ::testing::Test {
     TReader Reader(StrFile);
     Data* PtrDatExpected = nullptr;
     Data* PtrDatGenerated = nullptr;
-    FileToolsTestAccess::LoadDataSets(Tools, Reader.Src, &PtrDatExpected, &PtrDatGenerated);
+    Reader.Parts.Reader.LoadDataSets(&PtrDatExpected, &PtrDatGenerated);
     std::unique_ptr<Data> DatExpected(PtrDatExpected);
     EXPECT_EQ(PtrDatGenerated, nullptr);
     delete PtrDatGenerated;
     return DatExpected;
   }
-
-  FileTools Tools;
 };
 
 using Readers = ::testing::Types<StreamReader, BufferReader, BlockReader>;
@@ -525,23 +530,23 @@ TEST(ParseToolsTest, WritesLabelListsThatReadBack) {
 }
 
 TEST(ParseToolsTest, ValuesAreWrittenAsTheStreamWritesThemAtPrecision15) {
-  EXPECT_EQ(FileToolsTestAccess::General(0.5), "0.5");
-  EXPECT_EQ(FileToolsTestAccess::General(1.0 / 3.0), "0.333333333333333");
-  EXPECT_EQ(FileToolsTestAccess::General(1e-7), "1e-07");
-  EXPECT_EQ(FileToolsTestAccess::General(-3.0), "-3");
+  EXPECT_EQ(General(0.5), "0.5");
+  EXPECT_EQ(General(1.0 / 3.0), "0.333333333333333");
+  EXPECT_EQ(General(1e-7), "1e-07");
+  EXPECT_EQ(General(-3.0), "-3");
   Common::SeedRandom(11);
   for (int Ndx = 0; Ndx < 20000; ++Ndx) {
     const double DblValue = (Common::Random() - 16384) / 37.0 *
                             std::pow(10.0, Common::Random() % 60 - 30);
     std::ostringstream Out;
     Out << std::setprecision(15) << DblValue;
-    ASSERT_EQ(FileToolsTestAccess::General(DblValue), Out.str());
+    ASSERT_EQ(General(DblValue), Out.str());
   }
   for (const double DblValue : {0.0, -0.0, 1e300, -1e-300, 123456789012345678.0, 1e15, 1e16,
                                 std::nan(""), -std::nan(""), double{INFINITY}, -double{INFINITY}}) {
     std::ostringstream Out;
     Out << std::setprecision(15) << DblValue;
-    EXPECT_EQ(FileToolsTestAccess::General(DblValue), Out.str());
+    EXPECT_EQ(General(DblValue), Out.str());
   }
   // Values of up to 15 significant digits, as files hold them, at every
   // magnitude and at the borders between the fixed and the exponent form
@@ -554,7 +559,7 @@ TEST(ParseToolsTest, ValuesAreWrittenAsTheStreamWritesThemAtPrecision15) {
                             std::pow(10.0, Common::Random() % 640 - 320) * (Ndx % 2 == 0 ? 1 : -1);
     std::ostringstream Out;
     Out << std::setprecision(15) << DblValue;
-    ASSERT_EQ(FileToolsTestAccess::General(DblValue), Out.str()) << DyaChrText;
+    ASSERT_EQ(General(DblValue), Out.str()) << DyaChrText;
   }
   for (const char* StrText :
        {"999999999999999", "999999999999999.4", "999999999999999.5", "1e15", "99999999999999.9",
@@ -564,7 +569,7 @@ TEST(ParseToolsTest, ValuesAreWrittenAsTheStreamWritesThemAtPrecision15) {
     const double DblValue = std::strtod(StrText, nullptr);
     std::ostringstream Out;
     Out << std::setprecision(15) << DblValue;
-    EXPECT_EQ(FileToolsTestAccess::General(DblValue), Out.str()) << StrText;
+    EXPECT_EQ(General(DblValue), Out.str()) << StrText;
   }
 }
 

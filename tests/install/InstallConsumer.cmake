@@ -1,7 +1,7 @@
 # Installs the build tree BUILD_DIR into a scratch prefix below WORK_DIR, checks
 # what landed there, then configures, builds and runs the project in
 # CONSUMER_DIR against it with find_package(blendrows). Offline and quick.
-cmake_minimum_required(VERSION 3.20)
+cmake_minimum_required(VERSION 3.25)
 
 function(run_step what)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
@@ -27,6 +27,15 @@ foreach(file bin/blendrows include/Working/FileHandler/FileTools.h
     message(FATAL_ERROR "not installed: ${file}")
   endif()
 endforeach()
+
+# The headers installed are the library's contract, and nothing internal.
+file(GLOB_RECURSE installed_headers RELATIVE "${prefix}/include" "${prefix}/include/*.h")
+list(SORT installed_headers)
+set(public_headers ${PUBLIC_HEADERS})
+list(SORT public_headers)
+if(NOT installed_headers STREQUAL public_headers)
+  message(FATAL_ERROR "installed headers: ${installed_headers}\nthe library's public headers: ${public_headers}")
+endif()
 
 set(flags "")
 if(SANITIZE)

@@ -1,9 +1,21 @@
-// Mixes two tiny classes in memory through the installed headers and library.
+// Mixes two tiny classes in memory through the installed headers and library,
+// and writes the mix through the data-set writer.
 #include <memory>
+#include <string>
 
 #include "Working/Common/Random.h"
 #include "Working/DataObject/Data.h"
 #include "Working/DataTools/DataManip/DataManip.h"
+#include "Working/FileHandler/FileTools.h"
+
+namespace {
+
+int Gather(void* PtrContext, const char* PtrBytes, int NdxBytes) {
+  static_cast<std::string*>(PtrContext)->append(PtrBytes, static_cast<std::size_t>(NdxBytes));
+  return 0;
+}
+
+}  // namespace
 
 int main() {
   std::unique_ptr<Data> PtrDatFirst(new Data(2, 1, 0, false));
@@ -16,5 +28,8 @@ int main() {
   Data* PtrDatMixed = nullptr;
   TDataManip::Blendrows(&PtrDatMixed, 2, DyaPtrDatClasses, DyaNdxRows);
   std::unique_ptr<Data> PtrDatResult(PtrDatMixed);
-  return PtrDatResult->MbrNdxRows == 3 ? 0 : 1;
+  FileTools Files;
+  std::string StrFile;
+  if (Files.SaveDataSetThrough(&Gather, &StrFile, PtrDatResult.get(), nullptr, nullptr) != SUCCESS) return 1;
+  return PtrDatResult->MbrNdxRows == 3 && StrFile.find("[Rows = 3]") != std::string::npos ? 0 : 1;
 }

@@ -1,0 +1,379 @@
+#ifndef WORKING_FILEHANDLER_DATASETREADER_H
+#define WORKING_FILEHANDLER_DATASETREADER_H
+
+// The data-set layer over the syntax reader: the header, the layout of the
+// two blocks, label lists, the rows of the data block into a row sink
+// (RowSinks.h), the end tags, and the loaders that the public operations of
+// Filer.cpp open a file for. Written once, for every source. Internal to the
+// library.
+
+#include <cassert>
+#include <memory>
+#include <vector>
+
+#include "Working/Common/StrCaseCmp.h"
+#include "Working/DataObject/Data.h"
+#include "Working/FileHandler/FileTools.h"
+#include "Working/FileHandler/RowSinks.h"
+#include "Working/FileHandler/SyntaxReader.h"
+
+namespace FileHandler {
+
+// What a data-set file's header says, and the names of its two blocks.
+// Output counts of labels are 0 with the labels flag set.
+struct TLayout {
+  int NdxInputs = 0;
+  int NdxExpected = 0;
+  int NdxGenerated = 0;
+  int NdxErrors = 0;
+  int NdxRows = -1;
+  bool BlnExpectedLabels = false;
+  bool BlnGeneratedLabels = false;
+  long long LngRowsMark = 0;  // where the Rows entry stands
+  std::unique_ptr<char[]> StrSetName;
+  std::unique_ptr<char[]> StrDataName;
+
+  // The file has an expected half: LoadDataSet makes a data set for it.
+  bool HasExpected() const { return NdxInputs != 0 || NdxExpected != 0 || BlnExpectedLabels; }
+  // The file has a generated half: LoadDataSet refuses it.
+  bool HasGenerated() const { return NdxGenerated != 0 || NdxErrors != 0 || BlnGeneratedLabels; }
+};
+
+// The data sets of a file of this layout, with capacity NdxCapacity: one
+// for the expected half and one for the generated half, each only when the
+// file has that half. The row cursors start on the newest row.
+inline void MakeDataSets(const TLayout& Layout, int NdxCapacity, Data** PtrDatExpected, Data** PtrDatGenerated) {
+  if (Layout.HasExpected()) {
+    *PtrDatExpected = new Data(NdxCapacity, Layout.NdxInputs, Layout.NdxExpected, Layout.BlnExpectedLabels);
+    (*PtrDatExpected)->MbrNdxCursor = (*PtrDatExpected)->MbrNdxLastRow;
+  }
+  if (Layout.HasGenerated()) {
+    *PtrDatGenerated = new Data(NdxCapacity, Layout.NdxGenerated, Layout.NdxErrors, Layout.BlnGeneratedLabels);
+    (*PtrDatGenerated)->MbrNdxCursor = (*PtrDatGenerated)->MbrNdxLastRow;
+  }
+}
+
+template <class TSource>
+class TDataSetReader {
+ public:
+  // Reads Src; both Src and DyaChrToken (FileTools::MbrStrToken) must
+  // outlive the reader.
+  TDataSetReader(TSource& Src, TTokenScratch& DyaChrToken) : MbrSyntax(Src, DyaChrToken) {}
+
+  TSyntaxReader<TSource>& Syntax() { return MbrSyntax; }
+
+  // The header entries after the "[DataSet]" block start, as
+  // FileTools::ReadDataSetHeader reads them; *PtrLngRowsMark (when given)
+  // receives where the Rows entry stands.
+  int ReadHeader(int* PtrNdxInputs, int* PtrNdxExpected, int* PtrNdxGenerated, int* PtrNdxErrors,
+                 int* PtrNdxRows, TElement* PtrEnded, long long* PtrLngRowsMark);
+
+  // The data-set block start, the header and the data block start.
+  void ReadLayout(TLayout* PtrLayout);
+
+  // One label list, "[" consumed here, into *PtrLabels.
+  void ReadLabelList(TLabelList* PtrLabels);
+
+  // False when rows of NdxRows hold nothing (no data set, nothing to read).
+  // A row count that the rest of the source cannot hold is refused, before
+  // anything is allocated: every value takes at least one character and every
+  // label list two ("[]"). Sources of unknown size are not checked. LngMark
+  // names the place to blame.
+  bool RowsFit(const TLayout& Layout, int NdxRows, long long LngMark);
+
+  // Reads NdxRows rows into Sink. A row holds the inputs, the expected
+  // outputs, the generated outputs and the errors, each group as numbers
+  // unless it is labels; each label list stands either in the place of its
+  // group (as the writer puts it) or after all the row's numbers.
+  template <class TSink>
+  void ReadRows(const TLayout& Layout, int NdxRows, TSink& Sink);
+
+  // Makes the data sets for NdxRows rows and reads the rows into them.
+  void ReadBody(const TLayout& Layout, int NdxRows, long long LngMark, Data** PtrDatExpected,
+                Data** PtrDatGenerated);
+
+  // The end tags of the data block and of the data-set block, then the end.
+  void ReadEndTags(const TLayout& Layout);
+
+  // A whole file into the places, which are the caller's from the start.
+  void LoadDataSets(Data** PtrDatExpected, Data** PtrDatGenerated);
+
+  // The header of a file as FileTools::LoadDataSetRows hands it to its
+  // planner; false when the rows hold nothing to read.
+  bool ReadSelection(TLayout* PtrLayout, FileTools::TRowSelection* PtrSelection);
+
+  // A whole file, its expected rows where FunPlan says (see
+  // FileTools::LoadDataSetRows). Returns whether the file has a generated half.
+  bool LoadDataSetRows(FileTools::TRowPlanner FunPlan, void* PtrContext);
+
+ private:
+  // After the inputs of a row (and, for generated labels, after the expected
+  // part) a label list may stand where the writer puts it.
+  bool LabelListFollows();
+
+  TSyntaxReader<TSource> MbrSyntax;
+};
+
+template <class TSource>
+int TDataSetReader<TSource>::ReadHeader(int* PtrNdxInputs, int* PtrNdxExpected, int* PtrNdxGenerated,
+                                        int* PtrNdxErrors, int* PtrNdxRows, TElement* PtrEnded,
+                                        long long* PtrLngRowsMark) {
+  *PtrNdxInputs = 0;
+  *PtrNdxExpected = 0;
+  *PtrNdxGenerated = 0;
+  *PtrNdxErrors = 0;
+  *PtrNdxRows = -1;
+  int NdxStage = 0;
+  *PtrEnded = MbrSyntax.ReadElement(nullptr, false);
+  while (PtrEnded->kind == FileTools::Entry) {
+    if (PtrEnded->open) return BAD_FORMAT;
+    const char* StrKey = PtrEnded->name.get();
+    const char* StrValue = PtrEnded->value.get();
+    const long long LngMark = PtrEnded->LngMark;
+    const int NdxValue =
+        Common::strcasecmp(StrValue, "LABELS") == 0 ? -1 : MbrSyntax.ParseInteger(LngMark, StrValue);
+    if (NdxStage < 1 && Common::strcasecmp(StrKey, "INPUTS") == 0) {
+      if (NdxValue < 0) MbrSyntax.Fail(LngMark, "No labels in inputs");
+      *PtrNdxInputs = NdxValue;
+      NdxStage = 1;
+    } else if (NdxStage < 2 && Common::strcasecmp(StrKey, "EXPECTEDOUTPUTS") == 0) {
+      *PtrNdxExpected = NdxValue;
+      NdxStage = 2;
+    } else if (NdxStage < 3 && Common::strcasecmp(StrKey, "GENERATEDOUTPUTS") == 0) {
+      *PtrNdxGenerated = NdxValue;
+      NdxStage = 3;
+    } else if (NdxStage < 4 && Common::strcasecmp(StrKey, "ERROR") == 0) {
+      if (NdxValue < 0) MbrSyntax.Fail(LngMark, "No labels in inputs");
+      *PtrNdxErrors = NdxValue;
+      NdxStage = 4;
+    } else if (Common::strcasecmp(StrKey, "ROWS") == 0) {
+      if (NdxValue < 0) MbrSyntax.Fail(LngMark, "No labels in inputs");
+      *PtrNdxRows = NdxValue;
+      if (PtrLngRowsMark != nullptr) *PtrLngRowsMark = LngMark;
+    } else {
+      return BAD_FORMAT;
+    }
+    *PtrEnded = MbrSyntax.ReadElement(nullptr, false);
+  }
+  return SUCCESS;
+}
+
+template <class TSource>
+void TDataSetReader<TSource>::ReadLayout(TLayout* PtrLayout) {
+  TElement First = MbrSyntax.ReadElement(nullptr, false);
+  PtrLayout->StrSetName = MbrSyntax.ExpectBlockStart(First, "DATASET");
+  // The status is not examined: after a refused entry the element left is
+  // that entry, which the data block check below refuses.
+  TElement Ended;
+  ReadHeader(&PtrLayout->NdxInputs, &PtrLayout->NdxExpected, &PtrLayout->NdxGenerated, &PtrLayout->NdxErrors,
+             &PtrLayout->NdxRows, &Ended, &PtrLayout->LngRowsMark);
+  if (PtrLayout->NdxRows < 0) MbrSyntax.Fail(Ended.LngMark, "[Rows = <integer>] expected");
+  PtrLayout->StrDataName = MbrSyntax.ExpectBlockStart(Ended, "DATA");
+  PtrLayout->BlnExpectedLabels = PtrLayout->NdxExpected == -1;
+  PtrLayout->BlnGeneratedLabels = PtrLayout->NdxGenerated == -1;
+  if (PtrLayout->NdxExpected < 0) PtrLayout->NdxExpected = 0;
+  if (PtrLayout->NdxGenerated < 0) PtrLayout->NdxGenerated = 0;
+}
+
+// A label list begins with "[", which no number does. "[~" begins a list
+// too: the row still needs this list, so no end tag can stand here, while a
+// first label named "~a" is written as "[~a ".
+template <class TSource>
+bool TDataSetReader<TSource>::LabelListFollows() {
+  TSource& Src = MbrSyntax.Source();
+  for (;;) {
+    MbrSyntax.SkipSeparators();
+    const int ChrNext = Src.Peek();
+    if (ChrNext == '/') {
+      Src.Get();
+      if (Src.Peek() == '*') {
+        Src.Get();
+        MbrSyntax.SkipComment();
+        continue;
+      }
+      Src.Unget();
+      return false;
+    }
+    return ChrNext == '[';
+  }
+}
+
+template <class TSource>
+void TDataSetReader<TSource>::ReadLabelList(TLabelList* PtrLabels) {
+  TSource& Src = MbrSyntax.Source();
+  int ChrNext = CHR_END;
+  for (;;) {
+    MbrSyntax.SkipSeparators();
+    ChrNext = Src.Get();
+    // The comment skipper starts at the "*", as if the "/*" were "/" alone.
+    if (ChrNext != '/' || Src.Peek() != '*') break;
+    MbrSyntax.SkipComment();
+  }
+  if (ChrNext == CHR_END) MbrSyntax.FailAtEnd("Unexpected end of file");
+  if (ChrNext != '[') MbrSyntax.Fail(Src.Consumed() - 1, "Label list expected");
+  MbrSyntax.SkipSeparators();
+  const int ChrFirst = Src.Get();
+  if (ChrFirst == ']') return;
+  if (ChrFirst != CHR_END) Src.Unget();
+  for (;;) {
+    const TElement Elt = MbrSyntax.ReadElement(nullptr, true);
+    if (Elt.kind == FileTools::End) MbrSyntax.FailAtEnd("Unexpected end of file");
+    const double DblValue = Elt.kind == FileTools::Entry ? MbrSyntax.ParseNumber(Elt.LngMark, Elt.value.get()) : 1.0;
+    PtrLabels->AddLabel(Elt.name.get(), DblValue);
+    if (!Elt.open) return;
+  }
+}
+
+template <class TSource>
+bool TDataSetReader<TSource>::RowsFit(const TLayout& Layout, int NdxRows, long long LngMark) {
+  const long long LngPerRow = static_cast<long long>(Layout.NdxInputs) + Layout.NdxExpected +
+                              Layout.NdxGenerated + Layout.NdxErrors +
+                              2LL * (Layout.BlnExpectedLabels + Layout.BlnGeneratedLabels);
+  if (LngPerRow == 0) return false;
+  TSource& Src = MbrSyntax.Source();
+  const long long LngSize = Src.Size();
+  const long long LngHere = Src.Tell();
+  if (LngSize >= 0 && LngHere >= 0) {
+    const long long LngLeft = LngSize > LngHere ? LngSize - LngHere : 0;
+    if (NdxRows > LngLeft / LngPerRow) MbrSyntax.Fail(LngMark, "Row count larger than the file can hold");
+  }
+  return true;
+}
+
+template <class TSource>
+template <class TSink>
+void TDataSetReader<TSource>::ReadRows(const TLayout& Layout, int NdxRows, TSink& Sink) {
+  if (NdxRows == 0) return;
+  const bool BlnExpectedLabels = Layout.BlnExpectedLabels;
+  const bool BlnGeneratedLabels = Layout.BlnGeneratedLabels;
+  const char* StrDataName = Layout.StrDataName.get();
+  TRowValues Row;
+  Row.DyaDblInputs.resize(static_cast<std::size_t>(Layout.NdxInputs));
+  Row.DyaDblExpected.resize(static_cast<std::size_t>(Layout.NdxExpected));
+  Row.DyaDblGenerated.resize(static_cast<std::size_t>(Layout.NdxGenerated));
+  Row.DyaDblErrors.resize(static_cast<std::size_t>(Layout.NdxErrors));
+  // The numbers of a group as the row's use says; a row in written form has
+  // its inputs and expected outputs stored one after another at *PtrPtrWritten.
+  auto ReadNumbers = [&](int NdxKind, std::vector<double>& DyaDblValues, TWritten** PtrPtrWritten) {
+    if (NdxKind == ROW_WRITTEN) {
+      TWritten* PtrWritten = *PtrPtrWritten;
+      for (std::size_t Ndx = DyaDblValues.size(); Ndx > 0; --Ndx) *PtrWritten++ = MbrSyntax.ReadNumberWritten(StrDataName);
+      *PtrPtrWritten = PtrWritten;
+    } else if (NdxKind == ROW_VALUES) {
+      for (double& DblValue : DyaDblValues) DblValue = MbrSyntax.template ReadNumber<true>(StrDataName);
+    } else {
+      for (std::size_t Ndx = DyaDblValues.size(); Ndx > 0; --Ndx) MbrSyntax.template ReadNumber<false>(StrDataName);
+    }
+  };
+  // A group of numbers, or the label list standing in its place, if one does.
+  auto ReadGroup = [&](int NdxKind, bool BlnLabels, std::vector<double>& DyaDblValues, TWritten** PtrPtrWritten,
+                       TLabelList* PtrLabels, bool* PtrBlnHaveLabels) {
+    if (!BlnLabels) {
+      ReadNumbers(NdxKind, DyaDblValues, PtrPtrWritten);
+    } else if (LabelListFollows()) {
+      ReadLabelList(PtrLabels);
+      *PtrBlnHaveLabels = true;
+    }
+  };
+  constexpr int NDX_GENERATED_KIND = TSink::BLN_GENERATED_VALUES ? ROW_VALUES : ROW_CHECKED;
+  for (int NdxRow = 0; NdxRow < NdxRows; ++NdxRow) {
+    TLabelList ListExpected;
+    TLabelList ListGenerated;
+    bool BlnHaveExpected = false;
+    bool BlnHaveGenerated = false;
+    Sink.Prefetch(NdxRow);
+    const TRowUse Use = Sink.Use(NdxRow);
+    TWritten* PtrWritten = Use.MbrPtrWritten;
+    ReadNumbers(Use.MbrNdxKind, Row.DyaDblInputs, &PtrWritten);
+    ReadGroup(Use.MbrNdxKind, BlnExpectedLabels, Row.DyaDblExpected, &PtrWritten, &ListExpected, &BlnHaveExpected);
+    ReadGroup(NDX_GENERATED_KIND, BlnGeneratedLabels, Row.DyaDblGenerated, nullptr, &ListGenerated,
+              &BlnHaveGenerated);
+    ReadNumbers(NDX_GENERATED_KIND, Row.DyaDblErrors, nullptr);
+    Sink.TakeExpected(NdxRow, Row);
+    if (BlnExpectedLabels) {
+      if (!BlnHaveExpected) ReadLabelList(&ListExpected);
+      Sink.TakeExpectedLabels(NdxRow, &ListExpected);
+    }
+    Sink.TakeGenerated(NdxRow, Row);
+    if (BlnGeneratedLabels) {
+      if (!BlnHaveGenerated) ReadLabelList(&ListGenerated);
+      Sink.TakeGeneratedLabels(NdxRow, &ListGenerated);
+    }
+    Sink.TakeRow(NdxRow, Row, BlnExpectedLabels ? &ListExpected : nullptr);
+  }
+}
+
+template <class TSource>
+void TDataSetReader<TSource>::ReadBody(const TLayout& Layout, int NdxRows, long long LngMark,
+                                       Data** PtrDatExpected, Data** PtrDatGenerated) {
+  if (!RowsFit(Layout, NdxRows, LngMark)) return;
+  MakeDataSets(Layout, NdxRows, PtrDatExpected, PtrDatGenerated);
+  TAppendSink Sink(*PtrDatExpected, *PtrDatGenerated);
+  ReadRows(Layout, NdxRows, Sink);
+}
+
+template <class TSource>
+void TDataSetReader<TSource>::ReadEndTags(const TLayout& Layout) {
+  MbrSyntax.ExpectBlockEnd(MbrSyntax.ReadElement(Layout.StrDataName.get(), false));
+  MbrSyntax.ExpectBlockEnd(MbrSyntax.ReadElement(Layout.StrSetName.get(), false));
+  MbrSyntax.ExpectBlockEnd(MbrSyntax.ReadElement(nullptr, false));
+}
+
+template <class TSource>
+void TDataSetReader<TSource>::LoadDataSets(Data** PtrDatExpected, Data** PtrDatGenerated) {
+  TLayout Layout;
+  ReadLayout(&Layout);
+  ReadBody(Layout, Layout.NdxRows, Layout.LngRowsMark, PtrDatExpected, PtrDatGenerated);
+  ReadEndTags(Layout);
+}
+
+template <class TSource>
+bool TDataSetReader<TSource>::ReadSelection(TLayout* PtrLayout, FileTools::TRowSelection* PtrSelection) {
+  ReadLayout(PtrLayout);
+  const TLayout& Layout = *PtrLayout;
+  const bool BlnRows = RowsFit(Layout, Layout.NdxRows, Layout.LngRowsMark);
+  FileTools::TRowSelection Selection{};
+  Selection.MbrNdxRows = Layout.NdxRows;
+  Selection.MbrNdxInputs = Layout.NdxInputs;
+  Selection.MbrNdxOutputs = Layout.NdxExpected;
+  Selection.MbrBlnLabelled = Layout.BlnExpectedLabels;
+  Selection.MbrBlnExpected = Layout.HasExpected();
+  Selection.MbrBlnGenerated = Layout.HasGenerated();
+  Selection.MbrPtrDatTarget = nullptr;
+  Selection.MbrDyaNdxSlots = nullptr;
+  Selection.MbrPtrWrtTarget = nullptr;
+  *PtrSelection = Selection;
+  return BlnRows;
+}
+
+template <class TSource>
+bool TDataSetReader<TSource>::LoadDataSetRows(FileTools::TRowPlanner FunPlan, void* PtrContext) {
+  TLayout Layout;
+  FileTools::TRowSelection Selection;
+  const bool BlnRows = ReadSelection(&Layout, &Selection);
+  FunPlan(PtrContext, &Selection);
+  const int NdxRows = Layout.NdxRows;
+  if (Selection.MbrPtrDatTarget != nullptr) {
+    assert(Selection.MbrPtrWrtTarget == nullptr);
+    assert(Selection.MbrDyaNdxSlots != nullptr || NdxRows == 0);
+    assert(Selection.MbrPtrDatTarget->MbrNdxInputs == Layout.NdxInputs &&
+           Selection.MbrPtrDatTarget->MbrNdxOutputs == Layout.NdxExpected);
+    TSlotSink Sink(Selection.MbrPtrDatTarget, Selection.MbrDyaNdxSlots, NdxRows);
+    if (BlnRows) ReadRows(Layout, NdxRows, Sink);
+  } else if (Selection.MbrPtrWrtTarget != nullptr) {
+    assert(Selection.MbrDyaNdxSlots != nullptr || NdxRows == 0);
+    assert(Selection.MbrPtrWrtTarget->Inputs() == Layout.NdxInputs &&
+           Selection.MbrPtrWrtTarget->Outputs() == Layout.NdxExpected);
+    TWrittenSink Sink(Selection.MbrPtrWrtTarget, Selection.MbrDyaNdxSlots, NdxRows);
+    if (BlnRows) ReadRows(Layout, NdxRows, Sink);
+  } else {
+    TCheckSink Sink;
+    if (BlnRows) ReadRows(Layout, NdxRows, Sink);
+  }
+  ReadEndTags(Layout);
+  return Selection.MbrBlnGenerated;
+}
+
+}  // namespace FileHandler
+
+#endif

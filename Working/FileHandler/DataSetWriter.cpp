@@ -1,0 +1,159 @@
+// The data-set file as the writer lays it out.
+
+#include "Working/FileHandler/DataSetWriter.h"
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+#include "Working/DataObject/Data.h"
+#include "Working/FileHandler/RowSinks.h"
+
+namespace FileHandler {
+
+namespace {
+
+// A label name is written bare, so it reads back only when it is a word.
+bool IsWord(const char* StrName) {
+  if (StrName == nullptr || *StrName == '\0') return false;
+  for (const char* PtrChr = StrName; *PtrChr != '\0'; ++PtrChr) {
+    const unsigned char ChrByte = static_cast<unsigned char>(*PtrChr);
+    if (ChrByte < 33 || ChrByte > 126) return false;
+    for (const char ChrRefused : std::string_view(",[]/*=<>")) {
+      if (*PtrChr == ChrRefused) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int RowCountOf(const Data* PtrDatExpected, const Data* PtrDatGenerated, int* PtrNdxRows) {
+  int NdxRows = -1;
+  if (PtrDatExpected != nullptr) NdxRows = PtrDatExpected->MbrNdxRows;
+  if (PtrDatGenerated != nullptr) {
+    if (PtrDatExpected == nullptr) {
+      NdxRows = PtrDatGenerated->MbrNdxRows;
+    } else if (PtrDatGenerated->MbrNdxRows != NdxRows) {
+      return BAD_ROW_COUNT;
+    }
+  }
+  if (NdxRows < 0) return BAD_ROW_COUNT;
+  *PtrNdxRows = NdxRows;
+  return SUCCESS;
+}
+
+bool LabelNamesAreWords(Data* PtrDat) {
+  if (PtrDat == nullptr || !PtrDat->MbrBlnLabelled) return true;
+  for (int NdxRow = 0; NdxRow < PtrDat->MbrNdxRows; ++NdxRow) {
+    TLabelList* PtrLabels = nullptr;
+    PtrDat->GetLabels(NdxRow, &PtrLabels);
+    if (PtrLabels == nullptr) continue;
+    for (int NdxLabel = 0; NdxLabel < PtrLabels->MbrNdxLabels; ++NdxLabel) {
+      if (!IsWord(PtrLabels->MbrDyaLabels[NdxLabel].MbrStrName)) return false;
+    }
+  }
+  return true;
+}
+
+void WriteHeaderTo(TTextOut& Out, int NdxInputs, int NdxExpected, int NdxGenerated, int NdxErrors, int NdxRows) {
+  EmitFormatVersion(Out);
+  EmitBlockStart(Out, "DataSet", true);
+  EmitIntegerEntry(Out, "Rows", NdxRows, true);
+  EmitIntegerEntry(Out, "Inputs", NdxInputs, true);
+  if (NdxExpected == -1) {
+    EmitTextEntry(Out, "ExpectedOutputs", "Labels", true);
+  } else {
+    EmitIntegerEntry(Out, "ExpectedOutputs", NdxExpected, true);
+  }
+  if (NdxGenerated == -1) {
+    EmitTextEntry(Out, "GeneratedOutputs", "Labels", true);
+  } else {
+    EmitIntegerEntry(Out, "GeneratedOutputs", NdxGenerated, true);
+  }
+  EmitIntegerEntry(Out, "Error", NdxErrors, true);
+  Out.Put('\n');
+  EmitBlockStart(Out, "Data", true);
+}
+
+void WriteRowsTo(TTextOut& Out, Data* PtrDatExpected, Data* PtrDatGenerated, int NdxRows) {
+  std::vector<double> DyaDblValues;
+  auto PutValues = [&](Data* PtrDat, int NdxRow, bool BlnInputs) {
+    const int NdxColumns = BlnInputs ? PtrDat->MbrNdxInputs : PtrDat->MbrNdxOutputs;
+    if (NdxColumns <= 0) return;
+    DyaDblValues.resize(NdxColumns);
+    if (BlnInputs) {
+      PtrDat->GetInputRow(NdxRow, DyaDblValues.data());
+    } else {
+      PtrDat->GetOutputRow(NdxRow, DyaDblValues.data());
+    }
+    for (const double DblValue : DyaDblValues) {
+      Out.PutGeneral(DblValue);
+      Out.Put(' ');
+    }
+  };
+  auto PutLabels = [&](Data* PtrDat, int NdxRow) {
+    TLabelList* PtrLabels = nullptr;
+    PtrDat->GetLabels(NdxRow, &PtrLabels);
+    EmitLabelList(Out, PtrLabels);
+  };
+  for (int NdxRow = 0; NdxRow < NdxRows; ++NdxRow) {
+    // A shuffled table's rows lie anywhere in its storage: the values of a
+    // row a little ahead are asked for now, so that they are at hand when
+    // the row is written.
+    if (NdxRow + NDX_PREFETCH_AHEAD < NdxRows) {
+      PrefetchRow(PtrDatExpected, NdxRow + NDX_PREFETCH_AHEAD);
+      PrefetchRow(PtrDatGenerated, NdxRow + NDX_PREFETCH_AHEAD);
+    }
+    if (PtrDatExpected != nullptr) {
+      PutValues(PtrDatExpected, NdxRow, true);
+      Out.Put("  ");
+      if (PtrDatExpected->MbrBlnLabelled) {
+        PutLabels(PtrDatExpected, NdxRow);
+      } else {
+        PutValues(PtrDatExpected, NdxRow, false);
+      }
+    }
+    if (PtrDatGenerated != nullptr) {
+      Out.Put("  ");
+      if (PtrDatGenerated->MbrBlnLabelled) {
+        PutLabels(PtrDatGenerated, NdxRow);
+      } else {
+        PutValues(PtrDatGenerated, NdxRow, true);
+      }
+      Out.Put("  ");
+      PutValues(PtrDatGenerated, NdxRow, false);
+    }
+    Out.Put('\n');
+  }
+}
+
+void WriteWrittenRowsTo(TTextOut& Out, const FileTools::TWrittenRows* PtrRows, FileTools::TWriteProgress FunProgress,
+                        void* PtrContext) {
+  const int NdxSlots = PtrRows != nullptr ? PtrRows->Slots() : 0;
+  const int NdxInputs = PtrRows != nullptr ? PtrRows->Inputs() : 0;
+  const int NdxOutputs = PtrRows != nullptr ? PtrRows->Outputs() : 0;
+  // Parts of at most 8 MiB, with every number at its widest.
+  constexpr std::size_t NDX_PART_BYTES = std::size_t{8} << 20;
+  const int NdxPartRows =
+      static_cast<int>(std::max<std::size_t>(1, NDX_PART_BYTES / TTextOut::WrittenRowBound(NdxInputs, NdxOutputs)));
+  int NdxEnd = 0;
+  for (int NdxFirst = 0; NdxFirst < NdxSlots; NdxFirst = NdxEnd) {
+    NdxEnd = NdxSlots - NdxFirst > NdxPartRows ? NdxFirst + NdxPartRows : NdxSlots;
+    for (int NdxSlot = NdxFirst; NdxSlot < NdxEnd; ++NdxSlot) {
+      Out.PutWrittenRow(PtrRows->Row(NdxSlot), NdxInputs, NdxOutputs);
+    }
+    if (FunProgress != nullptr) {
+      if (!Out.Push()) break;
+      FunProgress(PtrContext);
+    }
+  }
+}
+
+void WriteEndTo(TTextOut& Out) {
+  EmitEndTag(Out, "Data");
+  Out.Put('\n');
+  EmitEndTag(Out, "DataSet");
+}
+
+}  // namespace FileHandler

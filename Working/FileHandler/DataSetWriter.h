@@ -1,0 +1,41 @@
+#ifndef WORKING_FILEHANDLER_DATASETWRITER_H
+#define WORKING_FILEHANDLER_DATASETWRITER_H
+
+// The data-set file as the writer lays it out: the header up to the "[Data]"
+// line, the rows of data sets or of rows in written form, and the end tags,
+// each into a text writer, so that a save writes all three through one open
+// destination. Internal to the library.
+
+#include "Working/FileHandler/FileTools.h"
+#include "Working/FileHandler/TextOut.h"
+
+class Data;
+
+namespace FileHandler {
+
+// The row count of the data sets to be written into *PtrNdxRows: SUCCESS,
+// or BAD_ROW_COUNT when none is given or their capacities differ.
+int RowCountOf(const Data* PtrDatExpected, const Data* PtrDatGenerated, int* PtrNdxRows);
+
+// Every label name of PtrDat (null: none) is a word, and so reads back.
+bool LabelNamesAreWords(Data* PtrDat);
+
+// Everything up to the "[Data]" line; an output count of -1 writes "Labels".
+void WriteHeaderTo(TTextOut& Out, int NdxInputs, int NdxExpected, int NdxGenerated, int NdxErrors, int NdxRows);
+
+// NdxRows rows of the data sets (either may be null), in slot order.
+void WriteRowsTo(TTextOut& Out, Data* PtrDatExpected, Data* PtrDatGenerated, int NdxRows);
+
+// The rows of PtrRows in slot order, as WriteRowsTo writes an unlabelled
+// data set of those rows. With FunProgress given, the rows go in parts of a
+// few megabytes, each pushed through to the system before FunProgress is
+// called with PtrContext; a failed write ends the parts.
+void WriteWrittenRowsTo(TTextOut& Out, const FileTools::TWrittenRows* PtrRows, FileTools::TWriteProgress FunProgress,
+                        void* PtrContext);
+
+// The end tags of the data block and of the data-set block.
+void WriteEndTo(TTextOut& Out);
+
+}  // namespace FileHandler
+
+#endif

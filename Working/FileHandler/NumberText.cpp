@@ -1,0 +1,87 @@
+// The number text: the general scanners and the written form of the values
+// that its fast ways leave.
+
+#include "Working/FileHandler/NumberText.h"
+
+#include <cassert>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+
+namespace FileHandler {
+
+bool ScanInteger(const char* StrText, int* PtrNdxValue) {
+  const char* PtrChr = StrText;
+  while (*PtrChr == ' ' || (*PtrChr >= '\t' && *PtrChr <= '\r')) ++PtrChr;
+  bool BlnNegative = false;
+  if (*PtrChr == '+' || *PtrChr == '-') BlnNegative = (*PtrChr++ == '-');
+  if (*PtrChr < '0' || *PtrChr > '9') return false;
+  const long long LngLimit = BlnNegative ? 2147483648LL : 2147483647LL;
+  long long LngValue = 0;
+  for (; *PtrChr >= '0' && *PtrChr <= '9'; ++PtrChr) {
+    LngValue = LngValue * 10 + (*PtrChr - '0');
+    if (LngValue > LngLimit) return false;
+  }
+  *PtrNdxValue = static_cast<int>(BlnNegative ? -LngValue : LngValue);
+  return true;
+}
+
+bool IsPlainDecimal(std::string_view StrText) {
+  std::size_t NdxPos = 0;
+  const std::size_t NdxSize = StrText.size();
+  auto Digits = [&]() {
+    const std::size_t NdxStart = NdxPos;
+    while (NdxPos < NdxSize && StrText[NdxPos] >= '0' && StrText[NdxPos] <= '9') ++NdxPos;
+    return NdxPos - NdxStart;
+  };
+  if (NdxPos < NdxSize && StrText[NdxPos] == '-') ++NdxPos;
+  std::size_t NdxMantissa = Digits();
+  if (NdxPos < NdxSize && StrText[NdxPos] == '.') {
+    ++NdxPos;
+    NdxMantissa += Digits();
+  }
+  if (NdxMantissa == 0) return false;
+  if (NdxPos < NdxSize && (StrText[NdxPos] == 'e' || StrText[NdxPos] == 'E')) {
+    ++NdxPos;
+    if (NdxPos < NdxSize && (StrText[NdxPos] == '+' || StrText[NdxPos] == '-')) ++NdxPos;
+    if (Digits() == 0) return false;
+  }
+  return NdxPos == NdxSize;
+}
+
+bool ScanNumber(std::string_view StrText, double* PtrDblValue) {
+  const char* const PtrEnd = StrText.data() + StrText.size();
+  if (ScanExactDecimal(StrText.data(), PtrEnd, PtrDblValue) == PtrEnd) return true;
+  if (IsPlainDecimal(StrText)) {
+    double DblValue = 0.0;
+    const auto Result = std::from_chars(StrText.data(), StrText.data() + StrText.size(), DblValue);
+    if (Result.ec == std::errc() && Result.ptr == StrText.data() + StrText.size()) {
+      *PtrDblValue = DblValue;
+      return true;
+    }
+  }
+  float FltScanned = 0.0F;
+  if (std::sscanf(StrText.data(), "%f", &FltScanned) != 1) return false;
+  *PtrDblValue = std::strtod(StrText.data(), nullptr);
+  return true;
+}
+
+TWritten WrittenOfRest(double DblValue) {
+  const bool BlnNegative = std::signbit(DblValue);
+  const double DblMagnitude = std::fabs(DblValue);
+  if (std::isnan(DblValue)) return PackWritten(BlnNegative, static_cast<int>(LNG_WRITTEN_SPECIAL) - NDX_WRITTEN_BIAS, 1);
+  if (std::isinf(DblValue)) return PackWritten(BlnNegative, static_cast<int>(LNG_WRITTEN_SPECIAL) - NDX_WRITTEN_BIAS, 0);
+  if (DblMagnitude == 0.0) return WrittenZero(BlnNegative);
+  // "d.dddddddddddddde-XXX": the digits around the point, then the exponent.
+  char DyaChrText[32];
+  const char* const PtrEnd =
+      std::to_chars(DyaChrText, DyaChrText + sizeof DyaChrText, DblMagnitude, std::chars_format::scientific, 14).ptr;
+  std::uint64_t LngDigits = static_cast<std::uint64_t>(DyaChrText[0] - '0');
+  for (int Ndx = 2; Ndx < 16; ++Ndx) LngDigits = LngDigits * 10 + static_cast<std::uint64_t>(DyaChrText[Ndx] - '0');
+  assert(DyaChrText[16] == 'e');
+  int NdxExponent = 0;
+  for (const char* PtrChr = DyaChrText + 18; PtrChr < PtrEnd; ++PtrChr) NdxExponent = NdxExponent * 10 + (*PtrChr - '0');
+  return PackWritten(BlnNegative, DyaChrText[17] == '-' ? -NdxExponent : NdxExponent, LngDigits);
+}
+
+}  // namespace FileHandler

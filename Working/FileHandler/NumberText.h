@@ -1,0 +1,416 @@
+#ifndef WORKING_FILEHANDLER_NUMBERTEXT_H
+#define WORKING_FILEHANDLER_NUMBERTEXT_H
+
+// The text of numbers in data-set files, on its own: the scanners that read a
+// number as the C library reads it, and the written form, the number as the
+// writer writes it ("%.15g"): its packing into 64 bits, reading it straight
+// from a text, making it from a double and formatting it. Internal to the
+// library: never installed, never included by callers.
+//
+// The written form packs a number into 64 bits: bit 63 holds the sign; bits
+// 50 to 59 the decimal exponent X of the first significant digit, plus a
+// bias; bits 0 to 49 the 15 significant digits as an integer D,
+// 10^14 <= D < 10^15. D = 0 is a zero (all bits 0 is "0"), and the exponent
+// field's top value marks an infinity (D = 0) or a NaN (D = 1). A decimal
+// text of at most 15 significant digits is the written form of its own value
+// whatever its layout ("1.50", "1E5"), so it is taken without a double in
+// between (see ScanExactDecimal); every other number goes through its double.
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace FileHandler {
+
+// ---------------------------------------------------------------- tables
+
+// Powers of ten that a double holds exactly.
+inline constexpr double DYA_DBL_EXACT_TENS[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Powers of ten from 10^0 to 10^19 as integers.
+inline constexpr std::uint64_t DYA_LNG_TENS[] = {1ULL,
+                                                 10ULL,
+                                                 100ULL,
+                                                 1000ULL,
+                                                 10000ULL,
+                                                 100000ULL,
+                                                 1000000ULL,
+                                                 10000000ULL,
+                                                 100000000ULL,
+                                                 1000000000ULL,
+                                                 10000000000ULL,
+                                                 100000000000ULL,
+                                                 1000000000000ULL,
+                                                 10000000000000ULL,
+                                                 100000000000000ULL,
+                                                 1000000000000000ULL,
+                                                 10000000000000000ULL,
+                                                 100000000000000000ULL,
+                                                 1000000000000000000ULL,
+                                                 10000000000000000000ULL};
+
+// Two decimal digits for each value 0 to 99.
+constexpr std::array<char, 200> MakeDigitPairs() {
+  std::array<char, 200> DyaChrPairs{};
+  for (int Ndx = 0; Ndx < 100; ++Ndx) {
+    DyaChrPairs[2 * Ndx] = static_cast<char>('0' + Ndx / 10);
+    DyaChrPairs[2 * Ndx + 1] = static_cast<char>('0' + Ndx % 10);
+  }
+  return DyaChrPairs;
+}
+inline constexpr std::array<char, 200> DYA_CHR_DIGIT_PAIRS = MakeDigitPairs();
+
+// Powers of ten from 1e-8 to 1e38, as doubles (exact from 1e0 to 1e22).
+constexpr std::array<double, 47> MakeTensFromMinus8() {
+  std::array<double, 47> DyaDblTens{};
+  for (int Ndx = 0; Ndx < 47; ++Ndx) {
+    const int NdxPower = Ndx - 8;
+    double DblPower = 1.0;
+    for (int NdxStep = 0; NdxStep < (NdxPower < 0 ? -NdxPower : NdxPower); ++NdxStep) DblPower *= 10.0;
+    DyaDblTens[Ndx] = NdxPower < 0 ? 1.0 / DblPower : DblPower;
+  }
+  return DyaDblTens;
+}
+inline constexpr std::array<double, 47> DYA_DBL_TENS_FROM_MINUS_8 = MakeTensFromMinus8();
+
+// ---------------------------------------------------------------- the C library's reading
+
+// "%ld" of the C library, into a 32-bit integer: white space skipped, an
+// optional sign, at least one digit; what follows is ignored. A value outside
+// the 32-bit range is refused rather than wrapped. StrText is zero-terminated.
+bool ScanInteger(const char* StrText, int* PtrNdxValue);
+
+// True when the whole text is a plain decimal number: an optional "-", digits
+// with an optional point (at least one digit), an optional exponent with
+// digits. For such texts std::from_chars gives exactly the C library's
+// text-to-double result, and much faster.
+bool IsPlainDecimal(std::string_view StrText);
+
+// The number of a text as the C library reads it: a "%f" scan must convert one
+// item, and the value is the text-to-double conversion of the text. StrText
+// must be zero-terminated at its end. False when the text holds no number.
+bool ScanNumber(std::string_view StrText, double* PtrDblValue);
+
+// ---------------------------------------------------------------- the written form
+
+// The type of FileTools::TWrittenRows' numbers.
+using TWritten = unsigned long long;
+static_assert(sizeof(TWritten) * 8 == 64, "a written form is 64 bits");
+
+inline constexpr int NDX_WRITTEN_SHIFT = 50;
+inline constexpr int NDX_WRITTEN_BIAS = 400;
+inline constexpr std::uint64_t LNG_WRITTEN_SPECIAL = 1023;
+inline constexpr std::uint64_t LNG_WRITTEN_DIGITS = (std::uint64_t{1} << NDX_WRITTEN_SHIFT) - 1;
+// Not a written form: what ScanExactDecimal reports for a text that is not
+// written as the writer writes its value.
+inline constexpr TWritten LNG_NOT_WRITTEN = ~std::uint64_t{0};
+
+// The longest text of a number in written form, "-1.23456789012345e-308":
+// PutWrittenText never writes more bytes than this, also past the end it
+// returns. Every bound on the room a number or a row needs in an output block
+// is made from it.
+inline constexpr std::size_t NDX_NUMBER_TEXT_MAX = 22;
+
+inline TWritten PackWritten(bool BlnNegative, int NdxExponent, std::uint64_t LngDigits) {
+  return (std::uint64_t{BlnNegative} << 63) |
+         (static_cast<std::uint64_t>(NdxExponent + NDX_WRITTEN_BIAS) << NDX_WRITTEN_SHIFT) | LngDigits;
+}
+
+// The written form of a zero of either sign.
+inline TWritten WrittenZero(bool BlnNegative) { return PackWritten(BlnNegative, -NDX_WRITTEN_BIAS, 0); }
+
+// The written form of the number m * 10^NdxPower (m > 0 of at most 15
+// digits) whose text has at most 15 significant digits.
+inline TWritten WrittenFromDecimal(bool BlnNegative, std::uint64_t LngMantissa, int NdxPower) {
+  // The digit count of m from its bit length, mended by one comparison.
+  const int NdxBits = 64 - std::countl_zero(LngMantissa);
+  int NdxDigits = (NdxBits * 1233) >> 12;
+  NdxDigits += LngMantissa >= DYA_LNG_TENS[NdxDigits];
+  return PackWritten(BlnNegative, NdxDigits - 1 + NdxPower, LngMantissa * DYA_LNG_TENS[15 - NdxDigits]);
+}
+
+// The written form of the values that the fast way of WrittenOf leaves.
+TWritten WrittenOfRest(double DblValue);
+
+// The written form of DblValue: the 15 significant digits and the exponent
+// that "%.15g" writes, the exponent being that of "%.14e".
+//
+// For a value of decimal exponent X from -8 to 36 the 15 significant digits
+// are the exact product DblValue * 10^(14-X), rounded to an integer m
+// (10^14 <= m < 10^15). With 10^|14-X| an exact double the product is one
+// correctly rounded operation, and rounding is monotonic with the halfway
+// points n + 1/2 on the double grid there (steps of at most 1/8 below 2^50):
+// so unless the computed product lies exactly on such a point, it lies on
+// the same side of every halfway point as the exact product, and rounding
+// it to the nearest integer gives m. Every other finite value (exact
+// halfway products, other magnitudes, subnormals) takes the exact
+// formatting at precision 14 in scientific notation (WrittenOfRest).
+inline TWritten WrittenOf(double DblValue) {
+  const bool BlnNegative = std::signbit(DblValue);
+  const double DblMagnitude = std::fabs(DblValue);
+  if (DblMagnitude >= 1e-8 && DblMagnitude < 1e37) {
+    // floor(log10) from the binary exponent (a normal value here), too small
+    // by one at most, then mended against the power of ten above it; where
+    // that power is inexact the checks below catch a wrong guess.
+    std::uint64_t LngBits = 0;
+    std::memcpy(&LngBits, &DblMagnitude, sizeof LngBits);
+    const int NdxBinary = static_cast<int>((LngBits >> 52) & 0x7FF) - 1023;
+    int NdxExponent = (NdxBinary * 78913) >> 18;
+    NdxExponent += DblMagnitude >= DYA_DBL_TENS_FROM_MINUS_8[static_cast<std::size_t>(NdxExponent + 9)];
+    for (int NdxTry = 0; NdxTry < 2; ++NdxTry, ++NdxExponent) {
+      const int NdxScale = 14 - NdxExponent;
+      if (NdxScale < -22 || NdxScale > 22) break;
+      const double DblScaled = NdxScale >= 0 ? DblMagnitude * DYA_DBL_EXACT_TENS[NdxScale]
+                                             : DblMagnitude / DYA_DBL_EXACT_TENS[-NdxScale];
+      if (DblScaled > 999999999999999.5) continue;  // rounds up to 10^15: one exponent more
+      const double DblRounded = std::floor(DblScaled + 0.5);  // exact: steps of at most 1/8
+      if (DblRounded - DblScaled == 0.5 || DblScaled < 99999999999999.5) break;
+      return PackWritten(BlnNegative, NdxExponent, static_cast<std::uint64_t>(DblRounded));
+    }
+  }
+  return WrittenOfRest(DblValue);
+}
+
+// ---------------------------------------------------------------- digits in words
+//
+// Eight ASCII digits at a time in one 64-bit word, the first digit in the
+// lowest byte (as a little-endian load gives them). The byte-by-byte code
+// beside these word helpers is what a big-endian machine runs;
+// BLENDROWS_SCALAR_KERNELS (the CMake option of that name, with the portable
+// kernels of NumberScan.h) makes every machine run it, so that it is tested.
+
+#if defined(BLENDROWS_SCALAR_KERNELS)
+inline constexpr bool BLN_LITTLE_WORDS = false;
+#else
+inline constexpr bool BLN_LITTLE_WORDS = std::endian::native == std::endian::little;
+#endif
+
+// The value of eight ASCII digits in LngDigits (the first digit in the
+// lowest byte, each byte already less '0').
+inline std::uint32_t EightDigitsValue(std::uint64_t LngDigits) {
+  LngDigits = LngDigits * 10 + (LngDigits >> 8);
+  LngDigits = (((LngDigits & 0x000000FF000000FFULL) * 0x000F424000000064ULL) +
+               (((LngDigits >> 16) & 0x000000FF000000FFULL) * 0x0000271000000001ULL)) >>
+              32;
+  return static_cast<std::uint32_t>(LngDigits);
+}
+
+// How many of the eight bytes in LngBytes (the first in the lowest byte) are
+// ASCII digits before the first byte that is not one: 0 to 8. Each byte is
+// tested on its own, without carries between bytes.
+inline int LeadingDigitCount(std::uint64_t LngBytes) {
+  constexpr std::uint64_t LNG_HIGH = 0x8080808080808080ULL;
+  const std::uint64_t LngNotDigit =
+      (LngBytes |                                                // 0x80 and above
+       ~((LngBytes | LNG_HIGH) - 0x3030303030303030ULL) |        // below '0'
+       ((LngBytes & ~LNG_HIGH) + 0x4646464646464646ULL)) &        // above '9'
+      LNG_HIGH;
+  return LngNotDigit == 0 ? 8 : std::countr_zero(LngNotDigit) / 8;
+}
+
+// Adds the digits from PtrChr on to *PtrLngMantissa (wrapping when there are
+// too many, which the caller refuses) and returns the first byte after them.
+// Eight bytes at a time where they are at hand: the digits of the last
+// group are taken in one step whatever their number, so that the length of
+// a number costs no branch per digit.
+inline const char* TakeDigits(const char* PtrChr, const char* PtrLimit, std::uint64_t* PtrLngMantissa) {
+  std::uint64_t LngMantissa = *PtrLngMantissa;
+  if constexpr (BLN_LITTLE_WORDS) {
+    while (PtrLimit - PtrChr >= 8) {
+      std::uint64_t LngBytes = 0;
+      std::memcpy(&LngBytes, PtrChr, sizeof LngBytes);
+      const int NdxDigits = LeadingDigitCount(LngBytes);
+      // Below the digits: bytes less '0' borrow only towards later bytes.
+      const std::uint64_t LngDigits = LngBytes - 0x3030303030303030ULL;
+      if (NdxDigits == 8) {
+        LngMantissa = LngMantissa * 100000000ULL + EightDigitsValue(LngDigits);
+        PtrChr += 8;
+        continue;
+      }
+      // The NdxDigits digits moved to the end of the eight: zeros before them.
+      const std::uint64_t LngAligned = NdxDigits == 0 ? 0 : LngDigits << (64 - 8 * NdxDigits);
+      LngMantissa = LngMantissa * DYA_LNG_TENS[NdxDigits] + EightDigitsValue(LngAligned);
+      *PtrLngMantissa = LngMantissa;
+      return PtrChr + NdxDigits;
+    }
+  }
+  while (PtrChr < PtrLimit && static_cast<unsigned char>(*PtrChr - '0') <= 9) {
+    LngMantissa = LngMantissa * 10 + static_cast<unsigned char>(*PtrChr - '0');
+    ++PtrChr;
+  }
+  *PtrLngMantissa = LngMantissa;
+  return PtrChr;
+}
+
+// The eight decimal digits of NdxValue (below 10^8, zeros in front) as
+// ASCII, the first digit in the lowest byte: the value split into halves,
+// quarters and digits in the lanes of one 64-bit word.
+inline std::uint64_t EightDigitsText(std::uint32_t NdxValue) {
+  std::uint64_t LngLanes = (NdxValue / 10000) | (static_cast<std::uint64_t>(NdxValue % 10000) << 32);
+  const std::uint64_t LngHundreds = ((LngLanes * 10486) >> 20) & 0x0000007F0000007FULL;  // x / 100, x < 10^4
+  LngLanes = LngHundreds | ((LngLanes - LngHundreds * 100) << 16);
+  const std::uint64_t LngTens = ((LngLanes * 103) >> 10) & 0x000F000F000F000FULL;  // x / 10, x < 100
+  LngLanes = LngTens | ((LngLanes - LngTens * 10) << 8);
+  return LngLanes + 0x3030303030303030ULL;
+}
+
+// ---------------------------------------------------------------- reading the written form
+
+// The common case of a plain decimal number (the form IsPlainDecimal
+// accepts) at the start of PtrChr..PtrLimit, whose significant digits make
+// an integer m of at most 2^53 and whose value is m times or divided by a
+// power of ten up to 1e22. Both operands are then exact doubles, and one
+// multiplication or division rounds its exact result correctly, as the C
+// library's conversion does: the same double. Returns the end of the number
+// and stores its value, or returns null for every other text, which the
+// general conversion takes. Without BlnValue the same texts are accepted and
+// refused, but no value is made (*PtrDblValue is left alone).
+//
+// With PtrLngWritten given, it also stores the number's written form, or
+// LNG_NOT_WRITTEN when the number has more than 15 digits. A decimal v of at
+// most 15 significant digits (in the normal range of doubles, as here) lies
+// within half a unit in the 53rd bit of the double nearest to it, far less
+// than half a unit in v's 15th digit: rounding that double to 15 digits
+// gives v back, so v's own digits and exponent are the written form of its
+// value, however the text lays them out ("1.50", "1E5", "0.00001").
+template <bool BlnValue = true>
+const char* ScanExactDecimal(const char* PtrChr, const char* PtrLimit, double* PtrDblValue,
+                             TWritten* PtrLngWritten = nullptr) {
+  const bool BlnNegative = PtrChr < PtrLimit && *PtrChr == '-';
+  if (BlnNegative) ++PtrChr;
+  std::uint64_t LngMantissa = 0;
+  const char* const PtrInteger = PtrChr;
+  PtrChr = TakeDigits(PtrChr, PtrLimit, &LngMantissa);
+  long long LngDigits = PtrChr - PtrInteger;
+  int NdxExponent = 0;
+  if (PtrChr < PtrLimit && *PtrChr == '.') {
+    const char* const PtrFraction = ++PtrChr;
+    PtrChr = TakeDigits(PtrChr, PtrLimit, &LngMantissa);
+    if (PtrChr - PtrFraction > 19) return nullptr;
+    NdxExponent = -static_cast<int>(PtrChr - PtrFraction);
+    LngDigits += PtrChr - PtrFraction;
+  }
+  // More than 19 digits may have wrapped the mantissa.
+  if (LngDigits == 0 || LngDigits > 19) return nullptr;
+  if (PtrChr < PtrLimit && (*PtrChr == 'e' || *PtrChr == 'E')) {
+    ++PtrChr;
+    bool BlnExponentNegative = false;
+    if (PtrChr < PtrLimit && (*PtrChr == '+' || *PtrChr == '-')) BlnExponentNegative = (*PtrChr++ == '-');
+    if (PtrChr == PtrLimit || static_cast<unsigned char>(*PtrChr - '0') > 9) return nullptr;
+    int NdxWritten = 0;
+    for (; PtrChr < PtrLimit && static_cast<unsigned char>(*PtrChr - '0') <= 9; ++PtrChr) {
+      if (NdxWritten < 100000) NdxWritten = NdxWritten * 10 + (*PtrChr - '0');
+    }
+    NdxExponent += BlnExponentNegative ? -NdxWritten : NdxWritten;
+  }
+  if (LngMantissa != 0 &&
+      (LngMantissa > (std::uint64_t{1} << 53) || NdxExponent < -22 || NdxExponent > 22)) {
+    return nullptr;
+  }
+  if (PtrLngWritten != nullptr) {
+    *PtrLngWritten = LngMantissa == 0                  ? WrittenZero(BlnNegative)
+                     : LngMantissa < DYA_LNG_TENS[15] ? WrittenFromDecimal(BlnNegative, LngMantissa, NdxExponent)
+                                                       : LNG_NOT_WRITTEN;
+  }
+  if constexpr (!BlnValue) return PtrChr;
+  double DblValue = 0.0;
+  if (LngMantissa != 0) {
+    DblValue = static_cast<double>(LngMantissa);
+    DblValue = NdxExponent < 0 ? DblValue / DYA_DBL_EXACT_TENS[-NdxExponent]
+                               : DblValue * DYA_DBL_EXACT_TENS[NdxExponent];
+  }
+  *PtrDblValue = BlnNegative ? -DblValue : DblValue;
+  return PtrChr;
+}
+
+// ---------------------------------------------------------------- formatting the written form
+
+// The number of LngWritten as "%.15g" writes it, into PtrOut, which must
+// have room for NDX_NUMBER_TEXT_MAX bytes (some of them may be overwritten
+// past the end returned); returns the end.
+inline char* PutWrittenText(char* PtrOut, TWritten LngWritten) {
+  // The sign without a branch: signs of mixed numbers are not predictable.
+  *PtrOut = '-';
+  char* PtrNext = PtrOut + (LngWritten >> 63);
+  const std::uint64_t LngDigits = LngWritten & LNG_WRITTEN_DIGITS;
+  const std::uint64_t LngField = (LngWritten >> NDX_WRITTEN_SHIFT) & 1023;
+  if (LngField == LNG_WRITTEN_SPECIAL) {
+    std::memcpy(PtrNext, LngDigits == 0 ? "inf" : "nan", 3);
+    return PtrNext + 3;
+  }
+  if (LngDigits == 0) {
+    *PtrNext = '0';
+    return PtrNext + 1;
+  }
+  const int NdxExponent = static_cast<int>(LngField) - NDX_WRITTEN_BIAS;
+  // The text is put together in registers and stored in whole words, never
+  // read back: the digits d0..d14 as the bytes of LngLow (d0..d7) and
+  // LngHigh, the lowest byte first.
+  const std::uint64_t LngFirst = EightDigitsText(static_cast<std::uint32_t>(LngDigits / 100000000));
+  const std::uint64_t LngLast = EightDigitsText(static_cast<std::uint32_t>(LngDigits % 100000000));
+  const std::uint64_t LngLow = (LngFirst >> 8) | (LngLast << 56);
+  const std::uint64_t LngHigh = LngLast >> 8;
+  // Up to the last digit that is not a zero (the first never is one).
+  const std::uint64_t LngLastNonZero = LngLast ^ 0x3030303030303030ULL;
+  const int NdxDigits = LngLastNonZero != 0 ? 8 + (63 - std::countl_zero(LngLastNonZero)) / 8
+                                            : (63 - std::countl_zero(LngFirst ^ 0x3030303030303030ULL)) / 8;
+  // A word's bytes at PtrTo, its lowest first.
+  auto Store = [](char* PtrTo, std::uint64_t LngWord) {
+    if constexpr (BLN_LITTLE_WORDS) {
+      std::memcpy(PtrTo, &LngWord, sizeof LngWord);
+    } else {
+      for (int Ndx = 0; Ndx < 8; ++Ndx) PtrTo[Ndx] = static_cast<char>(LngWord >> (8 * Ndx));
+    }
+  };
+  if (NdxExponent < -4 || NdxExponent >= 15) {
+    // d.ddde+XX, the exponent of at least two digits.
+    Store(PtrNext, (LngLow & 0xFF) | (std::uint64_t{'.'} << 8) | ((LngLow << 8) & ~std::uint64_t{0xFFFF}));
+    Store(PtrNext + 8, LngLast);
+    PtrNext += NdxDigits > 1 ? NdxDigits + 1 : 1;
+    const std::size_t NdxPower = static_cast<std::size_t>(std::abs(NdxExponent));
+    PtrNext[0] = 'e';
+    PtrNext[1] = NdxExponent < 0 ? '-' : '+';
+    if (NdxPower < 100) {
+      std::memcpy(PtrNext + 2, &DYA_CHR_DIGIT_PAIRS[2 * NdxPower], 2);
+      return PtrNext + 4;
+    }
+    PtrNext[2] = static_cast<char>('0' + NdxPower / 100);
+    std::memcpy(PtrNext + 3, &DYA_CHR_DIGIT_PAIRS[2 * (NdxPower % 100)], 2);
+    return PtrNext + 5;
+  }
+  if (NdxExponent >= 0) {
+    // The point goes in after digit X; without digits after it, it lies
+    // past the end returned.
+    using TWide = unsigned __int128;
+    const TWide LngAll = LngLow | (static_cast<TWide>(LngHigh) << 64);
+    const int NdxShift = 8 * (NdxExponent + 1);
+    const TWide LngBefore = (static_cast<TWide>(1) << NdxShift) - 1;
+    const TWide LngText = (LngAll & LngBefore) | (static_cast<TWide>('.') << NdxShift) | ((LngAll & ~LngBefore) << 8);
+    Store(PtrNext, static_cast<std::uint64_t>(LngText));
+    Store(PtrNext + 8, static_cast<std::uint64_t>(LngText >> 64));
+    return PtrNext + (NdxDigits > NdxExponent + 1 ? NdxDigits + 1 : NdxExponent + 1);
+  }
+  // "0.", the zeros after the point, the digits.
+  std::memcpy(PtrNext, "0.000000", 8);
+  Store(PtrNext + 1 - NdxExponent, LngLow);
+  Store(PtrNext + 9 - NdxExponent, LngHigh);
+  return PtrNext + 1 - NdxExponent + NdxDigits;
+}
+
+// DblValue as "%.15g" writes it, with the room and result of PutWrittenText.
+inline char* FormatGeneral15(char* PtrOut, double DblValue) { return PutWrittenText(PtrOut, WrittenOf(DblValue)); }
+
+// The most bytes of "%.*f" at precision NdxPrecision (>= 0) for any double:
+// the integral part of a double has at most 309 digits.
+inline std::size_t FixedTextBound(int NdxPrecision) { return static_cast<std::size_t>(NdxPrecision) + 320; }
+
+}  // namespace FileHandler
+
+#endif

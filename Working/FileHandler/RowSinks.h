@@ -1,0 +1,198 @@
+#ifndef WORKING_FILEHANDLER_ROWSINKS_H
+#define WORKING_FILEHANDLER_ROWSINKS_H
+
+// Where the rows of a data block go as the reader reads them: one small type
+// per way of keeping them. The reader (DataSetReader.h) asks each sink how
+// to read a row's expected numbers (as values, in written form, or checked
+// only) and hands it the row, half by half, in file order:
+//
+//   Prefetch(r)                 before row r: a hint for rows a little ahead
+//   Use(r)                      how row r's inputs and expected outputs are read
+//   TakeExpected(r, Row)        all of row r's numbers are read
+//   TakeExpectedLabels(r, L)    its expected label list is read (labelled files)
+//   TakeGenerated(r, Row)       after TakeExpectedLabels
+//   TakeGeneratedLabels(r, L)   its generated label list is read
+//   TakeRow(r, Row, L)          last: the row is complete; L its expected list, or null
+//
+// BLN_GENERATED_VALUES tells whether the generated half is read as values;
+// otherwise it is checked only. Internal to the library.
+
+#include <cassert>
+#include <cstddef>
+#include <vector>
+
+#include "Working/Common/MemoryHints.h"
+#include "Working/DataObject/Data.h"
+#include "Working/FileHandler/FileTools.h"
+#include "Working/FileHandler/NumberText.h"
+
+namespace FileHandler {
+
+// The numbers of the row being read, each group as long as the header says.
+// The buffers are as long as the column counts, which only the size check of
+// a non-empty body keeps within what the file holds: they are made once a
+// row is known to follow.
+struct TRowValues {
+  std::vector<double> DyaDblInputs;
+  std::vector<double> DyaDblExpected;
+  std::vector<double> DyaDblGenerated;
+  std::vector<double> DyaDblErrors;
+};
+
+// How a row's inputs and expected outputs are read.
+enum : int {
+  ROW_VALUES = 0,   // as values, into the row's buffers
+  ROW_WRITTEN = 1,  // in written form, to MbrPtrWritten
+  ROW_CHECKED = 2,  // checked exactly as values would be, but not kept
+};
+struct TRowUse {
+  int MbrNdxKind;
+  TWritten* MbrPtrWritten;  // ROW_WRITTEN: room for the inputs, then the expected outputs
+};
+
+// How many rows ahead of the one being read the place it goes to is asked for.
+inline constexpr int NDX_PREFETCH_AHEAD = 32;
+
+// Asks for the values of slot NdxSlot of PtrDat (when given) to be brought
+// into the cache; a hint only, which changes nothing else.
+inline void PrefetchRow(const Data* PtrDat, int NdxSlot) {
+  if (PtrDat == nullptr) return;
+  // A row's values may straddle two cache lines: both ends are asked for.
+  if (PtrDat->MbrDyaRtpInputs != nullptr) {
+    Common::PrefetchLine(PtrDat->MbrDyaRtpInputs[NdxSlot]);
+    Common::PrefetchLine(PtrDat->MbrDyaRtpInputs[NdxSlot] + PtrDat->MbrNdxInputs - 1);
+  }
+  if (PtrDat->MbrDyaRtpOutputs != nullptr) {
+    Common::PrefetchLine(PtrDat->MbrDyaRtpOutputs[NdxSlot]);
+    Common::PrefetchLine(PtrDat->MbrDyaRtpOutputs[NdxSlot] + PtrDat->MbrNdxOutputs - 1);
+  }
+}
+
+// What a sink does not need, it leaves to these.
+struct TRowSinkBase {
+  static constexpr bool BLN_GENERATED_VALUES = false;
+  void Prefetch(int) {}
+  void TakeExpected(int, const TRowValues&) {}
+  void TakeExpectedLabels(int, const TLabelList*) {}
+  void TakeGenerated(int, const TRowValues&) {}
+  void TakeGeneratedLabels(int, const TLabelList*) {}
+  void TakeRow(int, const TRowValues&, const TLabelList*) {}
+};
+
+// Every row appended to the data sets of a file's two halves (either may be
+// null: that half has no data set), the way LoadDataSets fills them: a row's
+// numbers go in before its label list is read, so that an error in the list
+// leaves the numbers of the row in place.
+class TAppendSink : public TRowSinkBase {
+ public:
+  static constexpr bool BLN_GENERATED_VALUES = true;
+  TAppendSink(Data* PtrDatExpected, Data* PtrDatGenerated)
+      : MbrPtrDatExpected(PtrDatExpected), MbrPtrDatGenerated(PtrDatGenerated) {}
+  TRowUse Use(int) const { return TRowUse{ROW_VALUES, nullptr}; }
+  void TakeExpected(int, const TRowValues& Row) {
+    if (MbrPtrDatExpected != nullptr) {
+      MbrPtrDatExpected->AppendRow(Row.DyaDblInputs.data(), Row.DyaDblExpected.data(), nullptr);
+    }
+  }
+  void TakeExpectedLabels(int NdxRow, const TLabelList* PtrLabels) {
+    // Named as the reader's consistency check has always named it.
+    Data* const PtrDatFileData1 = MbrPtrDatExpected;
+    assert(PtrDatFileData1 != NULL);
+    PtrDatFileData1->SetLabels(NdxRow, PtrLabels);
+  }
+  void TakeGenerated(int, const TRowValues& Row) {
+    if (MbrPtrDatGenerated != nullptr) {
+      MbrPtrDatGenerated->AppendRow(Row.DyaDblGenerated.data(), Row.DyaDblErrors.data(), nullptr);
+    }
+  }
+  void TakeGeneratedLabels(int NdxRow, const TLabelList* PtrLabels) {
+    // Named as the reader's consistency check has always named it.
+    Data* const PtrDatFileData2 = MbrPtrDatGenerated;
+    assert(PtrDatFileData2 != NULL);
+    PtrDatFileData2->SetLabels(NdxRow, PtrLabels);
+  }
+
+ private:
+  Data* MbrPtrDatExpected;
+  Data* MbrPtrDatGenerated;
+};
+
+// The rows a planner chose written to their slots of a Data with
+// Data::SetRow (values, expected outputs and label list, which an unlabelled
+// target ignores); the others checked only.
+class TSlotSink : public TRowSinkBase {
+ public:
+  // DyaNdxSlots holds NdxRows entries: each row's slot in PtrDatTarget, or -1.
+  TSlotSink(Data* PtrDatTarget, const int* DyaNdxSlots, int NdxRows)
+      : MbrPtrDatTarget(PtrDatTarget), MbrDyaNdxSlots(DyaNdxSlots), MbrNdxRows(NdxRows) {}
+  // The slots lie anywhere in the target: the slot of a row further ahead is
+  // asked for in two steps, first its row pointers, then (once they are at
+  // hand) its values, so that storing the row does not wait on memory.
+  void Prefetch(int NdxRow) const {
+    if (NdxRow + 2 * NDX_PREFETCH_AHEAD < MbrNdxRows) {
+      const int NdxSlot = MbrDyaNdxSlots[NdxRow + 2 * NDX_PREFETCH_AHEAD];
+      if (NdxSlot >= 0) {
+        if (MbrPtrDatTarget->MbrDyaRtpInputs != nullptr) Common::PrefetchLine(&MbrPtrDatTarget->MbrDyaRtpInputs[NdxSlot]);
+        if (MbrPtrDatTarget->MbrDyaRtpOutputs != nullptr) {
+          Common::PrefetchLine(&MbrPtrDatTarget->MbrDyaRtpOutputs[NdxSlot]);
+        }
+      }
+    }
+    if (NdxRow + NDX_PREFETCH_AHEAD < MbrNdxRows) {
+      const int NdxSlot = MbrDyaNdxSlots[NdxRow + NDX_PREFETCH_AHEAD];
+      if (NdxSlot >= 0) PrefetchRow(MbrPtrDatTarget, NdxSlot);
+    }
+  }
+  TRowUse Use(int NdxRow) const { return TRowUse{MbrDyaNdxSlots[NdxRow] >= 0 ? ROW_VALUES : ROW_CHECKED, nullptr}; }
+  void TakeRow(int NdxRow, const TRowValues& Row, const TLabelList* PtrLabels) {
+    const int NdxSlot = MbrDyaNdxSlots[NdxRow];
+    if (NdxSlot >= 0) MbrPtrDatTarget->SetRow(NdxSlot, Row.DyaDblInputs.data(), Row.DyaDblExpected.data(), PtrLabels);
+  }
+
+ private:
+  Data* MbrPtrDatTarget;
+  const int* MbrDyaNdxSlots;
+  int MbrNdxRows;
+};
+
+// The rows a planner chose stored in written form in their slots of a
+// FileTools::TWrittenRows, inputs and expected outputs only (a label list is
+// dropped, as an unlabelled Data drops it); the others checked only.
+class TWrittenSink : public TRowSinkBase {
+ public:
+  // DyaNdxSlots holds NdxRows entries: each row's slot in PtrTarget, or -1.
+  TWrittenSink(FileTools::TWrittenRows* PtrTarget, const int* DyaNdxSlots, int NdxRows)
+      : MbrPtrTarget(PtrTarget),
+        MbrDyaNdxSlots(DyaNdxSlots),
+        MbrNdxRows(NdxRows),
+        MbrBlnColumns(PtrTarget->Inputs() + PtrTarget->Outputs() > 0) {}
+  // Rows in written form lie at a place computed from the slot: one step.
+  void Prefetch(int NdxRow) const {
+    if (NdxRow + NDX_PREFETCH_AHEAD >= MbrNdxRows || !MbrBlnColumns) return;
+    const int NdxSlot = MbrDyaNdxSlots[NdxRow + NDX_PREFETCH_AHEAD];
+    if (NdxSlot < 0) return;
+    Common::PrefetchLine(MbrPtrTarget->Row(NdxSlot));
+    Common::PrefetchLine(MbrPtrTarget->Row(NdxSlot) + MbrPtrTarget->Inputs() + MbrPtrTarget->Outputs() - 1);
+  }
+  TRowUse Use(int NdxRow) const {
+    const int NdxSlot = MbrDyaNdxSlots[NdxRow];
+    if (NdxSlot < 0 || !MbrBlnColumns) return TRowUse{ROW_CHECKED, nullptr};
+    return TRowUse{ROW_WRITTEN, MbrPtrTarget->Row(NdxSlot)};
+  }
+
+ private:
+  FileTools::TWrittenRows* MbrPtrTarget;
+  const int* MbrDyaNdxSlots;
+  int MbrNdxRows;
+  bool MbrBlnColumns;  // the rows hold numbers at all
+};
+
+// Every row checked only, none kept.
+class TCheckSink : public TRowSinkBase {
+ public:
+  TRowUse Use(int) const { return TRowUse{ROW_CHECKED, nullptr}; }
+};
+
+}  // namespace FileHandler
+
+#endif

@@ -1,0 +1,157 @@
+// The character sources: positions, sizes and places of their bytes, and
+// the block source's refills.
+
+#include "Working/FileHandler/Sources.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace FileHandler {
+
+namespace {
+
+// Line and column of absolute position LngPosition of a stream buffer,
+// counted by reading it again from its start; the buffer's position is put
+// back. False when the buffer cannot be repositioned.
+bool LocateInStreamBuffer(std::streambuf* PtrBuffer, long long LngPosition, int* PtrNdxLine,
+                          int* PtrNdxColumn) {
+  if (PtrBuffer == nullptr || LngPosition < 0) return false;
+  const long long LngHere =
+      static_cast<long long>(PtrBuffer->pubseekoff(0, std::ios_base::cur, std::ios_base::in));
+  if (LngHere < 0 || PtrBuffer->pubseekpos(0, std::ios_base::in) == std::streampos(-1)) return false;
+  long long LngLine = 1;
+  long long LngLineStart = 0;
+  char DyaChrBlock[1 << 14];
+  long long LngDone = 0;
+  while (LngDone < LngPosition) {
+    const std::streamsize NdxWanted = static_cast<std::streamsize>(
+        std::min<long long>(static_cast<long long>(sizeof DyaChrBlock), LngPosition - LngDone));
+    const std::streamsize NdxGot = PtrBuffer->sgetn(DyaChrBlock, NdxWanted);
+    if (NdxGot <= 0) break;
+    for (const char* PtrChr = DyaChrBlock;
+         (PtrChr = static_cast<const char*>(std::memchr(PtrChr, '\n', DyaChrBlock + NdxGot - PtrChr))) != nullptr;
+         ++PtrChr) {
+      ++LngLine;
+      LngLineStart = LngDone + (PtrChr - DyaChrBlock) + 1;
+    }
+    LngDone += NdxGot;
+  }
+  PtrBuffer->pubseekpos(LngHere, std::ios_base::in);
+  *PtrNdxLine = static_cast<int>(std::min<long long>(LngLine, std::numeric_limits<int>::max()));
+  *PtrNdxColumn = static_cast<int>(
+      std::min<long long>(LngPosition - LngLineStart + 1, std::numeric_limits<int>::max()));
+  return true;
+}
+
+}  // namespace
+
+long long TStreamSource::Tell() {
+  if (MbrPtrBuffer == nullptr) return -1;
+  return static_cast<long long>(MbrPtrBuffer->pubseekoff(0, std::ios_base::cur, std::ios_base::in));
+}
+
+bool TStreamSource::Seek(long long LngPosition) {
+  if (MbrPtrBuffer == nullptr) return false;
+  return MbrPtrBuffer->pubseekpos(LngPosition, std::ios_base::in) != std::streampos(-1);
+}
+
+long long TStreamSource::Size() {
+  const long long LngHere = Tell();
+  if (LngHere < 0) return -1;
+  const long long LngEnd =
+      static_cast<long long>(MbrPtrBuffer->pubseekoff(0, std::ios_base::end, std::ios_base::in));
+  Seek(LngHere);
+  return LngEnd;
+}
+
+bool TStreamSource::Locate(long long LngPosition, int* PtrNdxLine, int* PtrNdxColumn) {
+  return LocateInStreamBuffer(MbrPtrBuffer, LngPosition, PtrNdxLine, PtrNdxColumn);
+}
+
+TBlockSource::TBlockSource(std::istream& In, std::size_t NdxBlock)
+    : MbrPtrStream(&In),
+      MbrPtrBuffer(In.good() ? In.rdbuf() : nullptr),
+      MbrDyaChrBlock(new char[std::max<std::size_t>(NdxBlock, 1) + 1]),
+      MbrNdxBlock(std::max<std::size_t>(NdxBlock, 1)),
+      MbrPtrOrigin(MbrDyaChrBlock.get() + 1),
+      MbrPtrNext(MbrPtrOrigin),
+      MbrPtrEnd(MbrPtrOrigin),
+      MbrLngOriginConsumed(0),
+      MbrLngOriginPosition(-1) {
+  if (MbrPtrBuffer != nullptr) {
+    MbrLngOriginPosition =
+        static_cast<long long>(MbrPtrBuffer->pubseekoff(0, std::ios_base::cur, std::ios_base::in));
+  }
+}
+
+bool TBlockSource::Refill() {
+  if (MbrPtrBuffer == nullptr) return false;
+  char* const PtrData = MbrDyaChrBlock.get() + 1;
+  // The byte delivered last stays in front of the new block for Unget.
+  const char ChrKept = MbrPtrEnd > MbrDyaChrBlock.get() ? MbrPtrEnd[-1] : '\0';
+  const long long LngConsumed = Consumed();
+  const long long LngPosition = Tell();
+  const std::streamsize NdxGot =
+      MbrPtrBuffer->sgetn(PtrData, static_cast<std::streamsize>(MbrNdxBlock));
+  if (NdxGot <= 0) return false;
+  MbrDyaChrBlock[0] = ChrKept;
+  MbrPtrOrigin = PtrData;
+  MbrPtrNext = PtrData;
+  MbrPtrEnd = PtrData + NdxGot;
+  MbrLngOriginConsumed = LngConsumed;
+  MbrLngOriginPosition = LngPosition;
+  return true;
+}
+
+bool TBlockSource::Seek(long long LngPosition) {
+  if (MbrPtrBuffer == nullptr) return false;
+  if (MbrPtrBuffer->pubseekpos(LngPosition, std::ios_base::in) == std::streampos(-1)) return false;
+  MbrLngOriginConsumed = Consumed();
+  MbrPtrOrigin = MbrDyaChrBlock.get() + 1;
+  MbrPtrNext = MbrPtrOrigin;
+  MbrPtrEnd = MbrPtrOrigin;
+  MbrLngOriginPosition = LngPosition;
+  return true;
+}
+
+long long TBlockSource::Size() {
+  if (MbrPtrBuffer == nullptr || Tell() < 0) return -1;
+  // The buffer stands at the end of the block read last, not at Tell().
+  const long long LngRead =
+      static_cast<long long>(MbrPtrBuffer->pubseekoff(0, std::ios_base::cur, std::ios_base::in));
+  if (LngRead < 0) return -1;
+  const long long LngEnd =
+      static_cast<long long>(MbrPtrBuffer->pubseekoff(0, std::ios_base::end, std::ios_base::in));
+  MbrPtrBuffer->pubseekpos(LngRead, std::ios_base::in);
+  return LngEnd;
+}
+
+bool TBlockSource::Locate(long long LngPosition, int* PtrNdxLine, int* PtrNdxColumn) {
+  return LocateInStreamBuffer(MbrPtrBuffer, LngPosition, PtrNdxLine, PtrNdxColumn);
+}
+
+bool TBufferSource::Seek(long long LngPosition) {
+  if (LngPosition < 0 || LngPosition > MbrPtrEnd - MbrPtrBegin) return false;
+  MbrPtrNext = MbrPtrBegin + LngPosition;
+  return true;
+}
+
+bool TBufferSource::Locate(long long LngPosition, int* PtrNdxLine,
+                                      int* PtrNdxColumn) const {
+  if (LngPosition < 0 || LngPosition > MbrPtrEnd - MbrPtrBegin) return false;
+  long long LngLine = 1;
+  long long LngLineStart = 0;
+  for (long long NdxChr = 0; NdxChr < LngPosition; ++NdxChr) {
+    if (MbrPtrBegin[NdxChr] == '\n') {
+      ++LngLine;
+      LngLineStart = NdxChr + 1;
+    }
+  }
+  *PtrNdxLine = static_cast<int>(std::min<long long>(LngLine, std::numeric_limits<int>::max()));
+  *PtrNdxColumn = static_cast<int>(
+      std::min<long long>(LngPosition - LngLineStart + 1, std::numeric_limits<int>::max()));
+  return true;
+}
+
+}  // namespace FileHandler

@@ -1,0 +1,141 @@
+#ifndef WORKING_FILEHANDLER_SOURCES_H
+#define WORKING_FILEHANDLER_SOURCES_H
+
+// The character sources that the syntax reader reads. Internal to the
+// library.
+
+#include <concepts>
+#include <cstddef>
+#include <istream>
+#include <memory>
+#include <string>
+
+namespace FileHandler {
+
+// A source delivers bytes as 0..255 and CHR_END at the end of the input
+// (Get), looks at the next one without consuming it (Peek), puts back the
+// byte just got (Unget, one at most), counts the bytes consumed (Consumed)
+// and, for error places and chunked reading, tells and sets its absolute
+// position and its total size (-1 when unknown). TStreamSource reads a
+// stream's buffer directly; TBufferSource reads a block of memory.
+inline constexpr int CHR_END = -1;
+
+class TStreamSource {
+ public:
+  explicit TStreamSource(std::istream& In)
+      : MbrPtrStream(&In), MbrPtrBuffer(In.good() ? In.rdbuf() : nullptr), MbrLngConsumed(0) {}
+  int Get() {
+    if (MbrPtrBuffer == nullptr) return CHR_END;
+    const int ChrNext = MbrPtrBuffer->sbumpc();
+    if (ChrNext == std::char_traits<char>::eof()) return CHR_END;
+    ++MbrLngConsumed;
+    return ChrNext;
+  }
+  int Peek() {
+    if (MbrPtrBuffer == nullptr) return CHR_END;
+    const int ChrNext = MbrPtrBuffer->sgetc();
+    return ChrNext == std::char_traits<char>::eof() ? CHR_END : ChrNext;
+  }
+  void Unget() {
+    MbrPtrBuffer->sungetc();
+    --MbrLngConsumed;
+  }
+  long long Consumed() const { return MbrLngConsumed; }
+  long long Tell();
+  bool Seek(long long LngPosition);
+  long long Size();
+  // Line and column of absolute position LngPosition; false when unknown.
+  bool Locate(long long LngPosition, int* PtrNdxLine, int* PtrNdxColumn);
+  std::istream* Stream() const { return MbrPtrStream; }
+
+ private:
+  std::istream* MbrPtrStream;
+  std::streambuf* MbrPtrBuffer;
+  long long MbrLngConsumed;
+};
+
+// Sources that hold their bytes in memory also offer them in runs: Here()
+// to Limit() are the next bytes, in order, without consuming them (an empty
+// run only at the end of the input, after Peek), and Advance(p) consumes
+// the bytes up to p within that run. The tokenizer scans words in runs.
+class TBufferSource {
+ public:
+  TBufferSource(const char* PtrBegin, std::size_t NdxSize)
+      : MbrPtrBegin(PtrBegin), MbrPtrNext(PtrBegin), MbrPtrEnd(PtrBegin + NdxSize) {}
+  int Get() { return MbrPtrNext < MbrPtrEnd ? static_cast<unsigned char>(*MbrPtrNext++) : CHR_END; }
+  int Peek() const { return MbrPtrNext < MbrPtrEnd ? static_cast<unsigned char>(*MbrPtrNext) : CHR_END; }
+  void Unget() { --MbrPtrNext; }
+  const char* Here() const { return MbrPtrNext; }
+  const char* Limit() const { return MbrPtrEnd; }
+  void Advance(const char* PtrTo) { MbrPtrNext = PtrTo; }
+  long long Consumed() const { return MbrPtrNext - MbrPtrBegin; }
+  long long Tell() const { return MbrPtrNext - MbrPtrBegin; }
+  bool Seek(long long LngPosition);
+  long long Size() const { return MbrPtrEnd - MbrPtrBegin; }
+  bool Locate(long long LngPosition, int* PtrNdxLine, int* PtrNdxColumn) const;
+  std::istream* Stream() const { return nullptr; }
+
+ private:
+  const char* MbrPtrBegin;
+  const char* MbrPtrNext;
+  const char* MbrPtrEnd;
+};
+
+// A stream read in large blocks into memory of its own, from the stream's
+// position at construction on, so that the bytes are taken from memory
+// rather than one call per byte. Only NdxBlock bytes (and one byte kept
+// for Unget) are held at a time, whatever the stream's size. It reads ahead
+// of what it has delivered, so the stream's own position means nothing
+// while it is in use: for streams that the library opened itself.
+// Positions (Tell, Seek, Size, Locate) are the stream's; Seek keeps the
+// Consumed() count, as the stream source does.
+class TBlockSource {
+ public:
+  TBlockSource(std::istream& In, std::size_t NdxBlock);
+  int Get() {
+    if (MbrPtrNext == MbrPtrEnd && !Refill()) return CHR_END;
+    return static_cast<unsigned char>(*MbrPtrNext++);
+  }
+  int Peek() {
+    if (MbrPtrNext == MbrPtrEnd && !Refill()) return CHR_END;
+    return static_cast<unsigned char>(*MbrPtrNext);
+  }
+  void Unget() { --MbrPtrNext; }
+  const char* Here() const { return MbrPtrNext; }
+  const char* Limit() const { return MbrPtrEnd; }
+  void Advance(const char* PtrTo) { MbrPtrNext = PtrTo; }
+  long long Consumed() const { return MbrLngOriginConsumed + (MbrPtrNext - MbrPtrOrigin); }
+  long long Tell() const {
+    return MbrLngOriginPosition < 0 ? -1 : MbrLngOriginPosition + (MbrPtrNext - MbrPtrOrigin);
+  }
+  bool Seek(long long LngPosition);
+  long long Size();
+  bool Locate(long long LngPosition, int* PtrNdxLine, int* PtrNdxColumn);
+  std::istream* Stream() const { return MbrPtrStream; }
+
+ private:
+  // Reads the next block; false at the end of the stream.
+  bool Refill();
+
+  std::istream* MbrPtrStream;
+  std::streambuf* MbrPtrBuffer;         // null when the stream was not good
+  std::unique_ptr<char[]> MbrDyaChrBlock;  // one kept byte, then NdxBlock bytes
+  std::size_t MbrNdxBlock;
+  const char* MbrPtrOrigin;             // where the block read last begins
+  const char* MbrPtrNext;
+  const char* MbrPtrEnd;
+  long long MbrLngOriginConsumed;       // Consumed() at MbrPtrOrigin
+  long long MbrLngOriginPosition;       // the stream position of MbrPtrOrigin, -1 unknown
+};
+
+// Sources whose bytes lie in memory, which the tokenizer scans in runs.
+template <class TSource>
+concept InMemory = requires(TSource& Src, const char* PtrTo) {
+  { Src.Here() } -> std::same_as<const char*>;
+  { Src.Limit() } -> std::same_as<const char*>;
+  Src.Advance(PtrTo);
+};
+
+}  // namespace FileHandler
+
+#endif

@@ -1,0 +1,441 @@
+#ifndef WORKING_FILEHANDLER_SYNTAXREADER_H
+#define WORKING_FILEHANDLER_SYNTAXREADER_H
+
+// The block syntax read over a character source (Sources.h): the tokenizer,
+// the element reader, the element checks, and the numbers of data rows, in
+// the general way and in the fast ways of in-memory sources. Written once,
+// for every source; errors are FileTools::Error with the place where reading
+// stopped. Internal to the library.
+
+#include <cassert>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "Working/Common/CopyText.h"
+#include "Working/Common/StrCaseCmp.h"
+#include "Working/FileHandler/CharClass.h"
+#include "Working/FileHandler/FileTools.h"
+#include "Working/FileHandler/NumberScan.h"
+#include "Working/FileHandler/NumberText.h"
+#include "Working/FileHandler/Sources.h"
+
+namespace FileHandler {
+
+inline std::unique_ptr<char[]> CopyView(std::string_view StrText) {
+  return std::unique_ptr<char[]>(Common::CopyText(StrText.data(), StrText.size()));
+}
+
+// StrText must be zero-terminated at its end.
+inline bool EqualsNoCase(std::string_view StrText, const char* StrOther) {
+  return Common::strcasecmp(StrText.data(), StrOther) == 0;
+}
+
+// An element whose texts are released with it. LngMark is the source's
+// Consumed() count at the element's first character, for error places.
+struct TElement {
+  int kind = FileTools::None;
+  std::unique_ptr<char[]> name;
+  std::unique_ptr<char[]> value;
+  bool open = false;
+  long long LngMark = 0;
+
+  // The public form; the texts pass to the receiver.
+  FileTools::Element Release() { return FileTools::Element{kind, name.release(), value.release(), open}; }
+};
+
+// A token as the tokenizer delivers it: a view into the reader's scratch
+// space (valid until the next token) and the Consumed() count at its first
+// character.
+struct TToken {
+  std::string_view text;  // empty at the end of the input
+  long long LngMark;
+};
+
+// The scratch space in which words are gathered: FileTools::MbrStrToken.
+using TTokenScratch = decltype(FileTools::MbrStrToken);
+
+template <class TSource>
+class TSyntaxReader {
+ public:
+  // Reads Src; both Src and DyaChrToken must outlive the reader. Words that
+  // do not fit DyaChrToken continue in storage of the reader's own.
+  TSyntaxReader(TSource& Src, TTokenScratch& DyaChrToken) : MbrSrc(Src), MbrStrToken(DyaChrToken) {}
+  TSyntaxReader(const TSyntaxReader&) = delete;
+  TSyntaxReader& operator=(const TSyntaxReader&) = delete;
+
+  TSource& Source() { return MbrSrc; }
+
+  // Throws StrMessage with the place of the byte LngMark bytes into the
+  // source (a Consumed() count), or at the present end.
+  [[noreturn]] void Fail(long long LngMark, const char* StrMessage);
+  [[noreturn]] void FailAtEnd(const char* StrMessage);
+
+  // Skips the rest of a comment whose "/*" has been consumed.
+  void SkipComment();
+  // The next token: empty at the end of the input, "[~", one special
+  // character, or a word. Comments are skipped.
+  TToken NextToken();
+  // Skips separators only (comments are not recognised here); the next
+  // character is left unread.
+  void SkipSeparators();
+  // The next element, format-version entries checked and skipped; see
+  // FileTools::ReadElement.
+  TElement ReadElement(const char* StrBlockdef, bool BlnList);
+  TElement ElementFromToken(TToken Tok, const char* StrBlockdef, bool BlnList);
+  // The next number of a data row. Without BlnValue the number is checked
+  // exactly as with it (the same accepted texts, the same errors and places)
+  // but its value may not be made: 0 may come back instead.
+  template <bool BlnValue = true>
+  double ReadNumber(const char* StrBlockdef);
+  // The next number of a data row, checked as ReadNumber checks it, in its
+  // written form.
+  TWritten ReadNumberWritten(const char* StrBlockdef);
+  // The general way of both: the number as the tokenizer delivers it.
+  double ReadNumberToken(const char* StrBlockdef);
+  std::unique_ptr<char[]> ExpectBlockStart(TElement& Elt, const char* StrName);
+  void ExpectBlockEnd(const TElement& Elt);
+  int ParseInteger(long long LngMark, const char* StrText);
+  double ParseNumber(long long LngMark, std::string_view StrText);
+  // An element handed in by a caller: its texts are taken over. Its place is
+  // not known, so errors about it name the source's present position.
+  TElement TakeElement(FileTools::Element Elt);
+
+ private:
+  // Skips the separators among the bytes at hand of an in-memory source and
+  // returns where it stopped: the next byte, or the limit.
+  const char* SkipSeparatorsAtHand();
+
+  TSource& MbrSrc;
+  TTokenScratch& MbrStrToken;
+  // Words longer than MbrStrToken continue here.
+  std::string MbrStrLongToken;
+};
+
+template <class TSource>
+void TSyntaxReader<TSource>::Fail(long long LngMark, const char* StrMessage) {
+  int NdxLine = 0;
+  int NdxColumn = 0;
+  const long long LngHere = MbrSrc.Tell();
+  if (LngHere >= 0 && !MbrSrc.Locate(LngHere - (MbrSrc.Consumed() - LngMark), &NdxLine, &NdxColumn)) {
+    NdxLine = 0;
+    NdxColumn = 0;
+  }
+  throw FileTools::Error(StrMessage, MbrSrc.Stream(), NdxLine, NdxColumn);
+}
+
+template <class TSource>
+void TSyntaxReader<TSource>::FailAtEnd(const char* StrMessage) {
+  Fail(MbrSrc.Consumed(), StrMessage);
+}
+
+// Comments nest. The opening "/*" has been consumed. A depth count stands in
+// for a nested call per comment, keeping its rule for the previous character:
+// a nested comment starts with a blank as its previous character, and once it
+// is closed the "*" that opened it is the previous character again.
+template <class TSource>
+void TSyntaxReader<TSource>::SkipComment() {
+  long long LngDepth = 1;
+  int ChrPrevious = ' ';
+  for (;;) {
+    const int ChrNext = MbrSrc.Get();
+    if (ChrNext == CHR_END) FailAtEnd("Unexpected end of file during comment");
+    if (ChrPrevious == '*' && ChrNext == '/') {
+      if (--LngDepth == 0) return;
+      ChrPrevious = '*';
+    } else if (ChrPrevious == '/' && ChrNext == '*') {
+      ++LngDepth;
+      ChrPrevious = ' ';
+    } else {
+      ChrPrevious = ChrNext;
+    }
+  }
+}
+
+template <class TSource>
+const char* TSyntaxReader<TSource>::SkipSeparatorsAtHand() {
+  const char* PtrChr = MbrSrc.Here();
+  const char* const PtrLimit = MbrSrc.Limit();
+  while (PtrChr < PtrLimit && ClassOf(static_cast<unsigned char>(*PtrChr)) == CLS_SEPARATOR) ++PtrChr;
+  MbrSrc.Advance(PtrChr);
+  return PtrChr;
+}
+
+template <class TSource>
+TToken TSyntaxReader<TSource>::NextToken() {
+  for (;;) {
+    SkipSeparators();
+    const int ChrFirst = MbrSrc.Get();
+    if (ChrFirst == CHR_END) {
+      MbrStrToken[0] = '\0';
+      return TToken{std::string_view(MbrStrToken, 0), MbrSrc.Consumed()};
+    }
+    const long long LngMark = MbrSrc.Consumed() - 1;
+    if (ClassOf(ChrFirst) == CLS_SPECIAL) {
+      const int ChrSecond = MbrSrc.Peek();
+      if (ChrFirst == '/' && ChrSecond == '*') {
+        MbrSrc.Get();
+        SkipComment();
+        continue;
+      }
+      if (ChrFirst == '[' && ChrSecond == '~') {
+        MbrSrc.Get();
+        return TToken{std::string_view("[~"), LngMark};
+      }
+      MbrStrToken[0] = static_cast<char>(ChrFirst);
+      MbrStrToken[1] = '\0';
+      return TToken{std::string_view(MbrStrToken, 1), LngMark};
+    }
+    // A word: up to the end, a separator (consumed) or a special character
+    // (put back). It is gathered in MbrStrToken while it fits, then in
+    // MbrStrLongToken.
+    constexpr std::size_t NDX_ROOM = sizeof MbrStrToken - 1;
+    if constexpr (InMemory<TSource>) {
+      // The whole word at once when it ends inside the bytes at hand; else
+      // byte by byte below, from its first byte on.
+      const char* const PtrWord = MbrSrc.Here() - 1;
+      const char* const PtrLimit = MbrSrc.Limit();
+      const char* PtrChr = MbrSrc.Here();
+      while (PtrChr < PtrLimit && ClassOf(static_cast<unsigned char>(*PtrChr)) == CLS_WORD) ++PtrChr;
+      const std::size_t NdxLength = static_cast<std::size_t>(PtrChr - PtrWord);
+      if (PtrChr < PtrLimit && NdxLength <= NDX_ROOM) {
+        std::memcpy(MbrStrToken, PtrWord, NdxLength);
+        MbrStrToken[NdxLength] = '\0';
+        MbrSrc.Advance(ClassOf(static_cast<unsigned char>(*PtrChr)) == CLS_SEPARATOR ? PtrChr + 1 : PtrChr);
+        return TToken{std::string_view(MbrStrToken, NdxLength), LngMark};
+      }
+    }
+    std::size_t NdxLength = 0;
+    bool BlnLong = false;
+    for (int ChrNext = ChrFirst;;) {
+      if (BlnLong) {
+        MbrStrLongToken.push_back(static_cast<char>(ChrNext));
+      } else if (NdxLength < NDX_ROOM) {
+        MbrStrToken[NdxLength++] = static_cast<char>(ChrNext);
+      } else {
+        MbrStrLongToken.assign(MbrStrToken, NdxLength);
+        MbrStrLongToken.push_back(static_cast<char>(ChrNext));
+        BlnLong = true;
+      }
+      ChrNext = MbrSrc.Get();
+      if (ChrNext == CHR_END) break;
+      const unsigned char ChrClass = ClassOf(ChrNext);
+      if (ChrClass != CLS_WORD) {
+        if (ChrClass == CLS_SPECIAL) MbrSrc.Unget();
+        break;
+      }
+    }
+    if (BlnLong) return TToken{std::string_view(MbrStrLongToken), LngMark};
+    MbrStrToken[NdxLength] = '\0';
+    return TToken{std::string_view(MbrStrToken, NdxLength), LngMark};
+  }
+}
+
+template <class TSource>
+void TSyntaxReader<TSource>::SkipSeparators() {
+  if constexpr (InMemory<TSource>) SkipSeparatorsAtHand();
+  int ChrNext = MbrSrc.Peek();
+  while (ChrNext != CHR_END && ClassOf(ChrNext) == CLS_SEPARATOR) {
+    MbrSrc.Get();
+    ChrNext = MbrSrc.Peek();
+  }
+}
+
+// The element that begins with Tok. A format-version entry is checked and
+// delivered with the kind FormatVersion, for the caller to skip.
+template <class TSource>
+TElement TSyntaxReader<TSource>::ElementFromToken(TToken Tok, const char* StrBlockdef, bool BlnList) {
+  TElement Elt;
+  Elt.LngMark = Tok.LngMark;
+  if (Tok.text.empty()) {
+    if (StrBlockdef != nullptr) FailAtEnd("Unexpected end of file");
+    Elt.kind = FileTools::End;
+    return Elt;
+  }
+  TToken Key = Tok;
+  if (!BlnList) {
+    if (Tok.text == "[~") {
+      if (StrBlockdef == nullptr) Fail(Tok.LngMark, "End Tag outside any block");
+      const TToken Name = NextToken();
+      if (!EqualsNoCase(Name.text, StrBlockdef)) Fail(Name.LngMark, "Unexpected End Tag");
+      const TToken Close = NextToken();
+      if (Close.text != "]") Fail(Close.LngMark, "Expected ']'");
+      Elt.kind = FileTools::End;
+      return Elt;
+    }
+    if (Tok.text == "]") Fail(Tok.LngMark, "Unexpected ']'");
+    if (Tok.text != "[") {
+      Elt.kind = FileTools::Word;
+      Elt.name = CopyView(Tok.text);
+      return Elt;
+    }
+    Key = NextToken();
+  }
+  if (Key.text.empty()) FailAtEnd("Unexpected end of file");
+  if (IsSpecialText(Key.text)) Fail(Key.LngMark, "Unexpected special character");
+  Elt.name = CopyView(Key.text);
+
+  // Between the key and "=" or "]" only separators may stand.
+  SkipSeparators();
+  const int ChrAfterKey = MbrSrc.Get();
+  if (ChrAfterKey != '=') {
+    if (ChrAfterKey != ']' && ChrAfterKey != CHR_END) MbrSrc.Unget();
+    Elt.kind = FileTools::BlockStart;
+    Elt.open = (ChrAfterKey != ']');
+    return Elt;
+  }
+  const TToken Value = NextToken();
+  if (Value.text.empty()) FailAtEnd("Unexpected end of file");
+  if (IsSpecialText(Value.text)) Fail(Value.LngMark, "Unexpected special character");
+  Elt.value = CopyView(Value.text);
+  Elt.kind = FileTools::Entry;
+  SkipSeparators();
+  const int ChrAfterValue = MbrSrc.Get();
+  if (ChrAfterValue != ']') {
+    if (ChrAfterValue != CHR_END) MbrSrc.Unget();
+    Elt.open = true;
+    return Elt;
+  }
+  if (!BlnList && Common::strcasecmp(Elt.name.get(), "FORMATVERSION") == 0) {
+    const double DblVersion = ParseNumber(Value.LngMark, Elt.value.get());
+    if (DblVersion > 1.0) Fail(Elt.LngMark, "Illegal Format Version");
+    Elt.kind = FileTools::FormatVersion;
+  }
+  return Elt;
+}
+
+template <class TSource>
+TElement TSyntaxReader<TSource>::ReadElement(const char* StrBlockdef, bool BlnList) {
+  for (;;) {
+    TElement Elt = ElementFromToken(NextToken(), StrBlockdef, BlnList);
+    if (Elt.kind != FileTools::FormatVersion) return Elt;
+  }
+}
+
+// ReadElement followed by the number check of ReadNumberToken, without
+// making an element for the common case of a word.
+template <class TSource>
+template <bool BlnValue>
+double TSyntaxReader<TSource>::ReadNumber(const char* StrBlockdef) {
+  if constexpr (InMemory<TSource>) {
+    // A plain number that ends inside the bytes at hand is taken where it
+    // stands. It is a word of its own (a separator or special character
+    // follows), exactly what the tokenizer would deliver and the number
+    // check convert; everything else goes the general way below.
+    const char* const PtrChr = SkipSeparatorsAtHand();
+    const char* const PtrLimit = MbrSrc.Limit();
+    // Where no value is wanted, a plain number that a blank ends within the
+    // next 32 bytes is settled without the digit loops, the blank consumed;
+    // the rest (the last bytes of the run among them) goes on below.
+    if constexpr (!BlnValue) {
+      TPlainDecimal Found;
+      if (PtrLimit - PtrChr >= 32 && Kernels::PlainDecimalBeforeBlank32(PtrChr, &Found)) {
+        MbrSrc.Advance(PtrChr + Found.NdxBlank + 1);
+        return 0.0;
+      }
+    }
+    double DblValue = 0.0;
+    const char* const PtrAfter = ScanExactDecimal<BlnValue>(PtrChr, PtrLimit, &DblValue);
+    if (PtrAfter != nullptr && PtrAfter < PtrLimit) {
+      const unsigned char ChrClass = ClassOf(static_cast<unsigned char>(*PtrAfter));
+      if (ChrClass != CLS_WORD) {
+        MbrSrc.Advance(ChrClass == CLS_SEPARATOR ? PtrAfter + 1 : PtrAfter);
+        return DblValue;
+      }
+    }
+  }
+  return ReadNumberToken(StrBlockdef);
+}
+
+template <class TSource>
+TWritten TSyntaxReader<TSource>::ReadNumberWritten(const char* StrBlockdef) {
+  if constexpr (InMemory<TSource>) {
+    // As in ReadNumber; a text written as the writer writes its value
+    // gives its written form without a double in between.
+    const char* const PtrChr = SkipSeparatorsAtHand();
+    const char* const PtrLimit = MbrSrc.Limit();
+    if (PtrLimit - PtrChr >= 48) {
+      TWritten LngWritten = 0;
+      const char* const PtrBlank = Kernels::ScanWrittenDecimal(PtrChr, &LngWritten);
+      if (PtrBlank != nullptr) {
+        MbrSrc.Advance(PtrBlank + 1);
+        return LngWritten;
+      }
+    }
+    // The value itself is made only for the rare number of more digits.
+    double DblValue = 0.0;
+    TWritten LngWritten = LNG_NOT_WRITTEN;
+    const char* const PtrAfter = ScanExactDecimal<false>(PtrChr, PtrLimit, &DblValue, &LngWritten);
+    if (PtrAfter != nullptr && PtrAfter < PtrLimit) {
+      const unsigned char ChrClass = ClassOf(static_cast<unsigned char>(*PtrAfter));
+      if (ChrClass != CLS_WORD) {
+        MbrSrc.Advance(ChrClass == CLS_SEPARATOR ? PtrAfter + 1 : PtrAfter);
+        if (LngWritten != LNG_NOT_WRITTEN) return LngWritten;
+        ScanExactDecimal<true>(PtrChr, PtrLimit, &DblValue);
+        return WrittenOf(DblValue);
+      }
+    }
+  }
+  return WrittenOf(ReadNumberToken(StrBlockdef));
+}
+
+template <class TSource>
+double TSyntaxReader<TSource>::ReadNumberToken(const char* StrBlockdef) {
+  for (;;) {
+    const TToken Tok = NextToken();
+    if (!Tok.text.empty() && Tok.text != "[" && Tok.text != "[~" && Tok.text != "]") {
+      return ParseNumber(Tok.LngMark, Tok.text);
+    }
+    const TElement Elt = ElementFromToken(Tok, StrBlockdef, false);
+    if (Elt.kind != FileTools::FormatVersion) Fail(Elt.LngMark, "Token (number) expected");
+  }
+}
+
+template <class TSource>
+std::unique_ptr<char[]> TSyntaxReader<TSource>::ExpectBlockStart(TElement& Elt, const char* StrName) {
+  if (StrName != nullptr) {
+    if (Elt.kind != FileTools::BlockStart || Common::strcasecmp(Elt.name.get(), StrName) != 0) {
+      const std::string StrMessage = std::string("[") + StrName + "] expected";
+      Fail(Elt.LngMark, StrMessage.c_str());
+    }
+  } else if (Elt.kind != FileTools::BlockStart) {
+    Fail(Elt.LngMark, "start of block expected");
+  }
+  return std::move(Elt.name);
+}
+
+template <class TSource>
+void TSyntaxReader<TSource>::ExpectBlockEnd(const TElement& Elt) {
+  if (Elt.kind != FileTools::End) Fail(Elt.LngMark, "End Tag expected");
+}
+
+template <class TSource>
+int TSyntaxReader<TSource>::ParseInteger(long long LngMark, const char* StrText) {
+  int NdxValue = 0;
+  if (!ScanInteger(StrText, &NdxValue)) Fail(LngMark, "integer-expected");
+  return NdxValue;
+}
+
+template <class TSource>
+double TSyntaxReader<TSource>::ParseNumber(long long LngMark, std::string_view StrText) {
+  double DblValue = 0.0;
+  if (!ScanNumber(StrText, &DblValue)) Fail(LngMark, "number-expected");
+  return DblValue;
+}
+
+template <class TSource>
+TElement TSyntaxReader<TSource>::TakeElement(FileTools::Element Elt) {
+  TElement Taken;
+  Taken.kind = Elt.kind;
+  Taken.name.reset(Elt.name);
+  Taken.value.reset(Elt.value);
+  Taken.open = Elt.open;
+  Taken.LngMark = MbrSrc.Consumed();
+  return Taken;
+}
+
+}  // namespace FileHandler
+
+#endif

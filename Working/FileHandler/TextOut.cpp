@@ -1,0 +1,195 @@
+// The text writer and the bracketed forms of the syntax.
+
+#include "Working/FileHandler/TextOut.h"
+
+#include <algorithm>
+#include <cassert>
+#include <charconv>
+#include <cstring>
+#include <string>
+
+#include "Working/DataObject/Data.h"
+
+namespace FileHandler {
+
+TTextOut::TTextOut(FileTools::TWriteBytes FunWrite, void* PtrContext)
+    : MbrFunWrite(FunWrite),
+      MbrPtrContext(PtrContext),
+      MbrPtrStream(nullptr),
+      MbrNdxReason(0),
+      MbrDyaChrBlock(new char[NDX_BLOCK + NDX_SLACK]),
+      MbrPtrNext(MbrDyaChrBlock.get()),
+      MbrPtrFull(MbrDyaChrBlock.get() + NDX_BLOCK) {}
+
+TTextOut::TTextOut(std::ostream& Out) : TTextOut(&TTextOut::WriteToStream, &Out) { MbrPtrStream = &Out; }
+
+TTextOut::~TTextOut() { Flush(); }
+
+int TTextOut::WriteToStream(void* PtrContext, const char* PtrBytes, int NdxBytes) {
+  std::ostream& Out = *static_cast<std::ostream*>(PtrContext);
+  Out.write(PtrBytes, NdxBytes);
+  return Out.good() ? 0 : -1;
+}
+
+void TTextOut::Write(const char* PtrBytes, std::size_t NdxBytes) {
+  // In pieces no longer than a block, so that each fits an int.
+  while (NdxBytes > 0 && MbrNdxReason == 0) {
+    const std::size_t NdxPiece = std::min(NdxBytes, NDX_BLOCK + NDX_SLACK);
+    MbrNdxReason = MbrFunWrite(MbrPtrContext, PtrBytes, static_cast<int>(NdxPiece));
+    PtrBytes += NdxPiece;
+    NdxBytes -= NdxPiece;
+  }
+}
+
+void TTextOut::Put(std::string_view StrText) {
+  if (StrText.size() > static_cast<std::size_t>(MbrPtrFull + NDX_SLACK - MbrPtrNext)) {
+    Flush();
+    if (StrText.size() >= NDX_BLOCK) {
+      Write(StrText.data(), StrText.size());
+      return;
+    }
+  }
+  std::memcpy(MbrPtrNext, StrText.data(), StrText.size());
+  MbrPtrNext += StrText.size();
+  if (MbrPtrNext >= MbrPtrFull) Flush();
+}
+
+void TTextOut::PutWrittenRow(const TWritten* DyaLngNumbers, int NdxInputs, int NdxOutputs) {
+  // A row that fits the block is put together in place, without a check per
+  // number: WrittenRowBound holds every byte that its numbers touch.
+  const std::size_t NdxRow = WrittenRowBound(NdxInputs, NdxOutputs);
+  if (NdxRow > NDX_BLOCK) {
+    for (int Ndx = 0; Ndx < NdxInputs + NdxOutputs; ++Ndx) {
+      if (Ndx == NdxInputs) Put("  ");
+      PutWritten(DyaLngNumbers[Ndx]);
+      Put(' ');
+    }
+    if (NdxOutputs == 0) Put("  ");
+    Put('\n');
+    return;
+  }
+  if (static_cast<std::size_t>(MbrPtrFull + NDX_SLACK - MbrPtrNext) < NdxRow) Flush();
+  char* PtrNext = MbrPtrNext;
+  for (int Ndx = 0; Ndx < NdxInputs; ++Ndx) {
+    PtrNext = PutWrittenText(PtrNext, DyaLngNumbers[Ndx]);
+    *PtrNext++ = ' ';
+  }
+  *PtrNext++ = ' ';
+  *PtrNext++ = ' ';
+  for (int Ndx = NdxInputs; Ndx < NdxInputs + NdxOutputs; ++Ndx) {
+    PtrNext = PutWrittenText(PtrNext, DyaLngNumbers[Ndx]);
+    *PtrNext++ = ' ';
+  }
+  *PtrNext++ = '\n';
+  MbrPtrNext = PtrNext;
+  if (MbrPtrNext >= MbrPtrFull) Flush();
+}
+
+void TTextOut::PutFixed(double DblValue, int NdxPrecision) {
+  // A negative precision means the default, as it does for "%.*f".
+  if (NdxPrecision < 0) NdxPrecision = 6;
+  // The usual precisions fit on the stack.
+  constexpr std::size_t NDX_STACK = 448;
+  const std::size_t NdxNeeded = FixedTextBound(NdxPrecision);
+  char DyaChrStack[NDX_STACK];
+  std::string StrHeap;
+  char* PtrBegin = DyaChrStack;
+  if (NdxNeeded > NDX_STACK) {
+    StrHeap.resize(NdxNeeded);
+    PtrBegin = StrHeap.data();
+  }
+  const auto Result = std::to_chars(PtrBegin, PtrBegin + std::max(NdxNeeded, NDX_STACK), DblValue,
+                                    std::chars_format::fixed, NdxPrecision);
+  assert(Result.ec == std::errc());
+  Put(std::string_view(PtrBegin, Result.ptr - PtrBegin));
+}
+
+void TTextOut::PutInteger(int NdxValue) {
+  char DyaChrText[16];
+  const auto Result = std::to_chars(DyaChrText, DyaChrText + sizeof DyaChrText, NdxValue);
+  Put(std::string_view(DyaChrText, Result.ptr - DyaChrText));
+}
+
+// Out of line: called once a block, and inlined it leads g++ 12 to a false
+// -Wfree-nonheap-object warning about the block in the destructor.
+[[gnu::noinline]] bool TTextOut::Flush() {
+  if (MbrPtrNext != MbrDyaChrBlock.get()) {
+    Write(MbrDyaChrBlock.get(), static_cast<std::size_t>(MbrPtrNext - MbrDyaChrBlock.get()));
+    MbrPtrNext = MbrDyaChrBlock.get();
+  }
+  return MbrNdxReason == 0;
+}
+
+bool TTextOut::Push() {
+  if (!Flush()) return false;
+  if (MbrPtrStream != nullptr && !MbrPtrStream->flush()) MbrNdxReason = -1;
+  return MbrNdxReason == 0;
+}
+
+void EmitBlockStart(TTextOut& Out, std::string_view StrName, bool BlnBracket) {
+  if (BlnBracket) {
+    Out.Put('[');
+    Out.Put(StrName);
+    Out.Put("]\n");
+  } else {
+    Out.Put(StrName);
+    Out.Put(' ');
+  }
+}
+
+void EmitEndTag(TTextOut& Out, const char* StrName) {
+  if (StrName == nullptr) return;
+  Out.Put("[~");
+  Out.Put(StrName);
+  Out.Put("]\n");
+}
+
+void EmitFormatVersion(TTextOut& Out) { Out.Put("[FormatVersion = 1.0]\n\n"); }
+
+namespace {
+
+// An entry is "[" key " = " value "]" and a line end in a header, key "="
+// value and a blank in a label list.
+void EmitEntryKey(TTextOut& Out, std::string_view StrKey, bool BlnBracket) {
+  if (BlnBracket) Out.Put('[');
+  Out.Put(StrKey);
+  Out.Put(BlnBracket ? std::string_view(" = ") : std::string_view("="));
+}
+
+void EmitEntryClose(TTextOut& Out, bool BlnBracket) { Out.Put(BlnBracket ? std::string_view("]\n") : std::string_view(" ")); }
+
+}  // namespace
+
+void EmitTextEntry(TTextOut& Out, std::string_view StrKey, std::string_view StrValue, bool BlnBracket) {
+  EmitEntryKey(Out, StrKey, BlnBracket);
+  Out.Put(StrValue);
+  EmitEntryClose(Out, BlnBracket);
+}
+
+void EmitIntegerEntry(TTextOut& Out, std::string_view StrKey, int NdxValue, bool BlnBracket) {
+  EmitEntryKey(Out, StrKey, BlnBracket);
+  Out.PutInteger(NdxValue);
+  EmitEntryClose(Out, BlnBracket);
+}
+
+void EmitNumberEntry(TTextOut& Out, std::string_view StrKey, double DblValue, int NdxPrecision, bool BlnBracket) {
+  EmitEntryKey(Out, StrKey, BlnBracket);
+  Out.PutFixed(DblValue, NdxPrecision);
+  EmitEntryClose(Out, BlnBracket);
+}
+
+void EmitLabelList(TTextOut& Out, const TLabelList* PtrLabels) {
+  Out.Put('[');
+  const int NdxLabels = PtrLabels != nullptr ? PtrLabels->MbrNdxLabels : 0;
+  for (int NdxLabel = 0; NdxLabel < NdxLabels; ++NdxLabel) {
+    const TLabel& Label = PtrLabels->MbrDyaLabels[NdxLabel];
+    if (Label.MbrDblValue == 1.0) {
+      EmitBlockStart(Out, Label.MbrStrName, false);
+    } else {
+      EmitNumberEntry(Out, Label.MbrStrName, Label.MbrDblValue, 9, false);
+    }
+  }
+  Out.Put("] ");
+}
+
+}  // namespace FileHandler

@@ -1,0 +1,113 @@
+#ifndef WORKING_FILEHANDLER_TEXTOUT_H
+#define WORKING_FILEHANDLER_TEXTOUT_H
+
+// The text writer: text on its way to a file, gathered in a block that is
+// handed on when it grows large, numbers formatted in place without a stream
+// per value, and the bracketed forms of the syntax put together in it.
+// Internal to the library.
+
+#include <cstddef>
+#include <memory>
+#include <ostream>
+#include <string_view>
+
+#include "Working/FileHandler/FileTools.h"
+#include "Working/FileHandler/NumberText.h"
+
+class TLabelList;
+
+namespace FileHandler {
+
+class TTextOut {
+ public:
+  // Hands the blocks to FunWrite with PtrContext (see FileTools::TWriteBytes).
+  TTextOut(FileTools::TWriteBytes FunWrite, void* PtrContext);
+  // Writes the blocks to Out, which must outlive the object; a failed write
+  // shows in Out's state. Out is never flushed, except by Push.
+  explicit TTextOut(std::ostream& Out);
+  // Hands on what is left.
+  ~TTextOut();
+  TTextOut(const TTextOut&) = delete;
+  TTextOut& operator=(const TTextOut&) = delete;
+
+  void Put(char ChrText) {
+    *MbrPtrNext++ = ChrText;
+    if (MbrPtrNext >= MbrPtrFull) Flush();
+  }
+  void Put(std::string_view StrText);
+  // At most 15 significant digits in general notation, as a stream at
+  // precision 15 writes the value ("0.5", "1", "1e-07").
+  void PutGeneral(double DblValue) {
+    MbrPtrNext = FormatGeneral15(MbrPtrNext, DblValue);
+    if (MbrPtrNext >= MbrPtrFull) Flush();
+  }
+  // Fixed notation with NdxPrecision digits after the point ("%.*f"), in full.
+  void PutFixed(double DblValue, int NdxPrecision);
+  // A number in written form, as PutGeneral writes its value.
+  void PutWritten(TWritten LngWritten) {
+    MbrPtrNext = PutWrittenText(MbrPtrNext, LngWritten);
+    if (MbrPtrNext >= MbrPtrFull) Flush();
+  }
+  // A row of an unlabelled data set in written form, as the writer lays it
+  // out: NdxInputs numbers then NdxOutputs numbers of DyaLngNumbers, each
+  // followed by a blank, two blanks between the groups, a line end.
+  void PutWrittenRow(const TWritten* DyaLngNumbers, int NdxInputs, int NdxOutputs);
+  // The most bytes PutWrittenRow writes for a row of NdxInputs and
+  // NdxOutputs numbers (both >= 0).
+  static std::size_t WrittenRowBound(int NdxInputs, int NdxOutputs) {
+    return (static_cast<std::size_t>(NdxInputs) + static_cast<std::size_t>(NdxOutputs)) * (NDX_NUMBER_TEXT_MAX + 1) +
+           3;
+  }
+  // Decimal digits, "-" when negative ("%ld").
+  void PutInteger(int NdxValue);
+
+  // Hands the block on; false once a write has failed (nothing is handed on
+  // after that).
+  bool Flush();
+  // Flush, and over a stream the stream's flush too: the bytes so far have
+  // then reached the system. False once a write has failed.
+  bool Push();
+  // 0, or the reason the first failed write gave (-1 for a stream).
+  int Reason() const { return MbrNdxReason; }
+
+ private:
+  static constexpr std::size_t NDX_BLOCK = 1 << 16;
+  // Room past a full block for one number and one character, which are
+  // formatted in place before the block is handed on.
+  static constexpr std::size_t NDX_SLACK = NDX_NUMBER_TEXT_MAX + 1;
+
+  static int WriteToStream(void* PtrContext, const char* PtrBytes, int NdxBytes);
+  // Hands NdxBytes bytes on unless a write has failed before.
+  void Write(const char* PtrBytes, std::size_t NdxBytes);
+
+  FileTools::TWriteBytes MbrFunWrite;
+  void* MbrPtrContext;
+  std::ostream* MbrPtrStream;              // the stream written to, or null
+  int MbrNdxReason;
+  std::unique_ptr<char[]> MbrDyaChrBlock;  // NDX_BLOCK + NDX_SLACK bytes
+  char* MbrPtrNext;                        // where the next byte goes
+  char* MbrPtrFull;                        // NDX_BLOCK bytes in: time to hand on
+};
+
+// The bracketed forms of the syntax. BlnBracket off gives the bare form of a
+// label list.
+
+// "[Name]" and a line end; bare: the name and a blank.
+void EmitBlockStart(TTextOut& Out, std::string_view StrName, bool BlnBracket);
+// "[~Name]" and a line end; nothing when StrName is null.
+void EmitEndTag(TTextOut& Out, const char* StrName);
+// "[FormatVersion = 1.0]" and an empty line.
+void EmitFormatVersion(TTextOut& Out);
+// "[Key = Value]" and a line end; bare: "Key=Value" and a blank.
+void EmitTextEntry(TTextOut& Out, std::string_view StrKey, std::string_view StrValue, bool BlnBracket);
+// As EmitTextEntry with the integer in decimal.
+void EmitIntegerEntry(TTextOut& Out, std::string_view StrKey, int NdxValue, bool BlnBracket);
+// As EmitTextEntry with DblValue in fixed notation at NdxPrecision.
+void EmitNumberEntry(TTextOut& Out, std::string_view StrKey, double DblValue, int NdxPrecision, bool BlnBracket);
+// "[", each label as "name " (value exactly 1.0) or "name=value " (value
+// "%.*f" at precision 9), then "] ". A null list is an empty one.
+void EmitLabelList(TTextOut& Out, const TLabelList* PtrLabels);
+
+}  // namespace FileHandler
+
+#endif
