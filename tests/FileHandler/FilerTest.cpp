@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +14,7 @@
 #include "Working/DataObject/Data.h"
 #include "Working/FileHandler/FileTools.h"
 #include "Working/KQmessage/KQML.h"
+#include "tests/TestFiles.h"
 
 namespace {
 
@@ -81,28 +80,11 @@ void Walk(FileTools& Tools, const std::string& StrPath, int NdxTotal, int NdxChu
 
 class FilerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const ::testing::TestInfo* PtrInfo = ::testing::UnitTest::GetInstance()->current_test_info();
-    Dir = std::filesystem::temp_directory_path() /
-          ("blendrows_filer_" + std::string(PtrInfo->name()) + "_" + std::to_string(getpid()));
-    std::filesystem::remove_all(Dir);
-    std::filesystem::create_directories(Dir);
-  }
-  void TearDown() override { std::filesystem::remove_all(Dir); }
-
-  std::string PathOf(const std::string& StrName) const { return (Dir / StrName).string(); }
-
+  std::string PathOf(const std::string& StrName) const { return Scratch.PathOf(StrName); }
   std::string WriteFile(const std::string& StrName, const std::string& StrText) const {
-    const std::string StrPath = PathOf(StrName);
-    std::ofstream Out(StrPath, std::ios::binary);
-    Out << StrText;
-    return StrPath;
+    return Scratch.Write(StrName, StrText);
   }
-
-  static std::string ReadFile(const std::string& StrPath) {
-    std::ifstream In(StrPath, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
-  }
+  static std::string ReadFile(const std::string& StrPath) { return testfiles::ReadFile(StrPath); }
 
   // Loads StrText through LoadDataSets; "line:column: message" for an error,
   // else the shapes and rows of both halves.
@@ -150,7 +132,7 @@ class FilerTest : public ::testing::Test {
     }
   }
 
-  std::filesystem::path Dir;
+  testfiles::TScratch Scratch;
   FileTools Tools;
 };
 
@@ -335,7 +317,7 @@ TEST_F(FilerTest, WriterReportsWhatItCannotDo) {
       {StrKept, &DatBadName, nullptr, BAD_FORMAT},   // refused before the file is touched
       {StrKept, DatThree.get(), &DatBadName, BAD_ROW_COUNT},
       {PathOf("missing/dir/out.dat"), DatThree.get(), nullptr, OPEN_FAILED},
-      {Dir.string(), DatThree.get(), nullptr, OPEN_FAILED},  // a directory of that name
+      {Scratch.Root().string(), DatThree.get(), nullptr, OPEN_FAILED},  // a directory of that name
   };
   for (const auto& Case : Cases) {
     EXPECT_EQ(Tools.SaveDataSet(Case.StrPath.c_str(), Case.PtrDatExpected, Case.PtrDatGenerated,
@@ -820,7 +802,7 @@ TEST_F(FilerTest, LoadStatusesAndPlaces) {
 
   // Unopenable names leave the places as they were.
   Data* const PtrDatMarker = reinterpret_cast<Data*>(&PtrDatExpected);
-  for (const std::string& StrPath : {PathOf("missing.dat"), Dir.string()}) {
+  for (const std::string& StrPath : {PathOf("missing.dat"), Scratch.Root().string()}) {
     PtrDatExpected = PtrDatMarker;
     PtrDatGenerated = PtrDatMarker;
     EXPECT_EQ(Tools.LoadDataSet(StrPath.c_str(), &PtrDatExpected), OPEN_FAILED);

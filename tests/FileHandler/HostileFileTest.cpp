@@ -6,11 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -19,6 +15,7 @@
 #include "Working/DataObject/Data.h"
 #include "Working/FileHandler/FileTools.h"
 #include "Working/KQmessage/KQML.h"
+#include "tests/TestFiles.h"
 
 namespace {
 
@@ -42,31 +39,17 @@ std::string Deep(const char* StrPiece, int NdxCount) {
 
 class HostileFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const ::testing::TestInfo* PtrInfo = ::testing::UnitTest::GetInstance()->current_test_info();
-    Dir = std::filesystem::temp_directory_path() /
-          ("blendrows_hostile_" + std::string(PtrInfo->name()) + "_" + std::to_string(getpid()));
-    std::filesystem::create_directories(Dir);
-  }
-  void TearDown() override { std::filesystem::remove_all(Dir); }
-
   std::string Write(const std::string& StrName, const std::string& StrText) const {
-    const std::string StrPath = (Dir / StrName).string();
-    std::ofstream Out(StrPath, std::ios::binary | std::ios::trunc);
-    Out << StrText;
-    return StrPath;
+    return Scratch.Write(StrName, StrText);
   }
 
   // The data sets as the writer puts them into a file: two loads hold the
   // same rows exactly when these texts agree.
   std::string Written(Data* PtrDatExpected, Data* PtrDatGenerated) {
     if (PtrDatExpected == nullptr && PtrDatGenerated == nullptr) return "none";
-    const std::string StrPath = (Dir / "written.dat").string();
+    const std::string StrPath = Scratch.PathOf("written.dat");
     EXPECT_EQ(Tools.SaveDataSet(StrPath.c_str(), PtrDatExpected, PtrDatGenerated, nullptr), SUCCESS);
-    std::ifstream In(StrPath, std::ios::binary);
-    std::ostringstream Text;
-    Text << In.rdbuf();
-    return Text.str();
+    return testfiles::ReadFile(StrPath);
   }
 
   // LoadDataSets of StrText: the written rows, or "error" after a
@@ -101,15 +84,13 @@ class HostileFileTest : public ::testing::Test {
     EXPECT_GE(Err.column, 1);
   }
 
-  std::filesystem::path Dir;
+  testfiles::TScratch Scratch;
   FileTools Tools;
 };
 
 TEST_F(HostileFileTest, EveryTruncationReadsTheSameRowsOrFailsWithAPlace) {
-  std::ifstream In(std::string(BLENDROWS_SOURCE_DIR) + "/examples/iris/setosa.dat", std::ios::binary);
-  std::ostringstream Example;
-  Example << In.rdbuf();
-  for (const std::string& StrWhole : {STR_RICH, Example.str()}) {
+  const std::string StrExample = testfiles::ReadFile(std::string(BLENDROWS_SOURCE_DIR) + "/examples/iris/setosa.dat");
+  for (const std::string& StrWhole : {STR_RICH, StrExample}) {
     const std::string StrRows = Load(StrWhole);
     ASSERT_EQ(StrRows.rfind("[FormatVersion", 0), 0u) << StrRows;
     int NdxLoaded = 0;

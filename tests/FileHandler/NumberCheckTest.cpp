@@ -6,10 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -19,6 +16,7 @@
 #include "Working/DataObject/Data.h"
 #include "Working/FileHandler/FileTools.h"
 #include "tests/FileHandler/SourceReaders.h"
+#include "tests/TestFiles.h"
 
 namespace {
 
@@ -166,9 +164,8 @@ TEST_F(NumberCheckTest, RandomTextsAreDecidedAsForKeptRows) {
 // Through the public loaders: LoadDataSetRows keeping no row checks every
 // number the way that LoadDataSet, which makes every value, reads it.
 TEST(NumberCheckLoaderTest, LoadersAgreeOnEveryTextInARow) {
-  const std::string StrPath = (std::filesystem::temp_directory_path() /
-                               ("blendrows_number_check_" + std::to_string(getpid()) + ".dat"))
-                                  .string();
+  const testfiles::TScratch Scratch;
+  const std::string StrPath = Scratch.PathOf("row.dat");
   FileTools Tools;
   auto Outcome = [&](auto FunLoad) {
     try {
@@ -200,7 +197,6 @@ TEST(NumberCheckLoaderTest, LoadersAgreeOnEveryTextInARow) {
       NdxRefused += StrLoaded.find("status") != 0;
     }
   }
-  std::filesystem::remove(StrPath);
   EXPECT_GT(NdxRefused, 0);
 }
 
