@@ -17,13 +17,13 @@
 
 namespace {
 
-const char* const StrBadParameter = "Bad Parameter";
-const char* const StrInvalidRow = "Invalid Data Row";
-const char* const StrNotLabelled = "Data Not Labelled";
+const char* const STR_BAD_PARAMETER = "Bad Parameter";
+const char* const STR_INVALID_ROW = "Invalid Data Row";
+const char* const STR_NOT_LABELLED = "Data Not Labelled";
 
 // Every refusal of a Data operation: a bad argument, reported without a message.
 [[noreturn]] void Refuse(const char* StrDescription, const char* StrLocation) {
-  throw TException(StrDescription, StrBadParameter, StrLocation, nullptr);
+  throw TException(StrDescription, STR_BAD_PARAMETER, StrLocation, nullptr);
 }
 
 using Common::AskForLargePages;
@@ -88,7 +88,7 @@ const double* RowOf(double* const* DyaRtpRows, int NdxSlot) {
 // this keeps a cursor assigned outside the table, or any read of a table of
 // capacity 0, from reading outside the value storage.
 void CheckCursor(const Data& DatTable, const char* StrLocation) {
-  if (!DatTable.IsValidRow(DatTable.MbrNdxCursor)) Refuse(StrInvalidRow, StrLocation);
+  if (!DatTable.IsValidRow(DatTable.MbrNdxCursor)) Refuse(STR_INVALID_ROW, StrLocation);
 }
 
 // Delivers the values of the cursor slot, honouring the column selection.
@@ -246,7 +246,7 @@ void Data::AppendRow(const double* DyaInputs, const double* DyaOutputs, const TL
 
 void Data::SetRow(int NdxSlot, const double* DyaInputs, const double* DyaOutputs,
                   const TLabelList* PtrLabels) {
-  if (!IsValidRow(NdxSlot)) Refuse(StrInvalidRow, "Data::SetRow");
+  if (!IsValidRow(NdxSlot)) Refuse(STR_INVALID_ROW, "Data::SetRow");
   // The labels go first: copying them is the only step that can fail, and
   // then the slot is left as it was.
   if (MbrBlnLabelled) SetLabels(NdxSlot, PtrLabels);
@@ -257,9 +257,9 @@ void Data::SetRow(int NdxSlot, const double* DyaInputs, const double* DyaOutputs
 }
 
 void Data::SetLabels(int NdxSlot, const TLabelList* PtrLabels) {
-  if (!IsValidRow(NdxSlot)) Refuse(StrInvalidRow, "Data::SetLabels");
+  if (!IsValidRow(NdxSlot)) Refuse(STR_INVALID_ROW, "Data::SetLabels");
   if (!MbrBlnLabelled) {
-    if (PtrLabels != nullptr && PtrLabels->MbrNdxLabels > 0) Refuse(StrNotLabelled, "Data::SetLabels");
+    if (PtrLabels != nullptr && PtrLabels->MbrNdxLabels > 0) Refuse(STR_NOT_LABELLED, "Data::SetLabels");
     return;
   }
   if (PtrLabels != nullptr) {
@@ -270,7 +270,7 @@ void Data::SetLabels(int NdxSlot, const TLabelList* PtrLabels) {
 }
 
 void Data::GetLabels(int NdxSlot, TLabelList** PtrLabels) {
-  if (!IsValidRow(NdxSlot)) Refuse(StrInvalidRow, "Data::GetLabels");
+  if (!IsValidRow(NdxSlot)) Refuse(STR_INVALID_ROW, "Data::GetLabels");
   if (PtrLabels != nullptr) *PtrLabels = MbrBlnLabelled ? &MbrDyaLabelLists[NdxSlot] : nullptr;
 }
 
@@ -300,13 +300,13 @@ void Data::FillWithZeroRows() {
 }
 
 void Data::GetInputDatum(int NdxSlot, int NdxColumn, double* PtrValue) const {
-  if (!IsValidRow(NdxSlot)) Refuse(StrInvalidRow, "Data::GetInputDatum");
+  if (!IsValidRow(NdxSlot)) Refuse(STR_INVALID_ROW, "Data::GetInputDatum");
   if (NdxColumn < 0 || NdxColumn >= MbrNdxInputs) Refuse("Invalid Input Data Column", "Data::GetInputDatum");
   if (PtrValue != nullptr) *PtrValue = MbrDyaRtpInputs[NdxSlot][NdxColumn];
 }
 
 void Data::GetOutputDatum(int NdxSlot, int NdxColumn, double* PtrValue) const {
-  if (!IsValidRow(NdxSlot)) Refuse(StrInvalidRow, "Data::GetOutputDatum");
+  if (!IsValidRow(NdxSlot)) Refuse(STR_INVALID_ROW, "Data::GetOutputDatum");
   if (NdxColumn < 0 || NdxColumn >= MbrNdxOutputs) {
     Refuse("Invalid Output Data Column", "Data::GetOutputDatum");
   }
@@ -314,13 +314,13 @@ void Data::GetOutputDatum(int NdxSlot, int NdxColumn, double* PtrValue) const {
 }
 
 void Data::SetInputDatum(int NdxSlot, int NdxColumn, double DblValue) {
-  if (!IsValidRow(NdxSlot)) Refuse(StrInvalidRow, "Data::SetInputDatum");
+  if (!IsValidRow(NdxSlot)) Refuse(STR_INVALID_ROW, "Data::SetInputDatum");
   if (NdxColumn < 0 || NdxColumn >= MbrNdxInputs) Refuse("Invalid Input Data Column", "Data::SetInputDatum");
   MbrDyaRtpInputs[NdxSlot][NdxColumn] = DblValue;
 }
 
 void Data::SetOutputDatum(int NdxSlot, int NdxColumn, double DblValue) {
-  if (!IsValidRow(NdxSlot)) Refuse(StrInvalidRow, "Data::SetOutputDatum");
+  if (!IsValidRow(NdxSlot)) Refuse(STR_INVALID_ROW, "Data::SetOutputDatum");
   if (NdxColumn < 0 || NdxColumn >= MbrNdxOutputs) {
     Refuse("Invalid Output Data Column", "Data::SetOutputDatum");
   }
@@ -328,33 +328,33 @@ void Data::SetOutputDatum(int NdxSlot, int NdxColumn, double DblValue) {
 }
 
 void Data::ClearLabels(int NdxSlot) {
-  if (!IsValidRow(NdxSlot)) Refuse(StrInvalidRow, "Data::ClearLabels");
+  if (!IsValidRow(NdxSlot)) Refuse(STR_INVALID_ROW, "Data::ClearLabels");
   if (MbrBlnLabelled) MbrDyaLabelLists[NdxSlot] = TLabelList();
 }
 
 void Data::AppendLabel(int NdxSlot, double DblValue, const char* StrName) {
-  if (!IsValidRow(NdxSlot)) Refuse(StrInvalidRow, "Data::AppendLabel");
-  if (!MbrBlnLabelled) Refuse(StrNotLabelled, "Data::AppendLabel");
+  if (!IsValidRow(NdxSlot)) Refuse(STR_INVALID_ROW, "Data::AppendLabel");
+  if (!MbrBlnLabelled) Refuse(STR_NOT_LABELLED, "Data::AppendLabel");
   MbrDyaLabelLists[NdxSlot].AddLabel(StrName, DblValue);
 }
 
 void Data::GetInputRow(int NdxSlot, double* DyaBuffer) const {
-  if (!IsValidRow(NdxSlot)) Refuse(StrInvalidRow, "Data::GetInputRow");
+  if (!IsValidRow(NdxSlot)) Refuse(STR_INVALID_ROW, "Data::GetInputRow");
   if (MbrNdxInputs > 0) std::copy_n(MbrDyaRtpInputs[NdxSlot], MbrNdxInputs, DyaBuffer);
 }
 
 void Data::GetInputRow(int NdxSlot, double* DyaBuffer, int NdxCount, const int* DyaNdxColumns) const {
-  if (!IsValidRow(NdxSlot)) Refuse(StrInvalidRow, "Data::GetInputRow");
+  if (!IsValidRow(NdxSlot)) Refuse(STR_INVALID_ROW, "Data::GetInputRow");
   CopyListed(RowOf(MbrDyaRtpInputs, NdxSlot), NdxCount, DyaNdxColumns, DyaBuffer);
 }
 
 void Data::GetOutputRow(int NdxSlot, double* DyaBuffer) const {
-  if (!IsValidRow(NdxSlot)) Refuse(StrInvalidRow, "Data::GetOutputRow");
+  if (!IsValidRow(NdxSlot)) Refuse(STR_INVALID_ROW, "Data::GetOutputRow");
   if (MbrNdxOutputs > 0) std::copy_n(MbrDyaRtpOutputs[NdxSlot], MbrNdxOutputs, DyaBuffer);
 }
 
 void Data::GetOutputRow(int NdxSlot, double* DyaBuffer, int NdxCount, const int* DyaNdxColumns) const {
-  if (!IsValidRow(NdxSlot)) Refuse(StrInvalidRow, "Data::GetOutputRow");
+  if (!IsValidRow(NdxSlot)) Refuse(STR_INVALID_ROW, "Data::GetOutputRow");
   CopyListed(RowOf(MbrDyaRtpOutputs, NdxSlot), NdxCount, DyaNdxColumns, DyaBuffer);
 }
 
