@@ -236,7 +236,7 @@ void TKQstructure::CopyPairsFrom(const TKQstructure& Source) {
 // Setting, finding and removing
 
 void TKQstructure::SetValue(const char* StrKeyword, TKQstructure* PtrValue) {
-  TKQstructure* newval = PtrValue;
+  TKQstructure* newval = PtrValue;  // named as the consistency check has always named it
   assert(newval != NULL);
   std::unique_ptr<TKQstructure> PtrOwned(newval);
   for (int NdxPair = count - 1; NdxPair >= 0; --NdxPair) {
@@ -354,14 +354,14 @@ double TKQstructure::ExpectNumber(const char* StrText) {
 
 int TKQstructure::AsInteger(const char* StrText) {
   int NdxValue = 0;
-  const int err = ScanInteger(StrText, &NdxValue);
+  const int err = ScanInteger(StrText, &NdxValue);  // named as the consistency check has always named it
   assert(err == 1);
   return NdxValue;
 }
 
 double TKQstructure::AsNumber(const char* StrText) {
   double DblValue = 0.0;
-  const int err = ScanNumber(StrText, &DblValue);
+  const int err = ScanNumber(StrText, &DblValue);  // named as the consistency check has always named it
   assert(err == 1);
   return DblValue;
 }
