@@ -20,13 +20,9 @@
 
 #include "Working/Common/Random.h"
 #include "Working/DataObject/Data.h"
+#include "Working/DataTools/DataManip/DataManip.h"
 #include "Working/FileHandler/FileTools.h"
 #include "benchmarks/ClassFile.h"
-
-#if __has_include("Working/DataTools/DataManip/DataManip.h")
-#include "Working/DataTools/DataManip/DataManip.h"
-#define BLENDROWS_BENCH_MANIP 1
-#endif
 
 namespace {
 
@@ -125,7 +121,6 @@ void BM_GetToken(benchmark::State& State) {
 }
 BENCHMARK(BM_GetToken)->Arg(NDX_FILE_ROWS)->Unit(benchmark::kMillisecond);
 
-#ifdef BLENDROWS_BENCH_FILER
 // Times FunRead (true when it succeeds) on the class file of the arguments
 // (rows, labelled: one label list a row in place of the outputs), in bytes
 // and rows of the file.
@@ -200,9 +195,7 @@ void BM_SaveDataSet(benchmark::State& State) {
   State.SetItemsProcessed(static_cast<std::int64_t>(NdxRows) * State.iterations());
 }
 BENCHMARK(BM_SaveDataSet)->Arg(NDX_FILE_ROWS)->Unit(benchmark::kMillisecond);
-#endif
 
-#ifdef BLENDROWS_BENCH_MANIP
 // TDataManip::Shuffle of one class in memory.
 void BM_Shuffle(benchmark::State& State) {
   const int NdxRows = static_cast<int>(State.range(0));
@@ -232,7 +225,6 @@ void BM_Blendrows(benchmark::State& State) {
   State.SetItemsProcessed(2 * static_cast<std::int64_t>(NdxRows) * State.iterations());
 }
 BENCHMARK(BM_Blendrows)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-#endif
 
 }  // namespace
 
