@@ -1,6 +1,8 @@
 // Microbenchmarks of the library's hot paths on class data sets made by
-// ClassFile.h: tokenizing and loading files (bytes/s), writing them
-// (rows/s), shuffling and mixing classes in memory (rows/s).
+// ClassFile.h: tokenizing and loading files (bytes/s), also into rows in
+// written form, writing them (rows/s), also from rows in written form, the
+// number kernels alone on the numbers of a data block (bytes/s), shuffling
+// and mixing classes in memory (rows/s).
 //
 // The files live in a temporary folder made at the first file benchmark and
 // removed at exit. Run for example
@@ -13,20 +15,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
 #include "Working/Common/Random.h"
 #include "Working/DataObject/Data.h"
-#include "Working/FileHandler/FileTools.h"
-#include "benchmarks/ClassFile.h"
-
-#if __has_include("Working/DataTools/DataManip/DataManip.h")
 #include "Working/DataTools/DataManip/DataManip.h"
-#define BLENDROWS_BENCH_MANIP 1
-#endif
+#include "Working/FileHandler/FileTools.h"
+#include "Working/FileHandler/NumberScan.h"
+#include "benchmarks/ClassFile.h"
 
 namespace {
 
@@ -125,7 +126,6 @@ void BM_GetToken(benchmark::State& State) {
 }
 BENCHMARK(BM_GetToken)->Arg(NDX_FILE_ROWS)->Unit(benchmark::kMillisecond);
 
-#ifdef BLENDROWS_BENCH_FILER
 // Times FunRead (true when it succeeds) on the class file of the arguments
 // (rows, labelled: one label list a row in place of the outputs), in bytes
 // and rows of the file.
@@ -200,9 +200,153 @@ void BM_SaveDataSet(benchmark::State& State) {
   State.SetItemsProcessed(static_cast<std::int64_t>(NdxRows) * State.iterations());
 }
 BENCHMARK(BM_SaveDataSet)->Arg(NDX_FILE_ROWS)->Unit(benchmark::kMillisecond);
+
+// Every row of a file kept in written form, in file order: the planner's
+// context and the planner for LoadDataSetRows.
+struct TKeepAll {
+  std::unique_ptr<FileTools::TWrittenRows> PtrRows;
+  std::vector<int> DyaNdxSlots;
+
+  static void Plan(void* PtrContext, FileTools::TRowSelection* PtrSelection) {
+    TKeepAll& Keep = *static_cast<TKeepAll*>(PtrContext);
+    Keep.PtrRows = std::make_unique<FileTools::TWrittenRows>(PtrSelection->MbrNdxRows, PtrSelection->MbrNdxInputs,
+                                                             PtrSelection->MbrNdxOutputs);
+    Keep.DyaNdxSlots.resize(static_cast<std::size_t>(PtrSelection->MbrNdxRows));
+    std::iota(Keep.DyaNdxSlots.begin(), Keep.DyaNdxSlots.end(), 0);
+    PtrSelection->MbrPtrWrtTarget = Keep.PtrRows.get();
+    PtrSelection->MbrDyaNdxSlots = Keep.DyaNdxSlots.data();
+  }
+};
+
+// FileTools::LoadDataSetRows of a whole class file keeping every row in
+// written form, as the tool keeps the rows it draws (a labelled file's
+// rows without their labels). The peer of BM_LoadDataSet: the same file,
+// its rows kept without a double for any number.
+void BM_LoadWrittenRows(benchmark::State& State) {
+  FileTools Files;
+  TKeepAll Keep;
+  TimeClassFileRead(State, "LoadDataSetRows failed", [&](const char* StrFileName) {
+    return Files.LoadDataSetRows(StrFileName, &TKeepAll::Plan, &Keep) == SUCCESS;
+  });
+}
+BENCHMARK(BM_LoadWrittenRows)->Apply(ClassFileArgs);
+
+// Counts and drops the bytes a save hands on.
+int DiscardBytes(void* PtrContext, const char*, int NdxBytes) {
+  *static_cast<std::int64_t*>(PtrContext) += NdxBytes;
+  return 0;
+}
+
+// The rows of a class file in written form, written out whole: through
+// FileTools::SaveWrittenRowsThrough into a function that drops the bytes
+// (file 0: the formatting alone), or by FileTools::SaveWrittenRows into a
+// file, replacing it (file 1: the peer of BM_SaveDataSet, the same rows).
+void BM_SaveWrittenRows(benchmark::State& State) {
+  std::string StrError;
+  const int NdxRows = static_cast<int>(State.range(0));
+  const std::string StrInput = TWorkshop::Get().File(NdxRows, false, &StrError);
+  const std::string StrOutput = StrInput.empty() ? "" : TWorkshop::Get().OutputFile(&StrError);
+  if (StrOutput.empty()) {
+    State.SkipWithError(StrError.c_str());
+    return;
+  }
+  FileTools Files;
+  TKeepAll Keep;
+  if (Files.LoadDataSetRows(StrInput.c_str(), &TKeepAll::Plan, &Keep) != SUCCESS) {
+    State.SkipWithError("LoadDataSetRows failed");
+    return;
+  }
+  const bool BlnFile = State.range(1) != 0;
+  std::int64_t LngBytes = 0;
+  for (auto _ : State) {
+    const int NdxStatus = BlnFile ? Files.SaveWrittenRows(StrOutput.c_str(), Keep.PtrRows.get())
+                                  : Files.SaveWrittenRowsThrough(&DiscardBytes, &LngBytes, Keep.PtrRows.get(), nullptr);
+    if (NdxStatus != SUCCESS) {
+      State.SkipWithError("saving the rows failed");
+      break;
+    }
+  }
+  State.SetBytesProcessed(BlnFile ? FileBytes(StrOutput) * State.iterations() : LngBytes);
+  State.SetItemsProcessed(static_cast<std::int64_t>(NdxRows) * State.iterations());
+}
+BENCHMARK(BM_SaveWrittenRows)
+    ->ArgNames({"rows", "file"})
+    ->Args({NDX_FILE_ROWS, 0})
+    ->Args({NDX_FILE_ROWS, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// The numbers of a class file's data block as the reader meets them (the
+// rows' blanks and line ends between them), with blanks after the last so
+// that the kernels' 48 bytes are at hand for every number. Made once.
+const std::string* DataBlockText(std::string* PtrStrError) {
+  static std::string StrBlock;
+  if (!StrBlock.empty()) return &StrBlock;
+  const std::string StrFileName = TWorkshop::Get().File(NDX_FILE_ROWS, false, PtrStrError);
+  if (StrFileName.empty()) return nullptr;
+  std::ifstream In(StrFileName, std::ios::binary);
+  const std::string StrFile((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  const std::size_t NdxStart = StrFile.find("[Data]\n");
+  const std::size_t NdxEnd = StrFile.find("[~Data]");
+  if (NdxStart == std::string::npos || NdxEnd == std::string::npos) {
+    *PtrStrError = "no data block in " + StrFileName;
+    return nullptr;
+  }
+  StrBlock = StrFile.substr(NdxStart + 7, NdxEnd - NdxStart - 7) + std::string(48, ' ');
+  return &StrBlock;
+}
+
+// The kernel sets, for the template below.
+struct TScalarKernels {
+  static const char* ScanWrittenDecimal(const char* PtrChr, unsigned long long* PtrLngWritten) {
+    return FileHandler::Scalar::ScanWrittenDecimal(PtrChr, PtrLngWritten);
+  }
+};
+#if defined(BLENDROWS_HAVE_SSE2_KERNELS)
+struct TSse2Kernels {
+  static const char* ScanWrittenDecimal(const char* PtrChr, unsigned long long* PtrLngWritten) {
+    return FileHandler::Sse2::ScanWrittenDecimal(PtrChr, PtrLngWritten);
+  }
+};
 #endif
 
-#ifdef BLENDROWS_BENCH_MANIP
+// TKernels::ScanWrittenDecimal on every number of the data block, one after
+// another as the reader calls it: the kernel alone, without the reader's
+// source and row bookkeeping around it. Bytes of the block and numbers.
+template <class TKernels>
+void BM_ScanWrittenDecimal(benchmark::State& State) {
+  std::string StrError;
+  const std::string* PtrStrBlock = DataBlockText(&StrError);
+  if (PtrStrBlock == nullptr) {
+    State.SkipWithError(StrError.c_str());
+    return;
+  }
+  const char* const PtrLimit = PtrStrBlock->data() + PtrStrBlock->size() - 48;
+  std::int64_t LngNumbers = 0;
+  for (auto _ : State) {
+    unsigned long long LngSeen = 0;
+    for (const char* PtrChr = PtrStrBlock->data();;) {
+      while (PtrChr < PtrLimit && (*PtrChr == ' ' || *PtrChr == '\n')) ++PtrChr;
+      if (PtrChr >= PtrLimit) break;
+      unsigned long long LngWritten = 0;
+      const char* const PtrBlank = TKernels::ScanWrittenDecimal(PtrChr, &LngWritten);
+      if (PtrBlank == nullptr) {
+        State.SkipWithError("a number of the class file was not taken");
+        return;
+      }
+      LngSeen ^= LngWritten;
+      ++LngNumbers;
+      PtrChr = PtrBlank + 1;
+    }
+    benchmark::DoNotOptimize(LngSeen);
+  }
+  State.SetBytesProcessed(static_cast<std::int64_t>(PtrStrBlock->size() - 48) * State.iterations());
+  State.SetItemsProcessed(LngNumbers);
+}
+BENCHMARK_TEMPLATE(BM_ScanWrittenDecimal, TScalarKernels)->Unit(benchmark::kMillisecond);
+#if defined(BLENDROWS_HAVE_SSE2_KERNELS)
+BENCHMARK_TEMPLATE(BM_ScanWrittenDecimal, TSse2Kernels)->Unit(benchmark::kMillisecond);
+#endif
+
 // TDataManip::Shuffle of one class in memory.
 void BM_Shuffle(benchmark::State& State) {
   const int NdxRows = static_cast<int>(State.range(0));
@@ -232,7 +376,6 @@ void BM_Blendrows(benchmark::State& State) {
   State.SetItemsProcessed(2 * static_cast<std::int64_t>(NdxRows) * State.iterations());
 }
 BENCHMARK(BM_Blendrows)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-#endif
 
 }  // namespace
 

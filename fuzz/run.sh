@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # Runs the fuzz targets one after another, each for a time limit, on a working
-# corpus under the build folder seeded from fuzz/corpus/, the example class
-# files and the test fixtures. A finding stops the run with the fuzzer's
-# report and leaves the failing input under BUILD/artifacts/.
+# corpus under the build folder seeded from the folders the target names. A
+# finding stops the run with the fuzzer's report and leaves the failing input
+# under BUILD/artifacts/.
 #
 #   fuzz/run.sh [-b BUILD] [-t SECONDS] [TARGET...] [-- FUZZER-OPTIONS...]
 #
 # BUILD defaults to build/fuzz (the fuzz preset), SECONDS to 30, the targets to
 # all of them. Options after "--" go to every fuzzer (for example -runs=N).
+#
+# The targets are found, as fuzz/CMakeLists.txt builds them: every *Fuzz.cpp
+# under fuzz/ is one, named after its file. Each states its longest input and
+# its seed folders (relative to the repository; missing ones are skipped) in
+# one line of its own near the top:
+#   // Fuzz: max_len=16384 seeds=fuzz/corpus/DataSet examples
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build/fuzz"
@@ -23,38 +29,47 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-# Target, longest input, seed folders (relative to the repository).
-table=(
-  "KQMLParseFuzz 4096 fuzz/corpus/KQML"
-  "KQMLRoundTripFuzz 4096 fuzz/corpus/KQML"
-  "DataSetReaderFuzz 16384 fuzz/corpus/DataSet examples tests/data"
-  "LabelListReaderFuzz 2048 fuzz/corpus/LabelList"
-  "ChunkReaderFuzz 16384 fuzz/corpus/Chunk"
-  "HeaderProbeFuzz 4096 fuzz/corpus/DataSet examples tests/data"
-  "CommandLineFuzz 512 fuzz/corpus/CommandLine"
-)
+# The targets' sources, in a fixed order.
+sources=()
+while IFS= read -r source; do sources+=("$source"); done < <(find "$root/fuzz" -name '*Fuzz.cpp' | LC_ALL=C sort)
+source_of() {
+  local source
+  for source in "${sources[@]}"; do
+    [ "$(basename "$source" .cpp)" = "$1" ] && { echo "$source"; return 0; }
+  done
+  return 1
+}
 
 if [ ${#targets[@]} -eq 0 ]; then
-  for row in "${table[@]}"; do targets+=("${row%% *}"); done
+  for source in "${sources[@]}"; do targets+=("$(basename "$source" .cpp)"); done
 fi
+# Every name and every line is checked before the first target runs.
+declare -A max_lens seed_lists
+for target in "${targets[@]}"; do
+  if ! source="$(source_of "$target")"; then echo "fuzz/run.sh: unknown target $target" >&2; exit 2; fi
+  line="$(grep -m1 '^// Fuzz: ' "$source" || true)"
+  if ! [[ "$line" =~ ^//\ Fuzz:\ max_len=([0-9]+)(\ seeds=(.*))?$ ]]; then
+    echo "fuzz/run.sh: ${source#"$root"/} has no line \"// Fuzz: max_len=N seeds=FOLDER...\"" >&2
+    exit 2
+  fi
+  max_lens[$target]="${BASH_REMATCH[1]}"
+  seed_lists[$target]="${BASH_REMATCH[3]}"
+  for dir in ${seed_lists[$target]}; do
+    if [ ! -d "$root/$dir" ]; then echo "fuzz/run.sh: ${source#"$root"/} names a seed folder $dir that does not exist" >&2; exit 2; fi
+  done
+done
 
 mkdir -p "$build/artifacts"
 passed=0
 for target in "${targets[@]}"; do
-  row=""
-  for candidate in "${table[@]}"; do
-    [ "${candidate%% *}" = "$target" ] && row="$candidate"
-  done
-  if [ -z "$row" ]; then echo "fuzz/run.sh: unknown target $target" >&2; exit 2; fi
-  read -r _ max_len seeds <<<"$row"
+  max_len="${max_lens[$target]}"
+  seeds="${seed_lists[$target]}"
   binary="$build/fuzz/$target"
   if [ ! -x "$binary" ]; then echo "fuzz/run.sh: $binary not built (cmake --build --preset fuzz)" >&2; exit 2; fi
   corpus="$build/corpus/$target"
   mkdir -p "$corpus"
   seed_dirs=()
-  for dir in $seeds; do
-    [ -d "$root/$dir" ] && seed_dirs+=("$root/$dir")
-  done
+  for dir in $seeds; do seed_dirs+=("$root/$dir"); done
   echo "== fuzzing $target for ${seconds}s (inputs up to $max_len bytes)"
   log="$build/$target.log"
   status=0

@@ -4,6 +4,8 @@
 // the rest is the file. When the whole file loads, walking it in chunks of
 // the chosen size from offset 0 delivers exactly its rows.
 
+// Fuzz: max_len=16384 seeds=fuzz/corpus/Chunk
+
 #include <algorithm>
 #include <cassert>
 #include <cstddef>

@@ -5,6 +5,8 @@
 // The loaders of one half and of chosen rows agree with it, and so do rows
 // kept in written form, which are written as the writer writes the data set.
 
+// Fuzz: max_len=16384 seeds=fuzz/corpus/DataSet examples
+
 #include <cassert>
 #include <cstddef>
 #include <cstdint>

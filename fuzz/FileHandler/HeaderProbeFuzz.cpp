@@ -2,6 +2,8 @@
 // never a crash, leak or hang, and never a null reply. A "data" reply carries
 // its five counts as integers that read back.
 
+// Fuzz: max_len=4096 seeds=fuzz/corpus/DataSet examples
+
 #include <cassert>
 #include <cstddef>
 #include <cstdint>

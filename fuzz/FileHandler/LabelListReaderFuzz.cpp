@@ -2,6 +2,8 @@
 // a crash, leak or hang. A list read holds unique names, and writing and
 // reading it settles after one round on a text that reads back unchanged.
 
+// Fuzz: max_len=2048 seeds=fuzz/corpus/LabelList
+
 #include <cassert>
 #include <cstddef>
 #include <cstdint>

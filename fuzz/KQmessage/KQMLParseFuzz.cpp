@@ -2,6 +2,8 @@
 // outside the text or hang, and whatever it accepts must print, copy and
 // convert without fault.
 
+// Fuzz: max_len=4096 seeds=fuzz/corpus/KQML
+
 #include <cassert>
 #include <cstddef>
 #include <cstdint>

@@ -2,6 +2,8 @@
 // equal structure (the same performatives, keywords and values in the same
 // order), and that text prints back unchanged.
 
+// Fuzz: max_len=4096 seeds=fuzz/corpus/KQML
+
 #include <cassert>
 #include <cstddef>
 #include <cstdint>

@@ -7,6 +7,8 @@
 // that ends with 1 leaves the class files and an existing destination as
 // they were and no stray file behind.
 
+// Fuzz: max_len=512 seeds=fuzz/corpus/CommandLine
+
 #include <unistd.h>
 
 #include <cassert>
