@@ -81,7 +81,7 @@ void WriteBehind(void* PtrContext) { static_cast<TSafeOutput*>(PtrContext)->Writ
 
 int Run(int NdxWords, char** DyaStrWords) {
   TCommandLine Command(NdxWords, DyaStrWords);
-  switch (Command.MbrNdxAction) {
+  switch (Command.MbrIntAction) {
     case ACTION_HELP:
       std::cout << STR_HELP << std::flush;
       return std::cout ? 0 : 1;
@@ -96,13 +96,13 @@ int Run(int NdxWords, char** DyaStrWords) {
       std::cerr << STR_USAGE << std::endl;
       return 1;
     default:
-      assert(Command.MbrNdxAction == ACTION_RUN);
+      assert(Command.MbrIntAction == ACTION_RUN);
       break;
   }
 
   // The only seeding of the run: every draw comes after it, in a fixed order.
-  const unsigned int NdxSeed =
-      Command.MbrBlnSeeded ? Command.MbrNdxSeed : static_cast<unsigned int>(std::time(nullptr));
+  const unsigned int IntSeed =
+      Command.MbrBlnSeeded ? Command.MbrIntSeed : static_cast<unsigned int>(std::time(nullptr));
 
   // The class files are read in order, each once, and only the rows drawn
   // from them are kept; the result is that of loading every file and
@@ -118,24 +118,24 @@ int Run(int NdxWords, char** DyaStrWords) {
   // to their result slots; should a file change under the run, again from
   // the seeding on, drawing as the files are read.
   for (bool BlnAhead = true;; BlnAhead = false) {
-    Common::SeedRandom(NdxSeed);
+    Common::SeedRandom(IntSeed);
     PtrMix = std::make_unique<TStreamedMix>(NdxClasses, Command.MbrDyaNdxRows.data(), DyaLngFileSizes.data());
     TStreamedMix& Mix = *PtrMix;
     if (BlnAhead) Mix.PlanAhead(Files, Command.MbrDyaStrFiles);
     bool BlnChanged = false;
     for (int NdxClass = 0; NdxClass < NdxClasses && !BlnChanged; ++NdxClass) {
       const char* StrFile = Command.MbrDyaStrFiles[NdxClass];
-      int NdxStatus;
+      int IntStatus;
       try {
-        NdxStatus = Mix.ReadClass(Files, NdxClass, StrFile);
+        IntStatus = Mix.ReadClass(Files, NdxClass, StrFile);
       } catch (const FileTools::Error& Err) {
         ReportFileError(StrFile, Err);
         return 1;
       }
-      BlnChanged = NdxStatus == TStreamedMix::FILE_CHANGED;
+      BlnChanged = IntStatus == TStreamedMix::FILE_CHANGED;
       assert(!BlnChanged || BlnAhead);
       // Loading stops at the first file that cannot be used.
-      if (NdxStatus != SUCCESS && !BlnChanged) {
+      if (IntStatus != SUCCESS && !BlnChanged) {
         std::cerr << "Unable to open data file " << StrFile << std::endl;
         return 1;
       }
@@ -156,7 +156,7 @@ int Run(int NdxWords, char** DyaStrWords) {
   const char* StrDestination = Command.MbrStrDestination;
   TSafeOutput Output;
   if (!Output.Create(StrDestination)) {
-    return ReportOutputFailure("create", StrDestination, std::strerror(Output.MbrNdxError));
+    return ReportOutputFailure("create", StrDestination, std::strerror(Output.MbrIntReason));
   }
   // The writer's status says only that a write failed; errno still holds the
   // system's reason from the failing call.
@@ -173,7 +173,7 @@ int Run(int NdxWords, char** DyaStrWords) {
   }
   assert(IntReturn == SUCCESS);
   if (!Output.Commit()) {
-    return ReportOutputFailure("write", StrDestination, std::strerror(Output.MbrNdxError));
+    return ReportOutputFailure("write", StrDestination, std::strerror(Output.MbrIntReason));
   }
 
   PtrMix.reset();
