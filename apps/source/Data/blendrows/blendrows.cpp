@@ -231,9 +231,3 @@ int BlendrowsMain(int NdxWords, char** DyaStrWords) {
   }
   return 1;
 }
-
-// The fuzz target of the command line builds this file without its main and
-// calls BlendrowsMain itself.
-#ifndef BLENDROWS_NO_MAIN
-int main(int NdxWords, char** DyaStrWords) { return BlendrowsMain(NdxWords, DyaStrWords); }
-#endif
