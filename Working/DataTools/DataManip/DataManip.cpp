@@ -346,7 +346,9 @@ void TDataManip::Blendrows(Data** PtrPtrDatWorking, int NdxClasses, Data** DyaPt
   CheckClassCount(NdxClasses);
   assert(PtrPtrDatWorking != nullptr && DyaPtrDatClasses != nullptr && DyaNdxRows != nullptr);
   std::vector<TMixClass> DyaClasses(static_cast<std::size_t>(NdxClasses));
-  for (int NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) DyaClasses[NdxClass] = MixClassOf(DyaPtrDatClasses[NdxClass]);
+  for (int NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) {
+    DyaClasses[NdxClass] = MixClassOf(DyaPtrDatClasses[NdxClass]);
+  }
   CheckColumns(NdxClasses, DyaClasses.data());
 
   // Shuffling class i and taking its first n rows takes the rows whose
@@ -401,7 +403,8 @@ int TDataManip::CheckMix(int NdxClasses, const TMixClass* DyaClasses, const int*
 }
 
 void TDataManip::DrawMixClass(int NdxHeld, int NdxWanted, int* DyaNdxDrawn) {
-  PermuteFromIdentity(NdxHeld, DyaNdxDrawn, [NdxWanted](int NdxEntry) { return NdxEntry < NdxWanted ? NdxEntry : -1; });
+  PermuteFromIdentity(NdxHeld, DyaNdxDrawn,
+                      [NdxWanted](int NdxEntry) { return NdxEntry < NdxWanted ? NdxEntry : -1; });
 }
 
 int TDataManip::PlanMix(int NdxClasses, const TMixClass* DyaClasses, const int* DyaNdxRows,
