@@ -114,36 +114,6 @@ int ConcatenatedRows(long long NdxTotal) {
   return static_cast<int>(NdxTotal);
 }
 
-// The forward Fisher-Yates pass of ShufflePermutation, handing each entry to
-// FunFinal once it is final: the swap at step i is the last to touch entry i,
-// since every later partner lies beyond it. So a caller that wants the
-// entries mapped gets them without a second pass over a large array.
-template <class TFinal>
-void PermuteFromIdentity(int NdxRows, int* DyaNdxIndex, TFinal FunFinal) {
-  if (NdxRows <= 0) return;
-  assert(DyaNdxIndex != nullptr);
-  for (int Ndx = 0; Ndx < NdxRows; ++Ndx) DyaNdxIndex[Ndx] = Ndx;
-  // The partners depend on the draws alone, not on the entries: each is
-  // drawn NDX_AHEAD steps before its swap, in the same order, and its entry
-  // asked for then, so that a swap in a large permutation does not wait on
-  // memory.
-  constexpr int NDX_AHEAD = 16;
-  int DyaNdxPartners[NDX_AHEAD];
-  auto DrawPartner = [&](int NdxStep) {
-    const int NdxPartner = NdxStep + TDataManip::UniformDraw(NdxRows - NdxStep);
-    DyaNdxPartners[NdxStep % NDX_AHEAD] = NdxPartner;
-    Common::PrefetchLine(&DyaNdxIndex[NdxPartner]);
-  };
-  for (int Ndx = 0; Ndx < std::min(NdxRows, NDX_AHEAD); ++Ndx) DrawPartner(Ndx);
-  for (int Ndx = 0; Ndx < NdxRows; ++Ndx) {
-    const int NdxPartner = DyaNdxPartners[Ndx % NDX_AHEAD];
-    if (Ndx + NDX_AHEAD < NdxRows) DrawPartner(Ndx + NDX_AHEAD);
-    const int NdxEntry = DyaNdxIndex[NdxPartner];
-    DyaNdxIndex[NdxPartner] = DyaNdxIndex[Ndx];
-    DyaNdxIndex[Ndx] = FunFinal(NdxEntry);
-  }
-}
-
 // The checks of the class mix, written once: CheckMix makes them one after
 // another, Blendrows makes its draws between them, where the mix by its
 // definition (shuffle each class, take its first rows, concatenate the
@@ -291,7 +261,26 @@ int TDataManip::UniformDraw(int NdxRange) {
 }
 
 void TDataManip::ShufflePermutation(int NdxRows, int* DyaNdxIndex) {
-  PermuteFromIdentity(NdxRows, DyaNdxIndex, [](int NdxEntry) { return NdxEntry; });
+  if (NdxRows <= 0) return;
+  assert(DyaNdxIndex != nullptr);
+  for (int Ndx = 0; Ndx < NdxRows; ++Ndx) DyaNdxIndex[Ndx] = Ndx;
+  // The partners depend on the draws alone, not on the entries: each is
+  // drawn NDX_AHEAD steps before its swap, in the same order, and its entry
+  // asked for then, so that a swap in a large permutation does not wait on
+  // memory.
+  constexpr int NDX_AHEAD = 16;
+  int DyaNdxPartners[NDX_AHEAD];
+  auto DrawPartner = [&](int NdxStep) {
+    const int NdxPartner = NdxStep + UniformDraw(NdxRows - NdxStep);
+    DyaNdxPartners[NdxStep % NDX_AHEAD] = NdxPartner;
+    Common::PrefetchLine(&DyaNdxIndex[NdxPartner]);
+  };
+  for (int Ndx = 0; Ndx < std::min(NdxRows, NDX_AHEAD); ++Ndx) DrawPartner(Ndx);
+  for (int Ndx = 0; Ndx < NdxRows; ++Ndx) {
+    const int NdxPartner = DyaNdxPartners[Ndx % NDX_AHEAD];
+    if (Ndx + NDX_AHEAD < NdxRows) DrawPartner(Ndx + NDX_AHEAD);
+    std::swap(DyaNdxIndex[Ndx], DyaNdxIndex[NdxPartner]);
+  }
 }
 
 void TDataManip::Shuffle(Data* PtrDatSource, Data** PtrPtrDatWorking) {
@@ -403,8 +392,12 @@ int TDataManip::CheckMix(int NdxClasses, const TMixClass* DyaClasses, const int*
 }
 
 void TDataManip::DrawMixClass(int NdxHeld, int NdxWanted, int* DyaNdxDrawn) {
-  PermuteFromIdentity(NdxHeld, DyaNdxDrawn,
-                      [NdxWanted](int NdxEntry) { return NdxEntry < NdxWanted ? NdxEntry : -1; });
+  ShufflePermutation(NdxHeld, DyaNdxDrawn);
+  // Entries are in random order, so whether one is drawn is a coin toss for
+  // a branch: the cut is a select, which compiles without one.
+  for (int NdxRow = 0; NdxRow < NdxHeld; ++NdxRow) {
+    DyaNdxDrawn[NdxRow] = DyaNdxDrawn[NdxRow] < NdxWanted ? DyaNdxDrawn[NdxRow] : -1;
+  }
 }
 
 int TDataManip::PlanMix(int NdxClasses, const TMixClass* DyaClasses, const int* DyaNdxRows,
