@@ -234,7 +234,10 @@ TEST_F(StreamedMixTest, MixesWithoutPlanningAheadAndNoticesAChangedHeader) {
   Common::SeedRandom(3);
   TStreamedMix Streamed(2, DyaNdxRows.data(), DyaLngSizes.data());
   for (int NdxClass = 0; NdxClass < 2; ++NdxClass) {
-    ASSERT_EQ(Streamed.ReadClass(Files, NdxClass, DyaStrNames[static_cast<std::size_t>(NdxClass)]), SUCCESS);
+    const TStreamedMix::TClassRead Read =
+        Streamed.ReadClass(Files, NdxClass, DyaStrNames[static_cast<std::size_t>(NdxClass)]);
+    ASSERT_EQ(Read.MbrIntStatus, SUCCESS);
+    ASSERT_FALSE(Read.MbrBlnChanged);
   }
   Streamed.Finish();
   const std::string StrOut = (Scratch.Root() / "streamed.dat").string();
@@ -245,8 +248,12 @@ TEST_F(StreamedMixTest, MixesWithoutPlanningAheadAndNoticesAChangedHeader) {
   TStreamedMix Planned(2, DyaNdxRows.data(), DyaLngSizes.data());
   ASSERT_TRUE(Planned.PlanAhead(Files, DyaStrNames.data()));
   WriteFile(Scratch.Work() / "wide5.dat", ClassText(19, 3, 2, "", 5));
-  EXPECT_EQ(Planned.ReadClass(Files, 0, DyaStrNames[0]), SUCCESS);
-  EXPECT_EQ(Planned.ReadClass(Files, 1, DyaStrNames[1]), TStreamedMix::FILE_CHANGED);
+  const TStreamedMix::TClassRead Unchanged = Planned.ReadClass(Files, 0, DyaStrNames[0]);
+  EXPECT_EQ(Unchanged.MbrIntStatus, SUCCESS);
+  EXPECT_FALSE(Unchanged.MbrBlnChanged);
+  const TStreamedMix::TClassRead Changed = Planned.ReadClass(Files, 1, DyaStrNames[1]);
+  EXPECT_EQ(Changed.MbrIntStatus, SUCCESS);
+  EXPECT_TRUE(Changed.MbrBlnChanged);
 }
 
 }  // namespace

@@ -99,11 +99,12 @@ void AppendFirstRows(Data* PtrDatSource, int NdxRows, bool BlnWithLabels, Data* 
       AppendRowsAfter(PtrDatSource, PtrDatSource->MbrNdxLastRow, NdxRows, BlnWithLabels, PtrDatTarget);
 }
 
-// The checks of GetFirstRows, shared with the class mix, which makes them for
-// each class at the point where it would take that class's first rows.
-void CheckFirstRows(int NdxRows, const Data& DatSource) {
+// The checks of GetFirstRows on a source of NdxHeld rows, shared with the
+// class mix, which makes them for each class at the point where it would take
+// that class's first rows.
+void CheckFirstRows(int NdxRows, int NdxHeld) {
   if (NdxRows < 0) Refuse("Invalid number of rows", StrBadParameter, "TDataManip::GetFirstRows");
-  if (DatSource.MbrNdxDataRows < NdxRows) Refuse(StrInsufficientRows, StrBadParameter, "TDataManip::GetFirstRows");
+  if (NdxHeld < NdxRows) Refuse(StrInsufficientRows, StrBadParameter, "TDataManip::GetFirstRows");
 }
 
 // The capacity a concatenation of NdxTotal rows needs, refused when an int
@@ -111,6 +112,53 @@ void CheckFirstRows(int NdxRows, const Data& DatSource) {
 int ConcatenatedRows(long long NdxTotal) {
   if (NdxTotal > INT_MAX) Refuse(StrTooManyRows, StrBadParameter, "TDataManip::Concatenate");
   return static_cast<int>(NdxTotal);
+}
+
+// The checks of the class mix, written once: CheckMix makes them one after
+// another, Blendrows makes its draws between them, where the mix by its
+// definition (shuffle each class, take its first rows, concatenate the
+// selections, shuffle the pool) meets each of them.
+using TMixClass = TDataManip::TMixClass;
+
+TMixClass MixClassOf(const Data* PtrDatClass) {
+  if (PtrDatClass == nullptr) return TMixClass{false, 0, 0, 0};
+  return TMixClass{true, PtrDatClass->MbrNdxDataRows, PtrDatClass->MbrNdxInputs, PtrDatClass->MbrNdxOutputs};
+}
+
+// Before any draw, the number of classes first ...
+void CheckClassCount(int NdxClasses) {
+  if (NdxClasses < 2) Refuse("Insufficient number of classes", StrBadParameter, "TDataManip::Blendrows");
+}
+
+// ... then the columns of the classes there are against the first's. A
+// class that is not there is left to its draw, and with a first class that
+// is not there nothing is compared.
+void CheckColumns(int NdxClasses, const TMixClass* DyaClasses) {
+  const TMixClass& First = DyaClasses[0];
+  for (int NdxClass = 1; First.MbrBlnPresent && NdxClass < NdxClasses; ++NdxClass) {
+    const TMixClass& Class = DyaClasses[NdxClass];
+    if (Class.MbrBlnPresent &&
+        (Class.MbrNdxInputs != First.MbrNdxInputs || Class.MbrNdxOutputs != First.MbrNdxOutputs)) {
+      Refuse(StrColumnsDiffer, StrBadParameter, "TDataManip::Blendrows");
+    }
+  }
+}
+
+// When the class's draw is due, as its shuffle refuses a null source.
+void CheckPresent(const TMixClass& Class) {
+  if (!Class.MbrBlnPresent) Refuse("Null data source", StrNullPointer, "TDataManip::Shuffle");
+}
+
+// After the draws of all classes: each row count in class order, where its
+// first rows are taken, then their sum, where the selections are
+// concatenated. Returns the sum.
+int CheckRowCounts(int NdxClasses, const TMixClass* DyaClasses, const int* DyaNdxRows) {
+  long long NdxTotal = 0;
+  for (int NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) {
+    CheckFirstRows(DyaNdxRows[NdxClass], DyaClasses[NdxClass].MbrNdxHeld);
+    NdxTotal += DyaNdxRows[NdxClass];
+  }
+  return ConcatenatedRows(NdxTotal);
 }
 
 // The checks of a chosen-column list: its count against the columns there
@@ -257,7 +305,7 @@ void TDataManip::Shuffle(Data* PtrDatSource, Data** PtrPtrDatWorking) {
 
 void TDataManip::GetFirstRows(int NdxRows, Data* PtrDatSource, Data** PtrPtrDatWorking) {
   assert(PtrDatSource != nullptr && PtrPtrDatWorking != nullptr);
-  CheckFirstRows(NdxRows, *PtrDatSource);
+  CheckFirstRows(NdxRows, PtrDatSource->MbrNdxDataRows);
   std::unique_ptr<Data> PtrDatWorking = NewTableShapedAs(NdxRows, *PtrDatSource);
   AppendFirstRows(PtrDatSource, NdxRows, true, PtrDatWorking.get());
   *PtrPtrDatWorking = PtrDatWorking.release();
@@ -284,53 +332,43 @@ void TDataManip::Concatenate(int NdxParts, Data** DyaPtrDatParts, Data** PtrPtrD
 
 void TDataManip::Blendrows(Data** PtrPtrDatWorking, int NdxClasses, Data** DyaPtrDatClasses,
                            const int* DyaNdxRows) {
-  if (NdxClasses < 2) Refuse("Insufficient number of classes", StrBadParameter, "TDataManip::Blendrows");
+  CheckClassCount(NdxClasses);
   assert(PtrPtrDatWorking != nullptr && DyaPtrDatClasses != nullptr && DyaNdxRows != nullptr);
-  // A null class is left to the draw loop below, which reports it in class
-  // order as the shuffle of that class would.
-  const Data* PtrDatFirst = DyaPtrDatClasses[0];
-  for (int NdxClass = 1; PtrDatFirst != nullptr && NdxClass < NdxClasses; ++NdxClass) {
-    const Data* PtrDatClass = DyaPtrDatClasses[NdxClass];
-    if (PtrDatClass != nullptr && !SameColumns(*PtrDatFirst, *PtrDatClass)) {
-      Refuse(StrColumnsDiffer, StrBadParameter, "TDataManip::Blendrows");
-    }
+  std::vector<TMixClass> DyaClasses(static_cast<std::size_t>(NdxClasses));
+  for (int NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) {
+    DyaClasses[NdxClass] = MixClassOf(DyaPtrDatClasses[NdxClass]);
   }
+  CheckColumns(NdxClasses, DyaClasses.data());
 
   // Shuffling class i and taking its first n rows takes the rows whose
-  // permutation entries are below n, entry e's row going to place e. So each
-  // class's permutation is drawn, as its shuffle would, and only the reading
-  // positions of the rows that land in the first n slots are kept.
+  // permutation entries are below n, entry s's row going to place s. So each
+  // class is drawn as its shuffle would draw it, and only the reading
+  // positions of the rows drawn are kept, by place.
   std::vector<std::vector<int>> DyaDyaNdxDrawn(static_cast<std::size_t>(NdxClasses));
-  std::vector<int> DyaNdxIndex;
+  std::vector<int> DyaNdxPlaces;
   for (int NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) {
+    CheckPresent(DyaClasses[NdxClass]);
     Data* PtrDatClass = DyaPtrDatClasses[NdxClass];
-    if (PtrDatClass == nullptr) Refuse("Null data source", StrNullPointer, "TDataManip::Shuffle");
     const int NdxHeld = PtrDatClass->MbrNdxDataRows;
-    DyaNdxIndex.resize(static_cast<std::size_t>(NdxHeld));
-    ShufflePermutation(NdxHeld, DyaNdxIndex.data());
-    PtrDatClass->MbrNdxCursor = PtrDatClass->MbrNdxLastRow;
     const int NdxWanted = DyaNdxRows[NdxClass];
+    DyaNdxPlaces.resize(static_cast<std::size_t>(NdxHeld));
+    DrawMixClass(NdxHeld, NdxWanted, DyaNdxPlaces.data());
+    PtrDatClass->MbrNdxCursor = PtrDatClass->MbrNdxLastRow;
     if (NdxWanted < 0 || NdxWanted > NdxHeld) continue;  // refused below, in class order
     std::vector<int>& DyaNdxDrawn = DyaDyaNdxDrawn[NdxClass];
     DyaNdxDrawn.resize(static_cast<std::size_t>(NdxWanted));
     for (int NdxRow = 0; NdxRow < NdxHeld; ++NdxRow) {
-      if (DyaNdxIndex[NdxRow] < NdxWanted) DyaNdxDrawn[DyaNdxIndex[NdxRow]] = NdxRow;
+      if (DyaNdxPlaces[NdxRow] >= 0) DyaNdxDrawn[DyaNdxPlaces[NdxRow]] = NdxRow;
     }
   }
-  DyaNdxIndex = std::vector<int>();
-
-  long long NdxTotal = 0;
-  for (int NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) {
-    CheckFirstRows(DyaNdxRows[NdxClass], *DyaPtrDatClasses[NdxClass]);
-    NdxTotal += DyaNdxRows[NdxClass];
-  }
-  const int NdxPool = ConcatenatedRows(NdxTotal);
+  DyaNdxPlaces = std::vector<int>();
+  const int NdxPool = CheckRowCounts(NdxClasses, DyaClasses.data(), DyaNdxRows);
 
   // The pool holds the drawn rows class after class; its shuffle sends pool
   // row p to slot DyaNdxPool[p] of the result, which is written there at once.
   std::vector<int> DyaNdxPool(static_cast<std::size_t>(NdxPool));
   ShufflePermutation(NdxPool, DyaNdxPool.data());
-  std::unique_ptr<Data> PtrDatWorking = NewTableShapedAs(NdxPool, *PtrDatFirst);
+  std::unique_ptr<Data> PtrDatWorking = NewTableShapedAs(NdxPool, *DyaPtrDatClasses[0]);
   PtrDatWorking->FillWithZeroRows();
   const bool BlnLabelled = PtrDatWorking->MbrBlnLabelled;
   int NdxPoolRow = 0;
@@ -343,6 +381,55 @@ void TDataManip::Blendrows(Data** PtrPtrDatWorking, int NdxClasses, Data** DyaPt
     }
   }
   *PtrPtrDatWorking = PtrDatWorking.release();
+}
+
+int TDataManip::CheckMix(int NdxClasses, const TMixClass* DyaClasses, const int* DyaNdxRows) {
+  CheckClassCount(NdxClasses);
+  assert(DyaClasses != nullptr && DyaNdxRows != nullptr);
+  CheckColumns(NdxClasses, DyaClasses);
+  for (int NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) CheckPresent(DyaClasses[NdxClass]);
+  return CheckRowCounts(NdxClasses, DyaClasses, DyaNdxRows);
+}
+
+void TDataManip::DrawMixClass(int NdxHeld, int NdxWanted, int* DyaNdxDrawn) {
+  ShufflePermutation(NdxHeld, DyaNdxDrawn);
+  // Entries are in random order, so whether one is drawn is a coin toss for
+  // a branch: the cut is a select, which compiles without one.
+  for (int NdxRow = 0; NdxRow < NdxHeld; ++NdxRow) {
+    DyaNdxDrawn[NdxRow] = DyaNdxDrawn[NdxRow] < NdxWanted ? DyaNdxDrawn[NdxRow] : -1;
+  }
+}
+
+int TDataManip::PlanMix(int NdxClasses, const TMixClass* DyaClasses, const int* DyaNdxRows,
+                        int* const* DyaDyaNdxSlots) {
+  const int NdxPool = CheckMix(NdxClasses, DyaClasses, DyaNdxRows);
+  assert(DyaDyaNdxSlots != nullptr);
+  // Held before the first draw, so that either every draw is made or none.
+  std::vector<int> DyaNdxPool(static_cast<std::size_t>(NdxPool));
+  for (int NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) {
+    DrawMixClass(DyaClasses[NdxClass].MbrNdxHeld, DyaNdxRows[NdxClass], DyaDyaNdxSlots[NdxClass]);
+  }
+  ShufflePermutation(NdxPool, DyaNdxPool.data());
+  // Row r of a class drawn to place s is pool row offset + s (offset: the
+  // row counts of the classes before), which the pool's shuffle sends to its
+  // result slot. The pool entries are wanted in no useful order: each is
+  // asked for a few rows ahead.
+  constexpr int NDX_AHEAD = 16;
+  int NdxOffset = 0;
+  for (int NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) {
+    const int NdxHeld = DyaClasses[NdxClass].MbrNdxHeld;
+    int* DyaNdxSlots = DyaDyaNdxSlots[NdxClass];
+    const int* DyaNdxPoolHere = DyaNdxPool.data() + NdxOffset;
+    for (int NdxRow = 0; NdxRow < NdxHeld; ++NdxRow) {
+      if (NdxRow + NDX_AHEAD < NdxHeld && DyaNdxSlots[NdxRow + NDX_AHEAD] >= 0) {
+        Common::PrefetchLine(&DyaNdxPoolHere[DyaNdxSlots[NdxRow + NDX_AHEAD]]);
+      }
+      int& NdxSlot = DyaNdxSlots[NdxRow];
+      if (NdxSlot >= 0) NdxSlot = DyaNdxPoolHere[NdxSlot];
+    }
+    NdxOffset += DyaNdxRows[NdxClass];
+  }
+  return NdxPool;
 }
 
 void TDataManip::Divide(Data* PtrDatSource, int NdxSubsets, const int* DyaNdxSizes, Data** DyaPtrDatSubsets) {

@@ -117,8 +117,52 @@ class TDataManip {
   //   Parameter", "TDataManip::GetFirstRows"); neither says which class;
   // - "Too many rows" ("Bad Parameter", "TDataManip::Concatenate") when the
   //   row counts add up to more than an int can count.
+  // These are the refusals of CheckMix, and its draws are those of PlanMix.
   static void Blendrows(Data** PtrPtrDatWorking, int NdxClasses, Data** DyaPtrDatClasses,
                         const int* DyaNdxRows);
+
+  // The class mix in parts, for a caller that mixes classes it does not hold
+  // as data sets (rows read from files, say) and wants exactly the refusals
+  // and the result of Blendrows: its checks, the draw of one class, and the
+  // whole draw plan.
+  //
+  // What the mix needs to know of one class: whether it has a data set at
+  // all (one that is not present stands for a null class of Blendrows), its
+  // rows held and its column counts.
+  struct TMixClass {
+    bool MbrBlnPresent;
+    int MbrNdxHeld;
+    int MbrNdxInputs;
+    int MbrNdxOutputs;
+  };
+
+  // The checks of Blendrows alone, without a draw: throws exactly the
+  // TException that Blendrows throws for data sets of the shapes DyaClasses
+  // and the row counts DyaNdxRows (where several refusals apply, the one
+  // that comes first in Blendrows's order); otherwise returns the result's
+  // row count, the sum of the row counts. Both arrays must hold NdxClasses
+  // entries when NdxClasses is 2 or more.
+  static int CheckMix(int NdxClasses, const TMixClass* DyaClasses, const int* DyaNdxRows);
+
+  // The draw of one class of a mix of NdxHeld rows of which NdxWanted are
+  // taken, as Blendrows draws it: ShufflePermutation of NdxHeld entries into
+  // DyaNdxDrawn, after which entry r (row r in reading order) holds s, the
+  // row's place among the rows the class gives (0 <= s < NdxWanted), or -1
+  // when the row is not drawn. DyaNdxDrawn must hold NdxHeld entries; any
+  // NdxWanted is taken (below 0 none is drawn, above NdxHeld all are).
+  // NdxHeld of 0 or less writes nothing and makes no draw.
+  static void DrawMixClass(int NdxHeld, int NdxWanted, int* DyaNdxDrawn);
+
+  // The draw plan of a mix: CheckMix first (its refusals come before any
+  // draw), then every draw of Blendrows in its order, DrawMixClass of each
+  // class in class order, then ShufflePermutation of the pool. Entry r of
+  // DyaDyaNdxSlots[i] receives the result slot of row r (reading order) of
+  // class i, or -1 when that row is not drawn; the NdxClasses arrays are the
+  // caller's, of DyaClasses[i].MbrNdxHeld entries each. Returns the result's
+  // row count. Throws std::bad_alloc, before any draw, when the pool's
+  // permutation cannot be held.
+  static int PlanMix(int NdxClasses, const TMixClass* DyaClasses, const int* DyaNdxRows,
+                     int* const* DyaDyaNdxSlots);
 
   // Splits the rows of PtrDatSource, in reading order, into NdxSubsets new
   // unlabelled data sets: DyaPtrDatSubsets[i] receives the next DyaNdxSizes[i]

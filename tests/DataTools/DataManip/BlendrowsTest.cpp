@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <string>
 #include <vector>
 
 #include "Working/Common/Random.h"
@@ -355,6 +357,173 @@ TEST(BlendrowsTest, SourcesWithColumnSelectionGiveWholeRows) {
   TPtrDat PtrDatOwned(PtrDatWorking);
   for (int NdxSlot = 0; NdxSlot < 10; ++NdxSlot) {
     ExpectTracedRow(*PtrDatWorking, NdxSlot, RowId(*PtrDatWorking, NdxSlot), true);
+  }
+}
+
+// ------------------------------------------------------------ The mix in parts
+
+// The ids of a table's rows in reading order, oldest first.
+std::vector<int> ReadingIds(const Data& DatTable) {
+  std::vector<int> DyaIds;
+  for (int NdxRow = 0; NdxRow < DatTable.MbrNdxDataRows; ++NdxRow) {
+    DyaIds.push_back(RowId(DatTable, (DatTable.MbrNdxFirstRow + NdxRow) % DatTable.MbrNdxRows));
+  }
+  return DyaIds;
+}
+
+TDataManip::TMixClass MixClassOf(const Data* PtrDat) {
+  if (PtrDat == nullptr) return TDataManip::TMixClass{false, 0, 0, 0};
+  return TDataManip::TMixClass{true, PtrDat->MbrNdxDataRows, PtrDat->MbrNdxInputs, PtrDat->MbrNdxOutputs};
+}
+
+std::vector<TDataManip::TMixClass> MixClassesOf(const std::vector<Data*>& DyaPtrDat) {
+  std::vector<TDataManip::TMixClass> DyaClasses;
+  for (const Data* PtrDat : DyaPtrDat) DyaClasses.push_back(MixClassOf(PtrDat));
+  return DyaClasses;
+}
+
+// What a call came to: the texts of its TException, or the rows it gave.
+std::string Outcome(const std::function<int()>& FnCall) {
+  try {
+    return "rows " + std::to_string(FnCall());
+  } catch (const TException& Err) {
+    return std::string(Err.description) + " / " + Err.category + " / " + Err.location;
+  }
+}
+
+// CheckMix is the mix's checks without its draws: for every shape and count
+// it refuses exactly as Blendrows does, or gives the rows Blendrows gives;
+// PlanMix refuses the same before any draw.
+TEST(MixPartsTest, CheckMixAndPlanMixRefuseAsBlendrowsDoes) {
+  TPtrDat PtrDatA = MakeTable(6, 2, 1, true, 6);
+  TPtrDat PtrDatB = MakeTable(8, 2, 1, false, 5);
+  TPtrDat PtrDatWide = MakeTable(3, 3, 1, true, 3);
+  TPtrDat PtrDatNoOutputs = MakeTable(3, 2, 0, true, 3);
+  Data* PtrDatNull = nullptr;
+  struct TCase {
+    int NdxClasses;
+    std::vector<Data*> DyaPtrDatClasses;
+    std::vector<int> DyaNdxRows;
+  };
+  const TCase DyaCases[] = {
+      {1, {PtrDatA.get()}, {2}},
+      {0, {PtrDatA.get(), PtrDatB.get()}, {2, 2}},
+      {-3, {PtrDatA.get(), PtrDatB.get()}, {2, 2}},
+      {3, {PtrDatA.get(), PtrDatB.get(), PtrDatWide.get()}, {9, 9, 9}},
+      {3, {PtrDatA.get(), PtrDatNull, PtrDatNoOutputs.get()}, {1, 1, 1}},  // columns before the null class
+      {2, {PtrDatNull, PtrDatWide.get()}, {1, 1}},                         // nothing to compare with
+      {2, {PtrDatA.get(), PtrDatNull}, {-1, 99}},                          // null before the counts
+      {2, {PtrDatA.get(), PtrDatB.get()}, {-1, 99}},
+      {2, {PtrDatA.get(), PtrDatB.get()}, {2, 6}},
+      {2, {PtrDatA.get(), PtrDatB.get()}, {6, 5}},
+      {3, {PtrDatA.get(), PtrDatB.get(), PtrDatA.get()}, {0, 0, 0}},
+  };
+  for (const TCase& Case : DyaCases) {
+    std::vector<Data*> DyaPtrDat = Case.DyaPtrDatClasses;
+    const int NdxClasses = Case.NdxClasses;
+    const std::string StrExpected = Outcome([&] {
+      Data* PtrDatWorking = nullptr;
+      TDataManip::Blendrows(&PtrDatWorking, NdxClasses, DyaPtrDat.data(), Case.DyaNdxRows.data());
+      const TPtrDat PtrDatOwned(PtrDatWorking);
+      return PtrDatWorking->MbrNdxRows;
+    });
+    SCOPED_TRACE(StrExpected);
+    const std::vector<TDataManip::TMixClass> DyaClasses = MixClassesOf(DyaPtrDat);
+    EXPECT_EQ(Outcome([&] { return TDataManip::CheckMix(NdxClasses, DyaClasses.data(), Case.DyaNdxRows.data()); }),
+              StrExpected);
+
+    std::vector<std::vector<int>> DyaDyaNdxSlots;
+    std::vector<int*> DyaPtrNdxSlots;
+    for (const TDataManip::TMixClass& Class : DyaClasses) {
+      DyaDyaNdxSlots.emplace_back(static_cast<std::size_t>(Class.MbrNdxHeld), 7);
+      DyaPtrNdxSlots.push_back(DyaDyaNdxSlots.back().data());
+    }
+    Common::SeedRandom(1);
+    EXPECT_EQ(Outcome([&] {
+                return TDataManip::PlanMix(NdxClasses, DyaClasses.data(), Case.DyaNdxRows.data(),
+                                           DyaPtrNdxSlots.data());
+              }),
+              StrExpected);
+    if (StrExpected.rfind("rows ", 0) != 0) {
+      EXPECT_EQ(NextDraw(), 16838);
+      for (const std::vector<int>& DyaNdxSlots : DyaDyaNdxSlots) {
+        EXPECT_EQ(std::count(DyaNdxSlots.begin(), DyaNdxSlots.end(), 7), static_cast<long>(DyaNdxSlots.size()));
+      }
+    }
+  }
+
+  // Counts that add up past an int, on classes too large to draw here.
+  const TDataManip::TMixClass DyaHuge[] = {{true, INT_MAX, 0, 0}, {true, INT_MAX, 0, 0}};
+  const int DyaNdxHuge[] = {INT_MAX, 1};
+  ExpectRefused([&] { TDataManip::CheckMix(2, DyaHuge, DyaNdxHuge); }, "Too many rows", "Bad Parameter",
+                "TDataManip::Concatenate");
+}
+
+// DrawMixClass is the class's shuffle cut at the rows wanted: the same
+// draws, and the rows the shuffle puts first are the ones drawn, in place.
+TEST(MixPartsTest, DrawMixClassIsTheShuffleOfTheClassCutAtTheRowsWanted) {
+  const std::pair<int, int> DyaCases[] = {{0, 0}, {1, 1}, {5, 0}, {5, 3}, {5, 5}, {5, 7}, {5, -1}, {40000, 33000}};
+  for (const auto& [NdxHeld, NdxWanted] : DyaCases) {
+    SCOPED_TRACE(std::to_string(NdxHeld) + " rows, " + std::to_string(NdxWanted) + " wanted");
+    std::vector<int> DyaNdxShuffled(static_cast<std::size_t>(NdxHeld));
+    Common::SeedRandom(9);
+    TDataManip::ShufflePermutation(NdxHeld, DyaNdxShuffled.data());
+    const int NdxExpectedNext = NextDraw();
+    std::vector<int> DyaNdxDrawn(static_cast<std::size_t>(NdxHeld));
+    Common::SeedRandom(9);
+    TDataManip::DrawMixClass(NdxHeld, NdxWanted, DyaNdxDrawn.data());
+    EXPECT_EQ(NextDraw(), NdxExpectedNext);
+    for (std::size_t NdxRow = 0; NdxRow < DyaNdxDrawn.size(); ++NdxRow) {
+      const int NdxPlace = DyaNdxShuffled[NdxRow];
+      ASSERT_EQ(DyaNdxDrawn[NdxRow], NdxPlace < NdxWanted ? NdxPlace : -1) << "row " << NdxRow;
+    }
+  }
+}
+
+// PlanMix's slots are where Blendrows puts each row, after the same draws.
+TEST(MixPartsTest, PlanMixPlacesEveryDrawnRowWhereBlendrowsPutsIt) {
+  const TMixCase DyaCases[] = {
+      {"partial, full and empty takes", LabelledWrappedAndUnlabelled, {5, 9, 0}},
+      {"larger classes", LargerClasses, {33000, 650}},
+      {"nothing drawn", UnlabelledFirst, {0, 0}},
+  };
+  for (const TMixCase& Case : DyaCases) {
+    SCOPED_TRACE(Case.StrName);
+    std::vector<TPtrDat> DyaPtrDatClasses = Case.FnClasses();
+    std::vector<Data*> DyaPtrDat = Pointers(DyaPtrDatClasses);
+    const int NdxClasses = static_cast<int>(DyaPtrDat.size());
+    Common::SeedRandom(2024);
+    Data* PtrDatWorking = nullptr;
+    TDataManip::Blendrows(&PtrDatWorking, NdxClasses, DyaPtrDat.data(), Case.DyaNdxRows.data());
+    const TPtrDat PtrDatMixed(PtrDatWorking);
+    const int NdxExpectedNext = NextDraw();
+
+    const std::vector<TDataManip::TMixClass> DyaClasses = MixClassesOf(DyaPtrDat);
+    std::vector<std::vector<int>> DyaDyaNdxSlots;
+    std::vector<int*> DyaPtrNdxSlots;
+    for (const TDataManip::TMixClass& Class : DyaClasses) {
+      DyaDyaNdxSlots.emplace_back(static_cast<std::size_t>(Class.MbrNdxHeld));
+      DyaPtrNdxSlots.push_back(DyaDyaNdxSlots.back().data());
+    }
+    Common::SeedRandom(2024);
+    EXPECT_EQ(TDataManip::PlanMix(NdxClasses, DyaClasses.data(), Case.DyaNdxRows.data(), DyaPtrNdxSlots.data()),
+              PtrDatMixed->MbrNdxRows);
+    EXPECT_EQ(NextDraw(), NdxExpectedNext);
+    std::vector<int> DyaNdxTaken(static_cast<std::size_t>(PtrDatMixed->MbrNdxRows), 0);
+    for (int NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) {
+      const std::vector<int> DyaIds = ReadingIds(*DyaPtrDat[NdxClass]);
+      int NdxDrawn = 0;
+      for (std::size_t NdxRow = 0; NdxRow < DyaIds.size(); ++NdxRow) {
+        const int NdxSlot = DyaDyaNdxSlots[NdxClass][NdxRow];
+        if (NdxSlot < 0) continue;
+        ++NdxDrawn;
+        ASSERT_LT(NdxSlot, PtrDatMixed->MbrNdxRows);
+        ++DyaNdxTaken[NdxSlot];
+        ASSERT_EQ(RowId(*PtrDatMixed, NdxSlot), DyaIds[NdxRow]) << "class " << NdxClass << ", row " << NdxRow;
+      }
+      EXPECT_EQ(NdxDrawn, Case.DyaNdxRows[NdxClass]) << "class " << NdxClass;
+    }
+    EXPECT_EQ(std::count(DyaNdxTaken.begin(), DyaNdxTaken.end(), 1), static_cast<long>(DyaNdxTaken.size()));
   }
 }
 

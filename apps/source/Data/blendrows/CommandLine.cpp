@@ -34,7 +34,7 @@ namespace {
 constexpr const char* STR_SEED_OPTION = "--seed";
 
 // The seed of "--seed": decimal digits only, within unsigned int.
-bool ParseSeed(const char* StrWord, unsigned int* PtrNdxSeed) {
+bool ParseSeed(const char* StrWord, unsigned int* PtrIntSeed) {
   if (StrWord[0] < '0' || StrWord[0] > '9') return false;
   unsigned long long LngSeed = 0;
   for (const char* PtrChr = StrWord; *PtrChr != '\0'; ++PtrChr) {
@@ -42,7 +42,7 @@ bool ParseSeed(const char* StrWord, unsigned int* PtrNdxSeed) {
     LngSeed = LngSeed * 10 + static_cast<unsigned long long>(*PtrChr - '0');
     if (LngSeed > UINT_MAX) return false;
   }
-  *PtrNdxSeed = static_cast<unsigned int>(LngSeed);
+  *PtrIntSeed = static_cast<unsigned int>(LngSeed);
   return true;
 }
 
@@ -58,7 +58,7 @@ int ConvertCount(const char* StrWord) {
 }
 
 void TCommandLine::SetProblem(const char* StrFirst, const char* StrWord, const char* StrLast) {
-  MbrNdxAction = ACTION_BAD_OPTION;
+  MbrIntAction = ACTION_BAD_OPTION;
   MbrStrProblemText = "blendrows: ";
   MbrStrProblemText += StrFirst;
   MbrStrProblemText += StrWord;
@@ -67,10 +67,10 @@ void TCommandLine::SetProblem(const char* StrFirst, const char* StrWord, const c
 }
 
 TCommandLine::TCommandLine(int NdxWords, char** DyaStrWords)
-    : MbrNdxAction(ACTION_USAGE),
+    : MbrIntAction(ACTION_USAGE),
       MbrStrProblem(nullptr),
       MbrBlnSeeded(false),
-      MbrNdxSeed(0),
+      MbrIntSeed(0),
       MbrNdxClasses(0),
       MbrDyaStrFiles(nullptr),
       MbrStrDestination(nullptr) {
@@ -79,11 +79,11 @@ TCommandLine::TCommandLine(int NdxWords, char** DyaStrWords)
     const char* StrOption = DyaStrWords[NdxWord++];
     if (std::strcmp(StrOption, "--") == 0) break;
     if (std::strcmp(StrOption, "--help") == 0) {
-      MbrNdxAction = ACTION_HELP;
+      MbrIntAction = ACTION_HELP;
       return;
     }
     if (std::strcmp(StrOption, "--version") == 0) {
-      MbrNdxAction = ACTION_VERSION;
+      MbrIntAction = ACTION_VERSION;
       return;
     }
     const std::size_t NdxSeedLength = std::strlen(STR_SEED_OPTION);
@@ -99,7 +99,7 @@ TCommandLine::TCommandLine(int NdxWords, char** DyaStrWords)
         SetProblem("--seed needs a value, a whole number from 0 to 4294967295", "", "");
         return;
       }
-      if (!ParseSeed(StrValue, &MbrNdxSeed)) {
+      if (!ParseSeed(StrValue, &MbrIntSeed)) {
         SetProblem("--seed needs a whole number from 0 to 4294967295, not '", StrValue, "'");
         return;
       }
@@ -116,7 +116,7 @@ TCommandLine::TCommandLine(int NdxWords, char** DyaStrWords)
   const int NdxClasses = ConvertCount(DyaStrWords[NdxWord]);
   if (NdxClasses < 0 || NdxClasses > (NdxLeft - 2) / 2) return;
 
-  MbrNdxAction = ACTION_RUN;
+  MbrIntAction = ACTION_RUN;
   MbrNdxClasses = NdxClasses;
   MbrDyaStrFiles = DyaStrWords + NdxWord + 1;
   MbrDyaNdxRows.resize(static_cast<std::size_t>(NdxClasses));

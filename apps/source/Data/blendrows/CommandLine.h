@@ -39,11 +39,11 @@ class TCommandLine {
   TCommandLine(const TCommandLine&) = delete;
   TCommandLine& operator=(const TCommandLine&) = delete;
 
-  int MbrNdxAction;         // one of the ACTION_ values
+  int MbrIntAction;         // one of the ACTION_ values
   const char* MbrStrProblem;  // ACTION_BAD_OPTION: what is wrong, as a whole message line
 
   bool MbrBlnSeeded;          // "--seed" was given
-  unsigned int MbrNdxSeed;    // its value when MbrBlnSeeded
+  unsigned int MbrIntSeed;    // its value when MbrBlnSeeded
 
   // ACTION_RUN only; empty or null otherwise.
   int MbrNdxClasses;                   // N, 0 or more

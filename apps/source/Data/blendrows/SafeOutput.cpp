@@ -22,20 +22,20 @@ constexpr int NDX_ATTEMPTS = 100;
 }  // namespace
 
 TSafeOutput::TSafeOutput()
-    : MbrNdxError(0), MbrNdxDescriptor(-1), MbrBlnExists(false), MbrBlnInPlace(false) {}
+    : MbrIntReason(0), MbrIntDescriptor(-1), MbrBlnExists(false), MbrBlnInPlace(false) {}
 
 TSafeOutput::~TSafeOutput() { Discard(); }
 
 bool TSafeOutput::Create(const char* StrDestination) {
   Discard();
-  MbrNdxError = 0;
+  MbrIntReason = 0;
   MbrBlnInPlace = false;
   MbrStrTarget = StrDestination;
 
   struct stat Status {};
   if (stat(StrDestination, &Status) == 0) {
     if (S_ISDIR(Status.st_mode)) {
-      MbrNdxError = EISDIR;
+      MbrIntReason = EISDIR;
       return false;
     }
     if (!S_ISREG(Status.st_mode)) {
@@ -67,14 +67,14 @@ bool TSafeOutput::Create(const char* StrDestination) {
     MbrStrWrite = StrDirectory + "." + StrBase + StrSuffix;
     // O_EXCL: never take over a file that someone else made; 0666 so that
     // the umask alone decides the permissions, as for any new file.
-    MbrNdxDescriptor = open(MbrStrWrite.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (MbrNdxDescriptor >= 0) {
+    MbrIntDescriptor = open(MbrStrWrite.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (MbrIntDescriptor >= 0) {
       MbrBlnExists = true;
       return true;
     }
     if (errno != EEXIST) break;
   }
-  MbrNdxError = errno;
+  MbrIntReason = errno;
   MbrStrWrite.clear();
   return false;
 }
@@ -84,10 +84,10 @@ void TSafeOutput::WriteBehind() {
   // Offset 0 and length 0 cover the whole file; pages already on their way or
   // clean cost nothing, so the whole file can be named each time. errno stays
   // as it was: the writer's caller reads the reason of a failed write there.
-  if (MbrBlnExists && MbrNdxDescriptor >= 0) {
-    const int NdxSaved = errno;
-    sync_file_range(MbrNdxDescriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
-    errno = NdxSaved;
+  if (MbrBlnExists && MbrIntDescriptor >= 0) {
+    const int IntSaved = errno;
+    sync_file_range(MbrIntDescriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
+    errno = IntSaved;
   }
 #endif
 }
@@ -95,26 +95,26 @@ void TSafeOutput::WriteBehind() {
 bool TSafeOutput::Commit() {
   if (MbrBlnInPlace) return true;
   if (!MbrBlnExists) {
-    MbrNdxError = EBADF;
+    MbrIntReason = EBADF;
     return false;
   }
   // The data must be on disk before the rename makes it the destination:
   // otherwise a crash soon after could leave an empty or short destination
   // where the old one was. Delayed write errors (a full disk) show here too.
-  if (fsync(MbrNdxDescriptor) != 0 && errno != EINVAL) {
-    MbrNdxError = errno;
+  if (fsync(MbrIntDescriptor) != 0 && errno != EINVAL) {
+    MbrIntReason = errno;
     Discard();
     return false;
   }
-  const int NdxDescriptor = MbrNdxDescriptor;
-  MbrNdxDescriptor = -1;
-  if (close(NdxDescriptor) != 0) {
-    MbrNdxError = errno;
+  const int IntDescriptor = MbrIntDescriptor;
+  MbrIntDescriptor = -1;
+  if (close(IntDescriptor) != 0) {
+    MbrIntReason = errno;
     Discard();
     return false;
   }
   if (std::rename(MbrStrWrite.c_str(), MbrStrTarget.c_str()) != 0) {
-    MbrNdxError = errno;
+    MbrIntReason = errno;
     Discard();
     return false;
   }
@@ -123,9 +123,9 @@ bool TSafeOutput::Commit() {
 }
 
 void TSafeOutput::Discard() {
-  if (MbrNdxDescriptor >= 0) {
-    close(MbrNdxDescriptor);
-    MbrNdxDescriptor = -1;
+  if (MbrIntDescriptor >= 0) {
+    close(MbrIntDescriptor);
+    MbrIntDescriptor = -1;
   }
   if (MbrBlnExists) {
     unlink(MbrStrWrite.c_str());

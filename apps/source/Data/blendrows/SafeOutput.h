@@ -32,7 +32,7 @@ class TSafeOutput {
   // Prepares the file to write for StrDestination (which must stay valid
   // while the object lives): creates an empty temporary file, or chooses the
   // destination itself when it is written in place. Returns true, or false
-  // with errno's reason in MbrNdxError when nothing can be created there (a
+  // with errno's reason in MbrIntReason when nothing can be created there (a
   // missing or unwritable directory, a directory of that name).
   bool Create(const char* StrDestination);
 
@@ -46,19 +46,19 @@ class TSafeOutput {
   void WriteBehind();
 
   // Flushes the temporary file to disk and renames it over the destination.
-  // Returns true, or false with errno's reason in MbrNdxError (the temporary
+  // Returns true, or false with errno's reason in MbrIntReason (the temporary
   // file is then removed and the destination stays as it was).
   bool Commit();
 
-  // Removes the temporary file, if any. Keeps MbrNdxError.
+  // Removes the temporary file, if any. Keeps MbrIntReason.
   void Discard();
 
-  int MbrNdxError;  // errno of the last failure, 0 when none
+  int MbrIntReason;  // errno of the last failure, 0 when none
 
  private:
   std::string MbrStrTarget;  // the file that the temporary file replaces
   std::string MbrStrWrite;   // the temporary file, or the destination written in place
-  int MbrNdxDescriptor;      // open on the temporary file until Commit or Discard, else -1
+  int MbrIntDescriptor;      // open on the temporary file until Commit or Discard, else -1
   bool MbrBlnExists;         // the temporary file exists and is ours to remove
   bool MbrBlnInPlace;        // the destination is written in place
 };

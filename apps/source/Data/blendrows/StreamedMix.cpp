@@ -5,23 +5,15 @@
 #include <new>
 #include <utility>
 
-#include "Working/Common/MemoryHints.h"
 #include "Working/DataObject/Data.h"
-#include "Working/DataTools/DataManip/DataManip.h"
 #include "Working/KQmessage/TException.h"
 
 namespace {
 
-[[noreturn]] void Refuse(const char* StrDescription, const char* StrCategory, const char* StrLocation) {
-  throw TException(StrDescription, StrCategory, StrLocation, nullptr);
-}
-
-// Ends a read of a file once its header is known, keeping the header.
-struct THeaderRead {};
-
-void KeepHeader(void* PtrContext, FileTools::TRowSelection* PtrSelection) {
-  *static_cast<FileTools::TRowSelection*>(PtrContext) = *PtrSelection;
-  throw THeaderRead();
+// A class as the mix sees it, from its file's header: LoadDataSet makes a
+// data set of it when the file has an expected half.
+TDataManip::TMixClass ClassOf(const FileTools::TRowSelection& Header) {
+  return TDataManip::TMixClass{Header.MbrBlnExpected, Header.MbrNdxRows, Header.MbrNdxInputs, Header.MbrNdxOutputs};
 }
 
 bool SameHeader(const FileTools::TRowSelection& One, const FileTools::TRowSelection& Other) {
@@ -36,11 +28,12 @@ TStreamedMix::TStreamedMix(int NdxClasses, const int* DyaNdxRows, const long lon
     : MbrNdxClasses(NdxClasses),
       MbrDyaNdxRows(DyaNdxRows, DyaNdxRows + (NdxClasses > 0 ? NdxClasses : 0)),
       MbrDyaLngFileSizes(DyaLngFileSizes, DyaLngFileSizes + (NdxClasses > 0 ? NdxClasses : 0)),
-      MbrDyaShapes(static_cast<std::size_t>(NdxClasses > 0 ? NdxClasses : 0)),
+      MbrDyaClasses(static_cast<std::size_t>(NdxClasses > 0 ? NdxClasses : 0)),
       MbrNdxReading(0),
       MbrLngOffset(0),
       MbrBlnDrawing(NdxClasses >= 2),
       MbrBlnPoolFailed(false),
+      MbrBlnChanged(false),
       MbrBlnPlanned(false) {
   // What the command line alone shows to fail the run.
   long long LngTotal = 0;
@@ -58,71 +51,37 @@ TStreamedMix::~TStreamedMix() = default;
 bool TStreamedMix::PlanAhead(FileTools& Files, const char* const* DyaStrFiles) {
   assert(MbrNdxReading == 0 && !MbrBlnPlanned);
   if (!MbrBlnDrawing) return false;
-  // Only files of a known size are read twice: a pipe or device would not
-  // deliver its header again.
-  for (const long long LngSize : MbrDyaLngFileSizes) {
-    if (LngSize < 0) return false;
-  }
   const std::size_t NdxClasses = static_cast<std::size_t>(MbrNdxClasses);
   std::vector<FileTools::TRowSelection> DyaHeaders(NdxClasses);
-  long long LngTotal = 0;
+  std::vector<TDataManip::TMixClass> DyaClasses(NdxClasses);
   for (std::size_t NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) {
     FileTools::TRowSelection& Header = DyaHeaders[NdxClass];
-    bool BlnRead = false;
+    int IntStatus = OPEN_FAILED;
+    // A file that the reading refuses is left to it, to report in its place.
     try {
-      Files.LoadDataSetRows(DyaStrFiles[NdxClass], &KeepHeader, &Header);
-    } catch (const THeaderRead&) {
-      BlnRead = true;
+      IntStatus = Files.LoadDataSetHeader(DyaStrFiles[NdxClass], &Header);
     } catch (const FileTools::Error&) {
     } catch (const std::bad_alloc&) {
     }
-    // Whatever keeps the run from succeeding is left to the reading, which
-    // reports it in its place.
-    const int NdxWanted = MbrDyaNdxRows[NdxClass];
-    if (!BlnRead || Header.MbrNdxRows < 0 || Header.MbrBlnGenerated || !Header.MbrBlnExpected ||
-        NdxWanted > Header.MbrNdxRows) {
-      return false;
-    }
-    if (Header.MbrNdxInputs != DyaHeaders[0].MbrNdxInputs ||
-        Header.MbrNdxOutputs != DyaHeaders[0].MbrNdxOutputs) {
-      return false;
-    }
-    LngTotal += NdxWanted;
+    if (IntStatus != SUCCESS || Header.MbrBlnGenerated) return false;
+    DyaClasses[NdxClass] = ClassOf(Header);
   }
-
-  // All memory first, so that no draw is made unless all are.
+  // So is a run that the mix refuses: Finish refuses it once every file is
+  // read. All memory comes before the draws, so that none is made unless all
+  // are.
   std::vector<std::vector<int>> DyaDyaNdxSlots(NdxClasses);
-  std::vector<int> DyaNdxPool;
+  std::vector<int*> DyaPtrNdxSlots(NdxClasses);
   try {
+    TDataManip::CheckMix(MbrNdxClasses, DyaClasses.data(), MbrDyaNdxRows.data());
     for (std::size_t NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) {
-      DyaDyaNdxSlots[NdxClass].resize(static_cast<std::size_t>(DyaHeaders[NdxClass].MbrNdxRows));
+      DyaDyaNdxSlots[NdxClass].resize(static_cast<std::size_t>(DyaClasses[NdxClass].MbrNdxHeld));
+      DyaPtrNdxSlots[NdxClass] = DyaDyaNdxSlots[NdxClass].data();
     }
-    DyaNdxPool.resize(static_cast<std::size_t>(LngTotal));
+    TDataManip::PlanMix(MbrNdxClasses, DyaClasses.data(), MbrDyaNdxRows.data(), DyaPtrNdxSlots.data());
+  } catch (const TException&) {
+    return false;
   } catch (const std::bad_alloc&) {
     return false;
-  }
-  // The mix's draws in its order: each class's permutation, then the pool's.
-  for (std::size_t NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) {
-    TDataManip::ShufflePermutation(DyaHeaders[NdxClass].MbrNdxRows, DyaDyaNdxSlots[NdxClass].data());
-  }
-  TDataManip::ShufflePermutation(static_cast<int>(LngTotal), DyaNdxPool.data());
-  // Row r of a class takes pool row offset + s (s its permutation entry, when
-  // below the rows wanted), which the pool's shuffle sends to its result slot.
-  // The pool entries are read in any order: each is asked for a few rows
-  // ahead.
-  constexpr std::size_t NDX_AHEAD = 16;
-  int NdxOffset = 0;
-  for (std::size_t NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) {
-    const int NdxWanted = MbrDyaNdxRows[NdxClass];
-    std::vector<int>& DyaNdxSlots = DyaDyaNdxSlots[NdxClass];
-    for (std::size_t NdxRow = 0; NdxRow < DyaNdxSlots.size(); ++NdxRow) {
-      if (NdxRow + NDX_AHEAD < DyaNdxSlots.size() && DyaNdxSlots[NdxRow + NDX_AHEAD] < NdxWanted) {
-        Common::PrefetchLine(&DyaNdxPool[static_cast<std::size_t>(NdxOffset + DyaNdxSlots[NdxRow + NDX_AHEAD])]);
-      }
-      int& NdxSlot = DyaNdxSlots[NdxRow];
-      NdxSlot = NdxSlot < NdxWanted ? DyaNdxPool[static_cast<std::size_t>(NdxOffset + NdxSlot)] : -1;
-    }
-    NdxOffset += NdxWanted;
   }
   MbrDyaPlannedHeaders = std::move(DyaHeaders);
   MbrDyaDyaNdxPlannedSlots = std::move(DyaDyaNdxSlots);
@@ -130,14 +89,11 @@ bool TStreamedMix::PlanAhead(FileTools& Files, const char* const* DyaStrFiles) {
   return true;
 }
 
-int TStreamedMix::ReadClass(FileTools& Files, int NdxClass, const char* StrFileName) {
-  assert(NdxClass == MbrNdxReading && NdxClass < MbrNdxClasses);
-  int NdxStatus;
-  try {
-    NdxStatus = Files.LoadDataSetRows(StrFileName, &TStreamedMix::Plan, this);
-  } catch (const TChanged&) {
-    NdxStatus = FILE_CHANGED;
-  }
+TStreamedMix::TClassRead TStreamedMix::ReadClass(FileTools& Files, int NdxClass, const char* StrFileName) {
+  assert(NdxClass == MbrNdxReading && NdxClass < MbrNdxClasses && !MbrBlnChanged);
+  TClassRead Read{SUCCESS, false};
+  Read.MbrIntStatus = Files.LoadDataSetRows(StrFileName, &TStreamedMix::Plan, this);
+  Read.MbrBlnChanged = MbrBlnChanged;
   // A class's slots are of no use once it is read (all of them are gone
   // when the pool could not be made).
   if (static_cast<std::size_t>(NdxClass) < MbrDyaDyaNdxPlannedSlots.size()) {
@@ -145,7 +101,7 @@ int TStreamedMix::ReadClass(FileTools& Files, int NdxClass, const char* StrFileN
   }
   MbrLngOffset += MbrDyaNdxRows[static_cast<std::size_t>(NdxClass)];
   ++MbrNdxReading;
-  return NdxStatus;
+  return Read;
 }
 
 void TStreamedMix::Plan(void* PtrContext, FileTools::TRowSelection* PtrSelection) {
@@ -166,15 +122,19 @@ bool TStreamedMix::MakePool(const FileTools::TRowSelection& Selection) {
       MbrPtrDatPool->FillWithZeroRows();
     }
   } catch (const std::bad_alloc&) {
-    DropPool();
+    MbrPtrWrtPool.reset();
+    MbrPtrDatPool.reset();
     return false;
   }
   return true;
 }
 
-void TStreamedMix::DropPool() {
+void TStreamedMix::StopDrawing() {
+  MbrBlnDrawing = false;
   MbrPtrWrtPool.reset();
   MbrPtrDatPool.reset();
+  MbrDyaNdxSlots = std::vector<int>();
+  MbrDyaDyaNdxPlannedSlots = std::vector<std::vector<int>>();
 }
 
 void TStreamedMix::Target(FileTools::TRowSelection* PtrSelection, const int* DyaNdxSlots) {
@@ -185,89 +145,60 @@ void TStreamedMix::Target(FileTools::TRowSelection* PtrSelection, const int* Dya
 
 void TStreamedMix::PlanClass(FileTools::TRowSelection* PtrSelection) {
   const std::size_t NdxClass = static_cast<std::size_t>(MbrNdxReading);
-  TClassShape& Shape = MbrDyaShapes[NdxClass];
-  Shape.MbrBlnPresent = PtrSelection->MbrBlnExpected;
-  Shape.MbrNdxHeld = PtrSelection->MbrNdxRows;
-  Shape.MbrNdxInputs = PtrSelection->MbrNdxInputs;
-  Shape.MbrNdxOutputs = PtrSelection->MbrNdxOutputs;
+  const TDataManip::TMixClass& Class = MbrDyaClasses[NdxClass] = ClassOf(*PtrSelection);
   if (MbrBlnPlanned) {
     // The draws were made for the header read first; any other header would
-    // have been drawn for differently.
-    if (!SameHeader(*PtrSelection, MbrDyaPlannedHeaders[NdxClass])) throw TChanged();
+    // have been drawn for differently, so none of its rows is kept.
+    if (!SameHeader(*PtrSelection, MbrDyaPlannedHeaders[NdxClass])) {
+      MbrBlnChanged = true;
+      return;
+    }
     if (!MbrBlnDrawing) return;
     if (NdxClass == 0 && !MakePool(*PtrSelection)) {
       MbrBlnPoolFailed = true;
-      MbrBlnDrawing = false;
-      MbrDyaDyaNdxPlannedSlots = std::vector<std::vector<int>>();
-      return;
+      return StopDrawing();
     }
-    Target(PtrSelection, MbrDyaDyaNdxPlannedSlots[NdxClass].data());
-    return;
+    return Target(PtrSelection, MbrDyaDyaNdxPlannedSlots[NdxClass].data());
   }
   if (!MbrBlnDrawing) return;
 
-  // A file that the run cannot use ends the drawing: the run fails.
-  auto Stop = [this]() {
-    MbrBlnDrawing = false;
-    DropPool();
-    MbrDyaNdxSlots = std::vector<int>();
-  };
-  const int NdxWanted = MbrDyaNdxRows[static_cast<std::size_t>(MbrNdxReading)];
-  if (PtrSelection->MbrBlnGenerated || !Shape.MbrBlnPresent || NdxWanted > Shape.MbrNdxHeld) return Stop();
-  if (MbrNdxReading == 0) {
+  // A class that the run cannot use ends the drawing: the files are still
+  // read, for what they report, and Finish refuses the run.
+  const int NdxWanted = MbrDyaNdxRows[NdxClass];
+  if (PtrSelection->MbrBlnGenerated || !Class.MbrBlnPresent || NdxWanted > Class.MbrNdxHeld) return StopDrawing();
+  if (NdxClass == 0) {
     // The pool has the first class's shape, as the mix's result has. When it
     // cannot be made the files are still read, so that an error they or the
     // mix would report comes first.
     if (!MakePool(*PtrSelection)) {
       MbrBlnPoolFailed = true;
-      return Stop();
+      return StopDrawing();
     }
   } else {
-    const TClassShape& First = MbrDyaShapes[0];
-    if (Shape.MbrNdxInputs != First.MbrNdxInputs || Shape.MbrNdxOutputs != First.MbrNdxOutputs) return Stop();
+    const TDataManip::TMixClass& First = MbrDyaClasses[0];
+    if (Class.MbrNdxInputs != First.MbrNdxInputs || Class.MbrNdxOutputs != First.MbrNdxOutputs) return StopDrawing();
   }
 
-  // The class's shuffle permutation: entry s < NdxWanted of row r takes the
-  // row into pool row offset + s; the others are not drawn.
-  const int NdxHeld = Shape.MbrNdxHeld;
-  MbrDyaNdxSlots.resize(static_cast<std::size_t>(NdxHeld));
-  TDataManip::ShufflePermutation(NdxHeld, MbrDyaNdxSlots.data());
+  // Row r drawn to place s of its class goes to pool row offset + s.
+  MbrDyaNdxSlots.resize(static_cast<std::size_t>(Class.MbrNdxHeld));
+  TDataManip::DrawMixClass(Class.MbrNdxHeld, NdxWanted, MbrDyaNdxSlots.data());
   const int NdxOffset = static_cast<int>(MbrLngOffset);
-  for (int& NdxSlot : MbrDyaNdxSlots) NdxSlot = NdxSlot < NdxWanted ? NdxOffset + NdxSlot : -1;
+  for (int& NdxSlot : MbrDyaNdxSlots) {
+    if (NdxSlot >= 0) NdxSlot += NdxOffset;
+  }
   Target(PtrSelection, MbrDyaNdxSlots.data());
 }
 
 void TStreamedMix::Finish() {
-  assert(MbrNdxReading == (MbrNdxClasses > 0 ? MbrNdxClasses : 0));
-  // The checks of TDataManip::Blendrows, in its order and with its texts.
-  if (MbrNdxClasses < 2) Refuse("Insufficient number of classes", "Bad Parameter", "TDataManip::Blendrows");
-  const TClassShape& First = MbrDyaShapes[0];
-  for (const TClassShape& Shape : MbrDyaShapes) {
-    if (First.MbrBlnPresent && Shape.MbrBlnPresent &&
-        (Shape.MbrNdxInputs != First.MbrNdxInputs || Shape.MbrNdxOutputs != First.MbrNdxOutputs)) {
-      Refuse("Column counts differ between data sets", "Bad Parameter", "TDataManip::Blendrows");
-    }
-  }
-  for (const TClassShape& Shape : MbrDyaShapes) {
-    if (!Shape.MbrBlnPresent) Refuse("Null data source", "Null Pointer Parameter", "TDataManip::Shuffle");
-  }
-  long long LngTotal = 0;
-  for (int NdxClass = 0; NdxClass < MbrNdxClasses; ++NdxClass) {
-    const int NdxWanted = MbrDyaNdxRows[static_cast<std::size_t>(NdxClass)];
-    if (NdxWanted < 0) Refuse("Invalid number of rows", "Bad Parameter", "TDataManip::GetFirstRows");
-    if (MbrDyaShapes[static_cast<std::size_t>(NdxClass)].MbrNdxHeld < NdxWanted) {
-      Refuse("Insufficient rows", "Bad Parameter", "TDataManip::GetFirstRows");
-    }
-    LngTotal += NdxWanted;
-  }
-  if (LngTotal > INT_MAX) Refuse("Too many rows", "Bad Parameter", "TDataManip::Concatenate");
+  assert(MbrNdxReading == (MbrNdxClasses > 0 ? MbrNdxClasses : 0) && !MbrBlnChanged);
+  const int NdxPool = TDataManip::CheckMix(MbrNdxClasses, MbrDyaClasses.data(), MbrDyaNdxRows.data());
   if (MbrBlnPoolFailed) throw std::bad_alloc();
   assert(MbrBlnDrawing && (MbrPtrDatPool != nullptr) != (MbrPtrWrtPool != nullptr));
   // Planned ahead, the rows already stand in their result slots.
   if (MbrBlnPlanned) return;
 
   // The pool's shuffle sends pool row p to result slot DyaNdxSlots[p].
-  const int NdxPool = MbrPtrWrtPool != nullptr ? MbrPtrWrtPool->Slots() : MbrPtrDatPool->MbrNdxRows;
+  assert(NdxPool == (MbrPtrWrtPool != nullptr ? MbrPtrWrtPool->Slots() : MbrPtrDatPool->MbrNdxRows));
   MbrDyaNdxSlots.resize(static_cast<std::size_t>(NdxPool));
   TDataManip::ShufflePermutation(NdxPool, MbrDyaNdxSlots.data());
   if (MbrPtrWrtPool != nullptr) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "Working/DataTools/DataManip/DataManip.h"
 #include "Working/FileHandler/FileTools.h"
 
 class Data;
@@ -13,29 +14,36 @@ class Data;
 //
 // The result is exactly the one of loading every class file with
 // FileTools::LoadDataSet and mixing them with TDataManip::Blendrows after
-// the same seed: the same rows in the same slots, the same errors in the
-// same order. That mix draws each class's shuffle permutation from its row
-// count alone, in class order, then the pool's; the rows whose permutation
-// entry s is below the class's row count k are the ones taken, and go to
-// pool row offset + s (offset: the row counts of the classes before). So
-// each file is read once, its permutation drawn as soon as its header gives
-// its row count, and only its drawn rows are kept, straight in their pool
-// rows; every other row is read and checked but not held. Once all files are
-// read, the pool's permutation is drawn and applied in place.
+// the same seed, and so is the error of a run that fails: the mix is made of
+// the library's parts of it, its checks (TDataManip::CheckMix) and its draws
+// (TDataManip::DrawMixClass, or all of them at once, TDataManip::PlanMix).
+// Those draws depend on the row counts alone, so each file is read once, its
+// class drawn as soon as its header gives its row count, and only its drawn
+// rows are kept, each in its pool row (the row counts of the classes before,
+// plus its place among its class's drawn rows); every other row is read and
+// checked but not held. Once all files are read, the pool's permutation is
+// drawn and applied in place.
 //
 // When the headers of all files can be read first (PlanAhead), every draw is
-// made before any row is read: the class permutations and the pool's depend
-// only on the row counts. Each drawn row then goes straight to its result
-// slot, so the pool needs no permuting and is written out in storage order.
+// made before any row is read. Each drawn row then goes straight to its
+// result slot, so the pool needs no permuting and is written out in storage
+// order.
 //
 // Draws are made only while the run can still succeed; a run that fails
 // reports an error whatever the generator did, so that changes nothing.
 class TStreamedMix {
  public:
-  // ReadClass: the file's header is no longer the one PlanAhead read. Nothing
-  // that the run depends on has been reported; it has to start again, from
-  // the seeding on, without PlanAhead.
-  static constexpr int FILE_CHANGED = 1;
+  // What reading one class file came to.
+  struct TClassRead {
+    // What FileTools::LoadDataSet returns for the file: SUCCESS, OPEN_FAILED
+    // or BAD_FORMAT.
+    int MbrIntStatus;
+    // After PlanAhead: the file's header is no longer the one read then, so
+    // the draws made for it do not fit. None of its rows was kept (the rest
+    // of the file was only checked) and nothing has been reported: the run
+    // has to start again, from the seeding on, without PlanAhead.
+    bool MbrBlnChanged;
+  };
 
   // DyaNdxRows holds NdxClasses row counts (any values), kept for the run.
   // DyaLngFileSizes holds each class file's size in bytes, or -1 when it is
@@ -46,25 +54,25 @@ class TStreamedMix {
   TStreamedMix(const TStreamedMix&) = delete;
   TStreamedMix& operator=(const TStreamedMix&) = delete;
 
-  // Before any ReadClass: reads the header of every class file (DyaStrFiles,
-  // NdxClasses names) and, when all of them would let the run succeed, makes
-  // all of the run's draws at once, in the order the mix makes them. Reports
-  // nothing: a file of unknown size (not a regular file: it might not read
-  // the same twice), a file that cannot be opened or read, or a run that would fail,
-  // leaves the mix as it was (returns false, no draw made), so that reading
-  // the classes then fails as it would without this step.
+  // Before any ReadClass, for class files that read the same twice (regular
+  // files; DyaStrFiles holds NdxClasses names): reads the header of every
+  // class file and, when the headers let the run succeed, makes all of the
+  // run's draws at once, in the order the mix makes them, and returns true.
+  // Reports nothing: a file that cannot be opened or whose header cannot be
+  // read, a run that would fail, or a plan too large for memory leaves the
+  // mix as it was (returns false, no draw made), so that reading the classes
+  // then fails, or succeeds, as it would without this step.
   bool PlanAhead(FileTools& Files, const char* const* DyaStrFiles);
 
-  // Reads the file of class NdxClass; classes must come in order, each once.
-  // Returns what FileTools::LoadDataSet would return for the file (SUCCESS,
-  // OPEN_FAILED or BAD_FORMAT), or FILE_CHANGED after PlanAhead when the
-  // file's header differs from the one read then; throws its FileTools::Error.
-  int ReadClass(FileTools& Files, int NdxClass, const char* StrFileName);
+  // Reads the file of class NdxClass; classes must come in order, each once,
+  // and none after a file that changed. Throws the file's FileTools::Error,
+  // also after a change: the rest of the file is checked as a run without
+  // PlanAhead checks it.
+  TClassRead ReadClass(FileTools& Files, int NdxClass, const char* StrFileName);
 
-  // After every class was read with SUCCESS: throws the TException that
-  // TDataManip::Blendrows throws for classes of these shapes and row counts,
-  // in its order, or completes the mix. std::bad_alloc when the pool could
-  // not be made.
+  // After every class was read with SUCCESS: throws the TException of
+  // TDataManip::CheckMix for the classes read and the row counts, or
+  // completes the mix. std::bad_alloc when the pool could not be made.
   void Finish();
 
   // After Finish: writes the mix to StrFileName as FileTools::SaveDataSet
@@ -76,33 +84,24 @@ class TStreamedMix {
            void* PtrContext = nullptr);
 
  private:
-  // What the mix needs to know of a class once its file is read.
-  struct TClassShape {
-    bool MbrBlnPresent = false;  // LoadDataSet would deliver a data set
-    int MbrNdxHeld = 0;
-    int MbrNdxInputs = 0;
-    int MbrNdxOutputs = 0;
-  };
-
-  // Thrown by the planner when a file's header is not the one planned for.
-  struct TChanged {};
-
   static void Plan(void* PtrContext, FileTools::TRowSelection* PtrSelection);
   void PlanClass(FileTools::TRowSelection* PtrSelection);
   // Makes the pool for the first class; false when it cannot be allocated.
   bool MakePool(const FileTools::TRowSelection& Selection);
   // Points the reader at the pool, with the class's slots.
   void Target(FileTools::TRowSelection* PtrSelection, const int* DyaNdxSlots);
-  void DropPool();
+  // The run cannot succeed: no more draws, and nothing more held.
+  void StopDrawing();
 
   int MbrNdxClasses;
   std::vector<int> MbrDyaNdxRows;
   std::vector<long long> MbrDyaLngFileSizes;
-  std::vector<TClassShape> MbrDyaShapes;
+  std::vector<TDataManip::TMixClass> MbrDyaClasses;  // each class as its file's header gives it
   int MbrNdxReading;           // the class being read
   long long MbrLngOffset;      // its first pool row
   bool MbrBlnDrawing;          // the run can still succeed: draws are made, rows kept
   bool MbrBlnPoolFailed;       // the pool could not be allocated
+  bool MbrBlnChanged;          // the class read last is not the one planned for
   // The pool: the drawn rows in written form or, when the result is
   // labelled, as a Data.
   std::unique_ptr<FileTools::TWrittenRows> MbrPtrWrtPool;

@@ -79,9 +79,37 @@ int ReportOutputFailure(const char* StrVerb, const char* StrDestination, const c
 // flush before the rename waits for the last part only.
 void WriteBehind(void* PtrContext) { static_cast<TSafeOutput*>(PtrContext)->WriteBehind(); }
 
+// What reading the class files came to.
+enum TReading : int {
+  READ_ALL,      // every class file was read
+  READ_FAILED,   // a class file could not be used; reported
+  READ_CHANGED,  // a class file changed since PlanAhead read its header; nothing reported
+};
+
+// Reads the class files into the mix, in order, each once. Loading stops at
+// the first file that cannot be used, which is reported here.
+TReading ReadClasses(FileTools& Files, TStreamedMix& Mix, const TCommandLine& Command) {
+  for (int NdxClass = 0; NdxClass < Command.MbrNdxClasses; ++NdxClass) {
+    const char* StrFile = Command.MbrDyaStrFiles[NdxClass];
+    TStreamedMix::TClassRead Read{};
+    try {
+      Read = Mix.ReadClass(Files, NdxClass, StrFile);
+    } catch (const FileTools::Error& Err) {
+      ReportFileError(StrFile, Err);
+      return READ_FAILED;
+    }
+    if (Read.MbrBlnChanged) return READ_CHANGED;
+    if (Read.MbrIntStatus != SUCCESS) {
+      std::cerr << "Unable to open data file " << StrFile << std::endl;
+      return READ_FAILED;
+    }
+  }
+  return READ_ALL;
+}
+
 int Run(int NdxWords, char** DyaStrWords) {
   TCommandLine Command(NdxWords, DyaStrWords);
-  switch (Command.MbrNdxAction) {
+  switch (Command.MbrIntAction) {
     case ACTION_HELP:
       std::cout << STR_HELP << std::flush;
       return std::cout ? 0 : 1;
@@ -96,58 +124,60 @@ int Run(int NdxWords, char** DyaStrWords) {
       std::cerr << STR_USAGE << std::endl;
       return 1;
     default:
-      assert(Command.MbrNdxAction == ACTION_RUN);
+      assert(Command.MbrIntAction == ACTION_RUN);
       break;
   }
 
   // The only seeding of the run: every draw comes after it, in a fixed order.
-  const unsigned int NdxSeed =
-      Command.MbrBlnSeeded ? Command.MbrNdxSeed : static_cast<unsigned int>(std::time(nullptr));
+  const unsigned int IntSeed =
+      Command.MbrBlnSeeded ? Command.MbrIntSeed : static_cast<unsigned int>(std::time(nullptr));
+  Common::SeedRandom(IntSeed);
 
   // The class files are read in order, each once, and only the rows drawn
   // from them are kept; the result is that of loading every file and
-  // mixing the classes with TDataManip::Blendrows.
+  // mixing the classes with TDataManip::Blendrows. A file's size bounds the
+  // rows it can hold, so that no count beyond it sizes anything.
   const int NdxClasses = Command.MbrNdxClasses;
   std::vector<long long> DyaLngFileSizes;
   for (int NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) {
     DyaLngFileSizes.push_back(FileSizeOf(Command.MbrDyaStrFiles[NdxClass]));
   }
+
+  // The strategy. When every class file is a regular file, the headers are
+  // read first and every draw of the run is made from them before any row is
+  // read (TStreamedMix::PlanAhead): each drawn row then goes straight to its
+  // result slot, and the pool is written out as it stands, without a permute
+  // step that visits every drawn row once more in random order. Drawing
+  // 500,000 rows from each of two unlabelled classes of 1,000,000 that way
+  // took 0.82 s against 0.92 s (median of 7 runs each); labelled rows, whose
+  // permute step moves pointers only, gain nothing but lose nothing either.
+  // A file that is not a regular file (a pipe, a device) may not give its
+  // header twice: then each class is drawn as its header is read and the
+  // pool permuted after the last file. Both give the same bytes and the same
+  // messages. (Planning draws nothing when the headers show that the run
+  // fails; the reading then reports the failure where it meets it.)
+  bool BlnPlanAhead = true;
+  for (const long long LngSize : DyaLngFileSizes) BlnPlanAhead = BlnPlanAhead && LngSize >= 0;
+
   FileTools Files;
-  std::unique_ptr<TStreamedMix> PtrMix;
-  // First with every draw made from the headers, so that the rows go straight
-  // to their result slots; should a file change under the run, again from
-  // the seeding on, drawing as the files are read.
-  for (bool BlnAhead = true;; BlnAhead = false) {
-    Common::SeedRandom(NdxSeed);
+  auto PtrMix = std::make_unique<TStreamedMix>(NdxClasses, Command.MbrDyaNdxRows.data(), DyaLngFileSizes.data());
+  if (BlnPlanAhead) PtrMix->PlanAhead(Files, Command.MbrDyaStrFiles);
+  TReading Reading = ReadClasses(Files, *PtrMix, Command);
+  if (Reading == READ_CHANGED) {
+    // A file changed under the run, after its header was read for the plan,
+    // whose draws then do not fit it. Nothing has been reported yet: the run
+    // starts again from the seeding, drawing as the files are read.
+    Common::SeedRandom(IntSeed);
     PtrMix = std::make_unique<TStreamedMix>(NdxClasses, Command.MbrDyaNdxRows.data(), DyaLngFileSizes.data());
-    TStreamedMix& Mix = *PtrMix;
-    if (BlnAhead) Mix.PlanAhead(Files, Command.MbrDyaStrFiles);
-    bool BlnChanged = false;
-    for (int NdxClass = 0; NdxClass < NdxClasses && !BlnChanged; ++NdxClass) {
-      const char* StrFile = Command.MbrDyaStrFiles[NdxClass];
-      int NdxStatus;
-      try {
-        NdxStatus = Mix.ReadClass(Files, NdxClass, StrFile);
-      } catch (const FileTools::Error& Err) {
-        ReportFileError(StrFile, Err);
-        return 1;
-      }
-      BlnChanged = NdxStatus == TStreamedMix::FILE_CHANGED;
-      assert(!BlnChanged || BlnAhead);
-      // Loading stops at the first file that cannot be used.
-      if (NdxStatus != SUCCESS && !BlnChanged) {
-        std::cerr << "Unable to open data file " << StrFile << std::endl;
-        return 1;
-      }
-    }
-    if (BlnChanged) continue;
-    try {
-      Mix.Finish();
-    } catch (const TException& Err) {
-      ReportException(Err);
-      return 1;
-    }
-    break;
+    Reading = ReadClasses(Files, *PtrMix, Command);
+    assert(Reading != READ_CHANGED);
+  }
+  if (Reading != READ_ALL) return 1;
+  try {
+    PtrMix->Finish();
+  } catch (const TException& Err) {
+    ReportException(Err);
+    return 1;
   }
 
   // The result goes to a temporary file that replaces the destination only
@@ -156,7 +186,7 @@ int Run(int NdxWords, char** DyaStrWords) {
   const char* StrDestination = Command.MbrStrDestination;
   TSafeOutput Output;
   if (!Output.Create(StrDestination)) {
-    return ReportOutputFailure("create", StrDestination, std::strerror(Output.MbrNdxError));
+    return ReportOutputFailure("create", StrDestination, std::strerror(Output.MbrIntReason));
   }
   // The writer's status says only that a write failed; errno still holds the
   // system's reason from the failing call.
@@ -173,7 +203,7 @@ int Run(int NdxWords, char** DyaStrWords) {
   }
   assert(IntReturn == SUCCESS);
   if (!Output.Commit()) {
-    return ReportOutputFailure("write", StrDestination, std::strerror(Output.MbrNdxError));
+    return ReportOutputFailure("write", StrDestination, std::strerror(Output.MbrIntReason));
   }
 
   PtrMix.reset();
@@ -204,9 +234,3 @@ int BlendrowsMain(int NdxWords, char** DyaStrWords) {
   }
   return 1;
 }
-
-// The fuzz target of the command line builds this file without its main and
-// calls BlendrowsMain itself.
-#ifndef BLENDROWS_NO_MAIN
-int main(int NdxWords, char** DyaStrWords) { return BlendrowsMain(NdxWords, DyaStrWords); }
-#endif

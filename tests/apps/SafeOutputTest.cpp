@@ -1,0 +1,137 @@
+// The tool's all-or-nothing destination, in-process: where the temporary
+// file is made, what Commit, Discard and the destructor leave, and the
+// destinations that are not replaced. A run of the tool shows only the end
+// of each of these.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "apps/source/Data/blendrows/SafeOutput.h"
+#include "tests/apps/ToolRun.h"
+
+namespace {
+
+using toolrun::ReadFile;
+using toolrun::TScratch;
+using toolrun::WriteFile;
+
+// The names in a folder, sorted.
+std::vector<std::string> NamesIn(const std::filesystem::path& PthFolder) {
+  std::vector<std::string> DyaNames;
+  for (const auto& Entry : std::filesystem::directory_iterator(PthFolder)) {
+    DyaNames.push_back(Entry.path().filename().string());
+  }
+  std::sort(DyaNames.begin(), DyaNames.end());
+  return DyaNames;
+}
+
+class SafeOutputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directory(Scratch.Work() / "real");
+    WriteFile(Scratch.Work() / "real" / "old.dat", "old\n");
+    std::filesystem::create_symlink("real/old.dat", Scratch.Work() / "link.dat");
+  }
+
+  TScratch Scratch;
+};
+
+// The temporary file stands beside the file it replaces (so the rename stays
+// within one file system: beside the file a link points to, not beside the
+// link), the destination is untouched until Commit, and Commit leaves only
+// the destination, holding what was written.
+TEST_F(SafeOutputTest, CommitRenamesATemporaryFileBesideTheFileReplaced) {
+  const std::string StrLong(250, 'n');  // a name near the limit still leaves room for the suffix
+  struct TCase {
+    std::string StrDestination;  // relative to the work folder
+    std::string StrReplaced;     // the file that gets the content
+  };
+  const TCase DyaCases[] = {
+      {"new.dat", "new.dat"},
+      {"real/old.dat", "real/old.dat"},
+      {"link.dat", "real/old.dat"},
+      {StrLong, StrLong},
+  };
+  for (const TCase& Case : DyaCases) {
+    SCOPED_TRACE(Case.StrDestination.substr(0, 20));
+    const std::filesystem::path PthDestination = Scratch.Work() / Case.StrDestination;
+    const std::filesystem::path PthReplaced = Scratch.Work() / Case.StrReplaced;
+    const bool BlnExisted = std::filesystem::exists(PthReplaced);
+    const std::string StrBefore = BlnExisted ? ReadFile(PthReplaced) : "";
+    const std::vector<std::string> DyaNamesBefore = NamesIn(PthReplaced.parent_path());
+
+    TSafeOutput Output;
+    ASSERT_TRUE(Output.Create(PthDestination.c_str())) << std::strerror(Output.MbrIntReason);
+    const std::filesystem::path PthWrite = Output.WriteName();
+    EXPECT_TRUE(std::filesystem::equivalent(PthWrite.parent_path(), PthReplaced.parent_path())) << PthWrite;
+    EXPECT_EQ(PthWrite.filename().string().rfind("." + PthReplaced.filename().string().substr(0, 128) + ".", 0), 0u)
+        << PthWrite;
+    WriteFile(PthWrite, "new\n");
+    EXPECT_EQ(std::filesystem::exists(PthReplaced), BlnExisted);
+    if (BlnExisted) {
+      EXPECT_EQ(ReadFile(PthReplaced), StrBefore);
+    }
+
+    ASSERT_TRUE(Output.Commit()) << std::strerror(Output.MbrIntReason);
+    EXPECT_EQ(ReadFile(PthReplaced), "new\n");
+    EXPECT_FALSE(std::filesystem::exists(PthWrite));
+    std::vector<std::string> DyaNamesAfter = DyaNamesBefore;
+    if (!BlnExisted) DyaNamesAfter.push_back(PthReplaced.filename().string());
+    std::sort(DyaNamesAfter.begin(), DyaNamesAfter.end());
+    EXPECT_EQ(NamesIn(PthReplaced.parent_path()), DyaNamesAfter);
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(Scratch.Work() / "link.dat"));
+}
+
+// Whatever ends the output before Commit leaves the destination as it was and
+// no temporary file; a Commit after Discard has nothing left to rename.
+TEST_F(SafeOutputTest, DiscardAndTheDestructorRemoveTheTemporaryFile) {
+  const std::filesystem::path PthDestination = Scratch.Work() / "real" / "old.dat";
+  const std::vector<std::string> DyaNamesBefore = NamesIn(Scratch.Work() / "real");
+  {
+    TSafeOutput Output;
+    ASSERT_TRUE(Output.Create(PthDestination.c_str()));
+    WriteFile(Output.WriteName(), "partial");
+  }
+  EXPECT_EQ(NamesIn(Scratch.Work() / "real"), DyaNamesBefore);
+
+  TSafeOutput Output;
+  ASSERT_TRUE(Output.Create(PthDestination.c_str()));
+  WriteFile(Output.WriteName(), "partial");
+  Output.Discard();
+  EXPECT_EQ(NamesIn(Scratch.Work() / "real"), DyaNamesBefore);
+  EXPECT_FALSE(Output.Commit());
+  EXPECT_EQ(Output.MbrIntReason, EBADF);
+  EXPECT_EQ(ReadFile(PthDestination), "old\n");
+}
+
+// A folder cannot be replaced by a file, nor a file made in a folder that is
+// not there; a device is written where it is, and nothing is made beside it.
+TEST_F(SafeOutputTest, RefusesFoldersAndWritesDevicesInPlace) {
+  const std::pair<std::string, int> DyaRefused[] = {{"real", EISDIR}, {"nowhere/out.dat", ENOENT},
+                                                    {"real/old.dat/out.dat", ENOTDIR}};
+  for (const auto& [StrDestination, IntReason] : DyaRefused) {
+    SCOPED_TRACE(StrDestination);
+    const std::vector<std::string> DyaNamesBefore = NamesIn(Scratch.Work());
+    TSafeOutput Output;
+    EXPECT_FALSE(Output.Create((Scratch.Work() / StrDestination).c_str()));
+    EXPECT_EQ(Output.MbrIntReason, IntReason);
+    EXPECT_EQ(NamesIn(Scratch.Work()), DyaNamesBefore);
+    EXPECT_EQ(NamesIn(Scratch.Work() / "real"), std::vector<std::string>{"old.dat"});
+  }
+
+  TSafeOutput Output;
+  ASSERT_TRUE(Output.Create("/dev/null"));
+  EXPECT_STREQ(Output.WriteName(), "/dev/null");
+  WriteFile(Output.WriteName(), "gone\n");
+  EXPECT_TRUE(Output.Commit());
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+}
+
+}  // namespace
