@@ -68,11 +68,11 @@ TEST_F(SafeOutputTest, CommitRenamesATemporaryFileBesideTheFileReplaced) {
 
     TSafeOutput Output;
     ASSERT_TRUE(Output.Create(PthDestination.c_str())) << std::strerror(Output.MbrIntReason);
-    const std::filesystem::path PthWrite = Output.WriteName();
+    const std::filesystem::path PthWrite = Output.TemporaryName();
     EXPECT_TRUE(std::filesystem::equivalent(PthWrite.parent_path(), PthReplaced.parent_path())) << PthWrite;
     EXPECT_EQ(PthWrite.filename().string().rfind("." + PthReplaced.filename().string().substr(0, 128) + ".", 0), 0u)
         << PthWrite;
-    WriteFile(PthWrite, "new\n");
+    ASSERT_EQ(Output.Write("new\n", 4), 0);
     EXPECT_EQ(std::filesystem::exists(PthReplaced), BlnExisted);
     if (BlnExisted) {
       EXPECT_EQ(ReadFile(PthReplaced), StrBefore);
@@ -97,13 +97,13 @@ TEST_F(SafeOutputTest, DiscardAndTheDestructorRemoveTheTemporaryFile) {
   {
     TSafeOutput Output;
     ASSERT_TRUE(Output.Create(PthDestination.c_str()));
-    WriteFile(Output.WriteName(), "partial");
+    ASSERT_EQ(Output.Write("partial", 7), 0);
   }
   EXPECT_EQ(NamesIn(Scratch.Work() / "real"), DyaNamesBefore);
 
   TSafeOutput Output;
   ASSERT_TRUE(Output.Create(PthDestination.c_str()));
-  WriteFile(Output.WriteName(), "partial");
+  ASSERT_EQ(Output.Write("partial", 7), 0);
   Output.Discard();
   EXPECT_EQ(NamesIn(Scratch.Work() / "real"), DyaNamesBefore);
   EXPECT_FALSE(Output.Commit());
@@ -128,10 +128,21 @@ TEST_F(SafeOutputTest, RefusesFoldersAndWritesDevicesInPlace) {
 
   TSafeOutput Output;
   ASSERT_TRUE(Output.Create("/dev/null"));
-  EXPECT_STREQ(Output.WriteName(), "/dev/null");
-  WriteFile(Output.WriteName(), "gone\n");
+  EXPECT_STREQ(Output.TemporaryName(), "");
+  EXPECT_EQ(Output.Write("gone\n", 5), 0);
   EXPECT_TRUE(Output.Commit());
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+
+  // A write that the destination refuses gives the system's reason, and so
+  // does one after Discard.
+  if (std::filesystem::exists("/dev/full")) {
+    TSafeOutput Full;
+    ASSERT_TRUE(Full.Create("/dev/full"));
+    EXPECT_EQ(Full.Write("x", 1), ENOSPC);
+    EXPECT_EQ(Full.MbrIntReason, ENOSPC);
+  }
+  Output.Discard();
+  EXPECT_EQ(Output.Write("x", 1), EBADF);
 }
 
 }  // namespace

@@ -240,9 +240,15 @@ TEST_F(StreamedMixTest, MixesWithoutPlanningAheadAndNoticesAChangedHeader) {
     ASSERT_FALSE(Read.MbrBlnChanged);
   }
   Streamed.Finish();
-  const std::string StrOut = (Scratch.Root() / "streamed.dat").string();
-  ASSERT_EQ(Streamed.Save(Files, StrOut.c_str()), SUCCESS);
-  EXPECT_TRUE(ReadFile(StrOut) == Expected.StrOut) << "the outputs differ";
+  std::string StrOut;
+  auto FunGather = [](void* PtrContext, const char* PtrBytes, int NdxBytes) {
+    static_cast<std::string*>(PtrContext)->append(PtrBytes, static_cast<std::size_t>(NdxBytes));
+    return 0;
+  };
+  int IntReason = -1;
+  ASSERT_EQ(Streamed.Save(Files, FunGather, &StrOut, &IntReason), SUCCESS);
+  EXPECT_EQ(IntReason, 0);
+  EXPECT_TRUE(StrOut == Expected.StrOut) << "the outputs differ";
 
   Common::SeedRandom(3);
   TStreamedMix Planned(2, DyaNdxRows.data(), DyaLngSizes.data());

@@ -19,16 +19,22 @@ constexpr std::size_t NDX_BASE_KEPT = 128;
 // Attempts at a free temporary name before giving up.
 constexpr int NDX_ATTEMPTS = 100;
 
+// The disk is asked to take the temporary file each time this many more bytes
+// have been written: the flush before the rename then waits for the last few
+// megabytes only.
+constexpr long long LNG_WRITE_BEHIND_BYTES = 8LL << 20;
+
 }  // namespace
 
 TSafeOutput::TSafeOutput()
-    : MbrIntReason(0), MbrIntDescriptor(-1), MbrBlnExists(false), MbrBlnInPlace(false) {}
+    : MbrIntReason(0), MbrIntDescriptor(-1), MbrLngUnhinted(0), MbrBlnExists(false), MbrBlnInPlace(false) {}
 
 TSafeOutput::~TSafeOutput() { Discard(); }
 
 bool TSafeOutput::Create(const char* StrDestination) {
   Discard();
   MbrIntReason = 0;
+  MbrLngUnhinted = 0;
   MbrBlnInPlace = false;
   MbrStrTarget = StrDestination;
 
@@ -41,7 +47,11 @@ bool TSafeOutput::Create(const char* StrDestination) {
     if (!S_ISREG(Status.st_mode)) {
       MbrBlnInPlace = true;
       MbrStrWrite = StrDestination;
-      return true;
+      MbrIntDescriptor = open(StrDestination, O_WRONLY | O_TRUNC | O_CLOEXEC);
+      if (MbrIntDescriptor >= 0) return true;
+      MbrIntReason = errno;
+      MbrStrWrite.clear();
+      return false;
     }
     struct stat LinkStatus {};
     if (lstat(StrDestination, &LinkStatus) == 0 && S_ISLNK(LinkStatus.st_mode)) {
@@ -79,21 +89,45 @@ bool TSafeOutput::Create(const char* StrDestination) {
   return false;
 }
 
+int TSafeOutput::Write(const char* PtrBytes, int NdxBytes) {
+  if (MbrIntDescriptor < 0) return MbrIntReason = EBADF;
+  while (NdxBytes > 0) {
+    const ssize_t LngWritten = write(MbrIntDescriptor, PtrBytes, static_cast<std::size_t>(NdxBytes));
+    if (LngWritten < 0 && errno == EINTR) continue;
+    if (LngWritten <= 0) return MbrIntReason = LngWritten < 0 ? errno : EIO;
+    PtrBytes += LngWritten;
+    NdxBytes -= static_cast<int>(LngWritten);
+    MbrLngUnhinted += LngWritten;
+  }
+  if (MbrLngUnhinted >= LNG_WRITE_BEHIND_BYTES) {
+    WriteBehind();
+    MbrLngUnhinted = 0;
+  }
+  return 0;
+}
+
+int TSafeOutput::WriteBytes(void* PtrContext, const char* PtrBytes, int NdxBytes) {
+  return static_cast<TSafeOutput*>(PtrContext)->Write(PtrBytes, NdxBytes);
+}
+
 void TSafeOutput::WriteBehind() {
 #if defined(__linux__)
   // Offset 0 and length 0 cover the whole file; pages already on their way or
-  // clean cost nothing, so the whole file can be named each time. errno stays
-  // as it was: the writer's caller reads the reason of a failed write there.
-  if (MbrBlnExists && MbrIntDescriptor >= 0) {
-    const int IntSaved = errno;
-    sync_file_range(MbrIntDescriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
-    errno = IntSaved;
-  }
+  // clean cost nothing, so the whole file can be named each time.
+  if (MbrBlnExists && MbrIntDescriptor >= 0) sync_file_range(MbrIntDescriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
 #endif
 }
 
 bool TSafeOutput::Commit() {
-  if (MbrBlnInPlace) return true;
+  if (MbrBlnInPlace) {
+    const int IntDescriptor = MbrIntDescriptor;
+    MbrIntDescriptor = -1;
+    if (IntDescriptor >= 0 && close(IntDescriptor) != 0) {
+      MbrIntReason = errno;
+      return false;
+    }
+    return true;
+  }
   if (!MbrBlnExists) {
     MbrIntReason = EBADF;
     return false;

@@ -7,8 +7,8 @@
 //
 // The content is written to a new temporary file in the directory of the
 // file being replaced (so that the final rename stays within one file
-// system), and the temporary file is renamed over it only once it is
-// complete and on disk. Until then the destination is untouched, whatever
+// system), through the one descriptor that created it, and the temporary
+// file is renamed over the destination only once it is complete and on disk. Until then the destination is untouched, whatever
 // happens; a temporary file that is not committed is removed when the object
 // ends. The temporary file is created as any new file is (read and write for
 // all, less the process's umask), so the destination ends up with the
@@ -17,7 +17,7 @@
 // A destination that is a symbolic link stays one: the file it points to is
 // replaced. A destination that exists but is not a regular file (a device
 // such as /dev/null, a named pipe) cannot be replaced and is not meant to be:
-// it is written in place. A directory is refused.
+// it is opened once and written in place. A directory is refused.
 class TSafeOutput {
  public:
   // Nothing created yet.
@@ -30,35 +30,50 @@ class TSafeOutput {
   TSafeOutput& operator=(const TSafeOutput&) = delete;
 
   // Prepares the file to write for StrDestination (which must stay valid
-  // while the object lives): creates an empty temporary file, or chooses the
-  // destination itself when it is written in place. Returns true, or false
-  // with errno's reason in MbrIntReason when nothing can be created there (a
-  // missing or unwritable directory, a directory of that name).
+  // while the object lives): creates and opens an empty temporary file, or
+  // opens the destination itself when it is written in place. Returns true,
+  // or false with errno's reason in MbrIntReason when nothing can be created
+  // or opened there (a missing or unwritable directory, a directory of that
+  // name).
   bool Create(const char* StrDestination);
 
-  // The name of the file for the writer to fill; valid after Create.
-  const char* WriteName() const { return MbrStrWrite.c_str(); }
+  // The temporary file's name once Create made one, else empty: for reports.
+  // Nothing reopens it by name; the content goes through Write.
+  const char* TemporaryName() const { return MbrBlnInPlace ? "" : MbrStrWrite.c_str(); }
 
-  // Has the system start writing to disk what the temporary file holds so
-  // far, without waiting for it, so that Commit has less left to wait for. A
-  // hint only: what fails shows at Commit. Nothing for a destination written
-  // in place, or where the system offers no such hint.
-  void WriteBehind();
+  // After Create: writes the NdxBytes (>= 0) bytes at PtrBytes, all of them,
+  // to the file opened by Create. Returns 0, or errno's reason (also kept in
+  // MbrIntReason) when they cannot be written. Now and then the system is
+  // asked to start writing the temporary file to disk meanwhile, so that
+  // Commit has less left to wait for.
+  int Write(const char* PtrBytes, int NdxBytes);
 
-  // Flushes the temporary file to disk and renames it over the destination.
-  // Returns true, or false with errno's reason in MbrIntReason (the temporary
-  // file is then removed and the destination stays as it was).
+  // Write, in the form of FileTools::TWriteBytes, for PtrContext a TSafeOutput.
+  static int WriteBytes(void* PtrContext, const char* PtrBytes, int NdxBytes);
+
+  // Flushes the temporary file to disk and renames it over the destination,
+  // or closes the destination written in place. Returns true, or false with
+  // errno's reason in MbrIntReason (a temporary file is then removed and the
+  // destination stays as it was).
   bool Commit();
 
-  // Removes the temporary file, if any. Keeps MbrIntReason.
+  // Closes what Create opened and removes the temporary file, if any. Keeps
+  // MbrIntReason.
   void Discard();
 
   int MbrIntReason;  // errno of the last failure, 0 when none
 
  private:
+  // Has the system start writing to disk what the temporary file holds so
+  // far, without waiting for it. A hint only: what fails shows at Commit.
+  // Nothing for a destination written in place, or where the system offers
+  // no such hint.
+  void WriteBehind();
+
   std::string MbrStrTarget;  // the file that the temporary file replaces
   std::string MbrStrWrite;   // the temporary file, or the destination written in place
-  int MbrIntDescriptor;      // open on the temporary file until Commit or Discard, else -1
+  int MbrIntDescriptor;      // open on MbrStrWrite from Create to Commit or Discard, else -1
+  long long MbrLngUnhinted;  // bytes written since the last write-behind hint
   bool MbrBlnExists;         // the temporary file exists and is ours to remove
   bool MbrBlnInPlace;        // the destination is written in place
 };

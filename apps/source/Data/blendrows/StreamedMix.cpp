@@ -209,9 +209,10 @@ void TStreamedMix::Finish() {
   MbrDyaNdxSlots = std::vector<int>();
 }
 
-int TStreamedMix::Save(FileTools& Files, const char* StrFileName, FileTools::TWriteProgress FunProgress,
-                       void* PtrContext) {
-  if (MbrPtrDatPool != nullptr) return Files.SaveDataSet(StrFileName, MbrPtrDatPool.get(), nullptr, nullptr);
+int TStreamedMix::Save(FileTools& Files, FileTools::TWriteBytes FunWrite, void* PtrContext, int* PtrIntReason) {
+  if (MbrPtrDatPool != nullptr) {
+    return Files.SaveDataSetThrough(FunWrite, PtrContext, MbrPtrDatPool.get(), nullptr, PtrIntReason);
+  }
   assert(MbrPtrWrtPool != nullptr);
-  return Files.SaveWrittenRows(StrFileName, MbrPtrWrtPool.get(), FunProgress, PtrContext);
+  return Files.SaveWrittenRowsThrough(FunWrite, PtrContext, MbrPtrWrtPool.get(), PtrIntReason);
 }

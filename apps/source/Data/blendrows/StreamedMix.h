@@ -75,13 +75,11 @@ class TStreamedMix {
   // completes the mix. std::bad_alloc when the pool could not be made.
   void Finish();
 
-  // After Finish: writes the mix to StrFileName as FileTools::SaveDataSet
-  // writes the data set that TDataManip::Blendrows makes, and returns what
-  // SaveDataSet would return. FunProgress, when not null, is called with
-  // PtrContext as parts of the rows are written (FileTools::WriteWrittenRows);
-  // a labelled mix is written at once, without it.
-  int Save(FileTools& Files, const char* StrFileName, FileTools::TWriteProgress FunProgress = nullptr,
-           void* PtrContext = nullptr);
+  // After Finish: writes the mix through FunWrite with PtrContext, the bytes
+  // that FileTools::SaveDataSet writes for the data set that
+  // TDataManip::Blendrows makes, and returns what FileTools::SaveDataSetThrough
+  // returns, with the reason of a failed write in *PtrIntReason.
+  int Save(FileTools& Files, FileTools::TWriteBytes FunWrite, void* PtrContext, int* PtrIntReason);
 
  private:
   static void Plan(void* PtrContext, FileTools::TRowSelection* PtrSelection);

@@ -8,7 +8,6 @@
 // a complete run and 1 after every failure, which is always reported.
 
 #include <cassert>
-#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <ctime>
@@ -74,10 +73,6 @@ int ReportOutputFailure(const char* StrVerb, const char* StrDestination, const c
             << std::endl;
   return 1;
 }
-
-// While the rows are written, the disk gets them part by part, so that the
-// flush before the rename waits for the last part only.
-void WriteBehind(void* PtrContext) { static_cast<TSafeOutput*>(PtrContext)->WriteBehind(); }
 
 // What reading the class files came to.
 enum TReading : int {
@@ -188,15 +183,9 @@ int Run(int NdxWords, char** DyaStrWords) {
   if (!Output.Create(StrDestination)) {
     return ReportOutputFailure("create", StrDestination, std::strerror(Output.MbrIntReason));
   }
-  // The writer's status says only that a write failed; errno still holds the
-  // system's reason from the failing call.
-  errno = 0;
-  const int IntReturn = PtrMix->Save(Files, Output.WriteName(), &WriteBehind, &Output);
-  const int NdxWriteError = errno;
-  if (IntReturn == OPEN_FAILED) {
-    return ReportOutputFailure("write", StrDestination,
-                               NdxWriteError != 0 ? std::strerror(NdxWriteError) : "write failed");
-  }
+  int IntReason = 0;
+  const int IntReturn = PtrMix->Save(Files, &TSafeOutput::WriteBytes, &Output, &IntReason);
+  if (IntReturn == OPEN_FAILED) return ReportOutputFailure("write", StrDestination, std::strerror(IntReason));
   if (IntReturn == BAD_FORMAT) {
     return ReportOutputFailure("write", StrDestination,
                                "a label name is not a word and would not read back");
