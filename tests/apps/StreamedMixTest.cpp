@@ -239,7 +239,7 @@ TEST_F(StreamedMixTest, MixesWithoutPlanningAheadAndNoticesAChangedHeader) {
     ASSERT_EQ(Read.MbrIntStatus, SUCCESS);
     ASSERT_FALSE(Read.MbrBlnChanged);
   }
-  Streamed.Finish();
+  ASSERT_TRUE(Streamed.Finish());
   std::string StrOut;
   auto FunGather = [](void* PtrContext, const char* PtrBytes, int NdxBytes) {
     static_cast<std::string*>(PtrContext)->append(PtrBytes, static_cast<std::size_t>(NdxBytes));
@@ -260,6 +260,16 @@ TEST_F(StreamedMixTest, MixesWithoutPlanningAheadAndNoticesAChangedHeader) {
   const TStreamedMix::TClassRead Changed = Planned.ReadClass(Files, 1, DyaStrNames[1]);
   EXPECT_EQ(Changed.MbrIntStatus, SUCCESS);
   EXPECT_TRUE(Changed.MbrBlnChanged);
+
+  // A file that grew since its size was taken holds rows that its old size
+  // could not: nothing was drawn for the mix, which is not complete.
+  const std::vector<long long> DyaLngShrunk = {DyaLngSizes[0], 5};
+  Common::SeedRandom(3);
+  TStreamedMix Stale(2, DyaNdxRows.data(), DyaLngShrunk.data());
+  for (int NdxClass = 0; NdxClass < 2; ++NdxClass) {
+    ASSERT_EQ(Stale.ReadClass(Files, NdxClass, DyaStrNames[static_cast<std::size_t>(NdxClass)]).MbrIntStatus, SUCCESS);
+  }
+  EXPECT_FALSE(Stale.Finish());
 }
 
 }  // namespace

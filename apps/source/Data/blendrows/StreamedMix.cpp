@@ -189,13 +189,17 @@ void TStreamedMix::PlanClass(FileTools::TRowSelection* PtrSelection) {
   Target(PtrSelection, MbrDyaNdxSlots.data());
 }
 
-void TStreamedMix::Finish() {
+bool TStreamedMix::Finish() {
   assert(MbrNdxReading == (MbrNdxClasses > 0 ? MbrNdxClasses : 0) && !MbrBlnChanged);
   const int NdxPool = TDataManip::CheckMix(MbrNdxClasses, MbrDyaClasses.data(), MbrDyaNdxRows.data());
   if (MbrBlnPoolFailed) throw std::bad_alloc();
-  assert(MbrBlnDrawing && (MbrPtrDatPool != nullptr) != (MbrPtrWrtPool != nullptr));
+  // Every other reason to stop drawing fails the checks: a class present
+  // holds no more rows than its file has bytes, so only a size that has
+  // grown since it was taken stopped the drawing of a mix that succeeds.
+  if (!MbrBlnDrawing) return false;
+  assert((MbrPtrDatPool != nullptr) != (MbrPtrWrtPool != nullptr));
   // Planned ahead, the rows already stand in their result slots.
-  if (MbrBlnPlanned) return;
+  if (MbrBlnPlanned) return true;
 
   // The pool's shuffle sends pool row p to result slot DyaNdxSlots[p].
   assert(NdxPool == (MbrPtrWrtPool != nullptr ? MbrPtrWrtPool->Slots() : MbrPtrDatPool->MbrNdxRows));
@@ -207,6 +211,7 @@ void TStreamedMix::Finish() {
     MbrPtrDatPool->PermuteRows(MbrDyaNdxSlots.data());
   }
   MbrDyaNdxSlots = std::vector<int>();
+  return true;
 }
 
 int TStreamedMix::Save(FileTools& Files, FileTools::TWriteBytes FunWrite, void* PtrContext, int* PtrIntReason) {

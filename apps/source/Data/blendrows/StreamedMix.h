@@ -72,8 +72,12 @@ class TStreamedMix {
 
   // After every class was read with SUCCESS: throws the TException of
   // TDataManip::CheckMix for the classes read and the row counts, or
-  // completes the mix. std::bad_alloc when the pool could not be made.
-  void Finish();
+  // completes the mix and returns true. std::bad_alloc when the pool could
+  // not be made. Returns false when a class file changed under the run: it
+  // holds the rows wanted of it, which its size when the mix was made could
+  // not hold, so nothing was drawn. The run then has to start again, from the
+  // seeding on, with the sizes taken anew.
+  bool Finish();
 
   // After Finish: writes the mix through FunWrite with PtrContext, the bytes
   // that FileTools::SaveDataSet writes for the data set that

@@ -123,56 +123,64 @@ int Run(int NdxWords, char** DyaStrWords) {
       break;
   }
 
-  // The only seeding of the run: every draw comes after it, in a fixed order.
+  // The seed of every draw of the run; the generator is seeded with it
+  // before the first, and all draws come in a fixed order after it.
   const unsigned int IntSeed =
       Command.MbrBlnSeeded ? Command.MbrIntSeed : static_cast<unsigned int>(std::time(nullptr));
-  Common::SeedRandom(IntSeed);
 
   // The class files are read in order, each once, and only the rows drawn
   // from them are kept; the result is that of loading every file and
   // mixing the classes with TDataManip::Blendrows. A file's size bounds the
   // rows it can hold, so that no count beyond it sizes anything.
+  //
+  // A class file that changes under the run (its header since the plan read
+  // it, or its size since it was taken) leaves draws that do not fit it.
+  // Nothing has been reported then: the run starts once more from the
+  // seeding, the sizes taken anew, drawing as the files are read. Should the
+  // files change again, the run gives up with a message.
   const int NdxClasses = Command.MbrNdxClasses;
-  std::vector<long long> DyaLngFileSizes;
-  for (int NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) {
-    DyaLngFileSizes.push_back(FileSizeOf(Command.MbrDyaStrFiles[NdxClass]));
-  }
-
-  // The strategy. When every class file is a regular file, the headers are
-  // read first and every draw of the run is made from them before any row is
-  // read (TStreamedMix::PlanAhead): each drawn row then goes straight to its
-  // result slot, and the pool is written out as it stands, without a permute
-  // step that visits every drawn row once more in random order. Drawing
-  // 500,000 rows from each of two unlabelled classes of 1,000,000 that way
-  // took 0.82 s against 0.92 s (median of 7 runs each); labelled rows, whose
-  // permute step moves pointers only, gain nothing but lose nothing either.
-  // A file that is not a regular file (a pipe, a device) may not give its
-  // header twice: then each class is drawn as its header is read and the
-  // pool permuted after the last file. Both give the same bytes and the same
-  // messages. (Planning draws nothing when the headers show that the run
-  // fails; the reading then reports the failure where it meets it.)
-  bool BlnPlanAhead = true;
-  for (const long long LngSize : DyaLngFileSizes) BlnPlanAhead = BlnPlanAhead && LngSize >= 0;
-
   FileTools Files;
-  auto PtrMix = std::make_unique<TStreamedMix>(NdxClasses, Command.MbrDyaNdxRows.data(), DyaLngFileSizes.data());
-  if (BlnPlanAhead) PtrMix->PlanAhead(Files, Command.MbrDyaStrFiles);
-  TReading Reading = ReadClasses(Files, *PtrMix, Command);
-  if (Reading == READ_CHANGED) {
-    // A file changed under the run, after its header was read for the plan,
-    // whose draws then do not fit it. Nothing has been reported yet: the run
-    // starts again from the seeding, drawing as the files are read.
+  std::unique_ptr<TStreamedMix> PtrMix;
+  for (bool BlnFirst = true;; BlnFirst = false) {
     Common::SeedRandom(IntSeed);
+    std::vector<long long> DyaLngFileSizes;
+    for (int NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) {
+      DyaLngFileSizes.push_back(FileSizeOf(Command.MbrDyaStrFiles[NdxClass]));
+    }
+
+    // The strategy. When every class file is a regular file, the headers are
+    // read first and every draw of the run is made from them before any row is
+    // read (TStreamedMix::PlanAhead): each drawn row then goes straight to its
+    // result slot, and the pool is written out as it stands, without a permute
+    // step that visits every drawn row once more in random order. Drawing
+    // 500,000 rows from each of two unlabelled classes of 1,000,000 that way
+    // took 0.82 s against 0.92 s (median of 7 runs each); labelled rows, whose
+    // permute step moves pointers only, gain nothing but lose nothing either.
+    // A file that is not a regular file (a pipe, a device) may not give its
+    // header twice: then each class is drawn as its header is read and the
+    // pool permuted after the last file. Both give the same bytes and the same
+    // messages. (Planning draws nothing when the headers show that the run
+    // fails; the reading then reports the failure where it meets it.)
+    bool BlnPlanAhead = BlnFirst;
+    for (const long long LngSize : DyaLngFileSizes) BlnPlanAhead = BlnPlanAhead && LngSize >= 0;
+
     PtrMix = std::make_unique<TStreamedMix>(NdxClasses, Command.MbrDyaNdxRows.data(), DyaLngFileSizes.data());
-    Reading = ReadClasses(Files, *PtrMix, Command);
-    assert(Reading != READ_CHANGED);
-  }
-  if (Reading != READ_ALL) return 1;
-  try {
-    PtrMix->Finish();
-  } catch (const TException& Err) {
-    ReportException(Err);
-    return 1;
+    if (BlnPlanAhead) PtrMix->PlanAhead(Files, Command.MbrDyaStrFiles);
+    const TReading Reading = ReadClasses(Files, *PtrMix, Command);
+    if (Reading == READ_FAILED) return 1;
+    if (Reading == READ_ALL) {
+      try {
+        if (PtrMix->Finish()) break;
+      } catch (const TException& Err) {
+        ReportException(Err);
+        return 1;
+      }
+    }
+    if (!BlnFirst) {
+      std::cerr << "blendrows: the class files changed while they were read; run again once they stay as they are"
+                << std::endl;
+      return 1;
+    }
   }
 
   // The result goes to a temporary file that replaces the destination only
