@@ -6,19 +6,19 @@
 // the same names and preconditions. NumberScan.h chooses the set the reader
 // uses. Internal to the library.
 
-#include <bit>
 #include <cstdint>
 
 #include "Working/FileHandler/NumberText.h"
 
 namespace FileHandler {
 
-// What PlainDecimalBeforeBlank32 finds in its 32 bytes, bit i for byte i.
+// What PlainDecimalBeforeBlank32 finds in its 32 bytes when it answers
+// true, bit i for byte i.
 struct TPlainDecimal {
-  int NdxBlank;            // the place of the first blank, 32 when there is none
+  int NdxBlank;            // the place of the first blank
   std::uint32_t LngWord;   // the bytes before it
-  std::uint32_t LngMark;   // among them the exponent marks ('e', 'E'), if any
-  std::uint32_t LngPoint;  // among them the points, if any
+  std::uint32_t LngMark;   // among them the exponent mark ('e' or 'E'), if any
+  std::uint32_t LngPoint;  // among them the point, if any
 };
 
 namespace Scalar {
@@ -28,41 +28,43 @@ namespace Scalar {
 // characters are left to the general readers.)
 inline bool IsBlankByte(char ChrByte) { return static_cast<signed char>(ChrByte) < 33; }
 
+inline bool IsDigitByte(char ChrByte) { return static_cast<unsigned char>(ChrByte - '0') <= 9; }
+
 // Whether the 32 bytes at PtrChr (all readable) begin with a plain decimal
 // number (the form IsPlainDecimal accepts: -?D*(.D*)?([eE][+-]?D+)? with a
-// digit before the exponent) that a blank ends. *PtrFound receives the place
-// of the first blank and the kinds of the bytes before it, whatever the
-// answer. Such a word is always a number of the general conversion
+// digit before the exponent) that a blank ends within them; if so,
+// *PtrFound receives the place of that blank and the kinds of the bytes
+// before it. Such a word is always a number of the general conversion
 // (from_chars, or the formatted scan, which takes every plain decimal, also
 // one beyond the range of a double), so where no value is wanted it is
 // accepted here as the tokenizer and the number check would accept it,
 // ending at the same place. False only means "not sure".
+//
+// One pass over the form: the form has no choices, so the first byte that
+// does not continue it decides, and it must be the blank.
 inline bool PlainDecimalBeforeBlank32(const char* PtrChr, TPlainDecimal* PtrFound) {
-  int NdxBlank = 0;
-  while (NdxBlank < 32 && !IsBlankByte(PtrChr[NdxBlank])) ++NdxBlank;
-  TPlainDecimal Found{NdxBlank, static_cast<std::uint32_t>((std::uint64_t{1} << NdxBlank) - 1), 0, 0};
-  for (int Ndx = 0; Ndx < NdxBlank; ++Ndx) {
-    if (PtrChr[Ndx] == 'e' || PtrChr[Ndx] == 'E') Found.LngMark |= std::uint32_t{1} << Ndx;
-    if (PtrChr[Ndx] == '.') Found.LngPoint |= std::uint32_t{1} << Ndx;
-  }
-  *PtrFound = Found;
-  if (NdxBlank == 32) return false;
-  auto IsDigit = [&](int Ndx) { return PtrChr[Ndx] >= '0' && PtrChr[Ndx] <= '9'; };
+  constexpr int NDX_BYTES = 32;
   int Ndx = PtrChr[0] == '-' ? 1 : 0;
   int NdxDigits = 0;
-  for (; Ndx < NdxBlank && IsDigit(Ndx); ++Ndx) ++NdxDigits;
-  if (Ndx < NdxBlank && PtrChr[Ndx] == '.') {
-    for (++Ndx; Ndx < NdxBlank && IsDigit(Ndx); ++Ndx) ++NdxDigits;
+  std::uint32_t LngPoint = 0;
+  std::uint32_t LngMark = 0;
+  for (; Ndx < NDX_BYTES && IsDigitByte(PtrChr[Ndx]); ++Ndx) ++NdxDigits;
+  if (Ndx < NDX_BYTES && PtrChr[Ndx] == '.') {
+    LngPoint = std::uint32_t{1} << Ndx;
+    for (++Ndx; Ndx < NDX_BYTES && IsDigitByte(PtrChr[Ndx]); ++Ndx) ++NdxDigits;
   }
   if (NdxDigits == 0) return false;
-  if (Ndx < NdxBlank && (PtrChr[Ndx] == 'e' || PtrChr[Ndx] == 'E')) {
+  if (Ndx < NDX_BYTES && (PtrChr[Ndx] == 'e' || PtrChr[Ndx] == 'E')) {
+    LngMark = std::uint32_t{1} << Ndx;
     ++Ndx;
-    if (Ndx < NdxBlank && (PtrChr[Ndx] == '+' || PtrChr[Ndx] == '-')) ++Ndx;
+    if (Ndx < NDX_BYTES && (PtrChr[Ndx] == '+' || PtrChr[Ndx] == '-')) ++Ndx;
     const int NdxPowerAt = Ndx;
-    while (Ndx < NdxBlank && IsDigit(Ndx)) ++Ndx;
+    while (Ndx < NDX_BYTES && IsDigitByte(PtrChr[Ndx])) ++Ndx;
     if (Ndx == NdxPowerAt) return false;
   }
-  return Ndx == NdxBlank;
+  if (Ndx == NDX_BYTES || !IsBlankByte(PtrChr[Ndx])) return false;
+  *PtrFound = TPlainDecimal{Ndx, (std::uint32_t{1} << Ndx) - 1, LngMark, LngPoint};
+  return true;
 }
 
 // The common number of a data row, a plain decimal of at most 15
@@ -76,50 +78,57 @@ inline bool PlainDecimalBeforeBlank32(const char* PtrChr, TPlainDecimal* PtrFoun
 // Such a text is a number to every reader, ending where the tokenizer ends
 // it; its value has at most 15 significant digits and lies in the normal
 // range, so its own digits and exponent are its written form (see
-// ScanExactDecimal).
+// ScanExactDecimal). One pass, as PlainDecimalBeforeBlank32.
 inline const char* ScanWrittenDecimal(const char* PtrChr, TWritten* PtrLngWritten) {
-  TPlainDecimal Found;
-  if (!PlainDecimalBeforeBlank32(PtrChr, &Found)) return nullptr;
-  const int NdxBlank = Found.NdxBlank;
+  constexpr int NDX_BYTES = 32;
   const bool BlnNegative = PtrChr[0] == '-';
-  const int NdxMarkAt = Found.LngMark != 0 ? std::countr_zero(Found.LngMark) : NdxBlank;
+  int Ndx = BlnNegative ? 1 : 0;
+  // The significant digits, from the first that is not a zero: the first's
+  // place, their count and (while there are at most 15) their value; and the
+  // digits after the point.
+  int NdxFirst = -1;
+  int NdxCount = 0;
+  std::uint64_t LngDigits = 0;
+  int NdxDigits = 0;
+  int NdxFraction = 0;
+  auto TakeMantissaDigits = [&](bool BlnFraction) {
+    for (; Ndx < NDX_BYTES && IsDigitByte(PtrChr[Ndx]); ++Ndx) {
+      ++NdxDigits;
+      NdxFraction += BlnFraction;
+      if (NdxFirst < 0 && PtrChr[Ndx] == '0') continue;
+      if (NdxFirst < 0) NdxFirst = Ndx;
+      if (++NdxCount <= 15) LngDigits = LngDigits * 10 + static_cast<std::uint64_t>(PtrChr[Ndx] - '0');
+    }
+  };
+  TakeMantissaDigits(false);
+  if (Ndx < NDX_BYTES && PtrChr[Ndx] == '.') {
+    ++Ndx;
+    TakeMantissaDigits(true);
+  }
+  if (NdxDigits == 0) return nullptr;
   int NdxPower = 0;
-  if (NdxMarkAt < NdxBlank) {
-    int Ndx = NdxMarkAt + 1;
-    const bool BlnPowerNegative = PtrChr[Ndx] == '-';
-    if (PtrChr[Ndx] == '-' || PtrChr[Ndx] == '+') ++Ndx;
-    if (NdxBlank - Ndx > 4) return nullptr;
-    for (; Ndx < NdxBlank; ++Ndx) NdxPower = NdxPower * 10 + (PtrChr[Ndx] - '0');
+  int NdxPowerDigits = 0;
+  if (Ndx < NDX_BYTES && (PtrChr[Ndx] == 'e' || PtrChr[Ndx] == 'E')) {
+    ++Ndx;
+    const bool BlnPowerNegative = Ndx < NDX_BYTES && PtrChr[Ndx] == '-';
+    if (Ndx < NDX_BYTES && (PtrChr[Ndx] == '+' || PtrChr[Ndx] == '-')) ++Ndx;
+    for (; Ndx < NDX_BYTES && IsDigitByte(PtrChr[Ndx]); ++Ndx) {
+      if (++NdxPowerDigits <= 4) NdxPower = NdxPower * 10 + (PtrChr[Ndx] - '0');
+    }
+    if (NdxPowerDigits == 0) return nullptr;
     if (BlnPowerNegative) NdxPower = -NdxPower;
   }
-  // The significant digits: from the first that is not a zero to the end of
-  // the mantissa, the point left out.
-  int NdxFirst = 0;
-  while (NdxFirst < NdxMarkAt && !(PtrChr[NdxFirst] >= '1' && PtrChr[NdxFirst] <= '9')) ++NdxFirst;
-  if (NdxFirst == NdxMarkAt) {
+  if (Ndx == NDX_BYTES || !IsBlankByte(PtrChr[Ndx])) return nullptr;
+  if (NdxPowerDigits > 4) return nullptr;
+  if (NdxFirst < 0) {
     *PtrLngWritten = WrittenZero(BlnNegative);
-    return PtrChr + NdxBlank;
-  }
-  std::uint64_t LngDigits = 0;
-  int NdxCount = 0;
-  int NdxFraction = 0;
-  bool BlnPointSeen = false;
-  for (int Ndx = 0; Ndx < NdxMarkAt; ++Ndx) {
-    if (PtrChr[Ndx] == '.') {
-      BlnPointSeen = true;
-    } else if (PtrChr[Ndx] >= '0' && PtrChr[Ndx] <= '9') {
-      NdxFraction += BlnPointSeen;
-      if (Ndx >= NdxFirst) {
-        LngDigits = LngDigits * 10 + static_cast<std::uint64_t>(PtrChr[Ndx] - '0');
-        ++NdxCount;
-      }
-    }
+    return PtrChr + Ndx;
   }
   if (NdxCount > 15 || NdxFirst > 16) return nullptr;
   const int NdxExponent = NdxCount - 1 + NdxPower - NdxFraction;
   if (NdxExponent < -300 || NdxExponent > 300) return nullptr;
   *PtrLngWritten = PackWritten(BlnNegative, NdxExponent, LngDigits * DYA_LNG_TENS[15 - NdxCount]);
-  return PtrChr + NdxBlank;
+  return PtrChr + Ndx;
 }
 
 }  // namespace Scalar

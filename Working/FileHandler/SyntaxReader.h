@@ -329,7 +329,7 @@ double TSyntaxReader<TSource>::ReadNumber(const char* StrBlockdef) {
     // Where no value is wanted, a plain number that a blank ends within the
     // next 32 bytes is settled without the digit loops, the blank consumed;
     // the rest (the last bytes of the run among them) goes on below.
-    if constexpr (!BlnValue) {
+    if constexpr (!BlnValue && BLN_KERNELS_AHEAD) {
       TPlainDecimal Found;
       if (PtrLimit - PtrChr >= 32 && Kernels::PlainDecimalBeforeBlank32(PtrChr, &Found)) {
         MbrSrc.Advance(PtrChr + Found.NdxBlank + 1);
@@ -356,7 +356,7 @@ TWritten TSyntaxReader<TSource>::ReadNumberWritten(const char* StrBlockdef) {
     // gives its written form without a double in between.
     const char* const PtrChr = SkipSeparatorsAtHand();
     const char* const PtrLimit = MbrSrc.Limit();
-    if (PtrLimit - PtrChr >= 48) {
+    if (BLN_KERNELS_AHEAD && PtrLimit - PtrChr >= 48) {
       TWritten LngWritten = 0;
       const char* const PtrBlank = Kernels::ScanWrittenDecimal(PtrChr, &LngWritten);
       if (PtrBlank != nullptr) {

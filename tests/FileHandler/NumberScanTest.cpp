@@ -245,9 +245,10 @@ TEST_F(NumberScanTest, PlainDecimalKernelsAgreeAndTakeOnlyNumbersOfTheGeneralRea
     for (const TKernelSet& Set : DYA_KERNEL_SETS) {
       TPlainDecimal Found{-1, 0, 0, 0};
       const bool BlnAnswer = Set.FunPlain(PtrChr, &Found);
-      // The kinds of the bytes are the contract's whatever the answer.
-      if (BlnAnswer != BlnReference || Found.NdxBlank != Reference.NdxBlank || Found.LngWord != Reference.LngWord ||
-          Found.LngMark != Reference.LngMark || Found.LngPoint != Reference.LngPoint) {
+      // The kinds of the bytes are the contract's when the answer is true.
+      if (BlnAnswer != BlnReference ||
+          (BlnAnswer && (Found.NdxBlank != Reference.NdxBlank || Found.LngWord != Reference.LngWord ||
+                         Found.LngMark != Reference.LngMark || Found.LngPoint != Reference.LngPoint))) {
         Differs(PtrChr, 32,
                 std::string(Set.StrName) + " " + Described(BlnAnswer, Found) + ", reference " +
                     Described(BlnReference, Reference));
