@@ -161,9 +161,9 @@ void BM_LoadDataSet(benchmark::State& State) {
   FileTools Files;
   TimeClassFileRead(State, "LoadDataSet failed", [&Files](const char* StrFileName) {
     Data* PtrDatLoaded = nullptr;
-    const int NdxStatus = Files.LoadDataSet(StrFileName, &PtrDatLoaded);
+    const int IntStatus = Files.LoadDataSet(StrFileName, &PtrDatLoaded);
     delete PtrDatLoaded;
-    return NdxStatus == SUCCESS;
+    return IntStatus == SUCCESS;
   });
 }
 BENCHMARK(BM_LoadDataSet)->Apply(ClassFileArgs);
@@ -259,9 +259,9 @@ void BM_SaveWrittenRows(benchmark::State& State) {
   const bool BlnFile = State.range(1) != 0;
   std::int64_t LngBytes = 0;
   for (auto _ : State) {
-    const int NdxStatus = BlnFile ? Files.SaveWrittenRows(StrOutput.c_str(), Keep.PtrRows.get())
+    const int IntStatus = BlnFile ? Files.SaveWrittenRows(StrOutput.c_str(), Keep.PtrRows.get())
                                   : Files.SaveWrittenRowsThrough(&DiscardBytes, &LngBytes, Keep.PtrRows.get(), nullptr);
-    if (NdxStatus != SUCCESS) {
+    if (IntStatus != SUCCESS) {
       State.SkipWithError("saving the rows failed");
       break;
     }

@@ -29,10 +29,10 @@ int main(int argc, char** argv) {
   FileTools Files;
   Data* PtrDatLoaded = nullptr;
   try {
-    const int NdxStatus = Files.LoadDataSet(StrFileName, &PtrDatLoaded);
+    const int IntStatus = Files.LoadDataSet(StrFileName, &PtrDatLoaded);
     const std::unique_ptr<Data> PtrDatOwned(PtrDatLoaded);
-    if (NdxStatus != SUCCESS) {
-      std::fprintf(stderr, "LoadClassFile: cannot load %s (status %d)\n", StrFileName, NdxStatus);
+    if (IntStatus != SUCCESS) {
+      std::fprintf(stderr, "LoadClassFile: cannot load %s (status %d)\n", StrFileName, IntStatus);
       return 1;
     }
     std::printf("%s: %d rows, %d inputs, %d outputs%s\n", StrFileName, PtrDatLoaded->MbrNdxDataRows,

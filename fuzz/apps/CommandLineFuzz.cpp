@@ -116,9 +116,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* PtrData, std::size_t N
   for (std::string& StrText : DyaWords) DyaArgv.push_back(StrText.data());
   DyaArgv.push_back(nullptr);
 
-  const int NdxStatus = BlendrowsMain(static_cast<int>(DyaWords.size()), DyaArgv.data());
-  assert(NdxStatus == 0 || NdxStatus == 1);
-  if (NdxStatus == 1) {
+  const int IntStatus = BlendrowsMain(static_cast<int>(DyaWords.size()), DyaArgv.data());
+  assert(IntStatus == 0 || IntStatus == 1);
+  if (IntStatus == 1) {
     // A failed run changes nothing in the folder.
     assert(Snapshot() == MapFixtures);
   }

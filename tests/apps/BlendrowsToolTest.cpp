@@ -60,9 +60,9 @@ std::string NumberedClass(int NdxRows, int NdxFirst, int NdxClass) {
 std::unique_ptr<Data> Load(const std::filesystem::path& PthFile) {
   FileTools Files;
   Data* PtrDatLoaded = nullptr;
-  const int NdxStatus = Files.LoadDataSet(PthFile.c_str(), &PtrDatLoaded);
+  const int IntStatus = Files.LoadDataSet(PthFile.c_str(), &PtrDatLoaded);
   std::unique_ptr<Data> PtrDat(PtrDatLoaded);
-  EXPECT_EQ(NdxStatus, SUCCESS) << PthFile;
+  EXPECT_EQ(IntStatus, SUCCESS) << PthFile;
   return PtrDat;
 }
 
@@ -110,7 +110,7 @@ TEST_F(BlendrowsToolTest, ShortOrNegativeCommandLinesGiveTheUsageLine) {
   for (const auto& DyaArgs : DyaCases) {
     SCOPED_TRACE(::testing::PrintToString(DyaArgs));
     const TRun Run = Scratch.Run(DyaArgs);
-    EXPECT_EQ(Run.NdxStatus, 1);
+    EXPECT_EQ(Run.IntStatus, 1);
     EXPECT_EQ(Run.StrErr, STR_USAGE_LINE);
     EXPECT_EQ(Run.StrOut, "");
     EXPECT_TRUE(Scratch.Listing().empty());
@@ -135,7 +135,7 @@ TEST_F(BlendrowsToolTest, BadOptionsAreNamed) {
   for (const auto& [DyaArgs, StrMessage] : DyaCases) {
     SCOPED_TRACE(::testing::PrintToString(DyaArgs));
     const TRun Run = Scratch.Run(DyaArgs);
-    EXPECT_EQ(Run.NdxStatus, 1);
+    EXPECT_EQ(Run.IntStatus, 1);
     EXPECT_EQ(Run.StrErr, StrMessage + STR_USAGE_LINE);
     EXPECT_FALSE(std::filesystem::exists(Scratch.Work() / "out.dat"));
   }
@@ -145,7 +145,7 @@ TEST_F(BlendrowsToolTest, HelpAndVersionGoToStandardOutput) {
   for (const std::vector<std::string>& DyaArgs :
        {std::vector<std::string>{"--help"}, {"--seed", "3", "--help", "2"}}) {
     const TRun Run = Scratch.Run(DyaArgs);
-    EXPECT_EQ(Run.NdxStatus, 0);
+    EXPECT_EQ(Run.IntStatus, 0);
     EXPECT_EQ(Run.StrErr, "");
     EXPECT_EQ(Run.StrOut.rfind(STR_USAGE_LINE, 0), 0u) << Run.StrOut;
     for (const char* StrWord : {"#classes", "file1..fileN", "rows1..rowsN", "DestinationFile",
@@ -154,7 +154,7 @@ TEST_F(BlendrowsToolTest, HelpAndVersionGoToStandardOutput) {
     }
   }
   const TRun Version = Scratch.Run({"--version"});
-  EXPECT_EQ(Version.NdxStatus, 0);
+  EXPECT_EQ(Version.IntStatus, 0);
   EXPECT_EQ(Version.StrErr, "");
   EXPECT_TRUE(::testing::internal::RE::FullMatch(Version.StrOut, "blendrows [0-9]+\\.[0-9]+\\.[0-9]+\n"))
       << Version.StrOut;
@@ -164,7 +164,7 @@ TEST_F(BlendrowsToolTest, DoubleDashEndsTheOptions) {
   // After "--" a word is the class count even when it looks like an option;
   // atol makes "--help" a count of 0.
   const TRun Run = Scratch.Run({"--", "--help", "out.dat"});
-  EXPECT_EQ(Run.NdxStatus, 1);
+  EXPECT_EQ(Run.IntStatus, 1);
   EXPECT_EQ(Run.StrErr, "Insufficient number of classes\nBad Parameter\nTDataManip::Blendrows\n");
   EXPECT_EQ(Run.StrOut, "");
 }
@@ -187,7 +187,7 @@ TEST_F(BlendrowsToolTest, UnreadableOrRefusedClassFilesStopTheLoading) {
   for (const auto& [DyaArgs, StrFile] : DyaCases) {
     SCOPED_TRACE(::testing::PrintToString(DyaArgs));
     const TRun Run = Scratch.Run(DyaArgs);
-    EXPECT_EQ(Run.NdxStatus, 1);
+    EXPECT_EQ(Run.IntStatus, 1);
     // One line: loading stops at the first file that fails.
     EXPECT_EQ(Run.StrErr, "Unable to open data file " + StrFile + "\n");
     EXPECT_FALSE(std::filesystem::exists(Scratch.Work() / "out.dat"));
@@ -208,7 +208,7 @@ TEST_F(BlendrowsToolTest, MalformedClassFilesNameTheFileAndThePlace) {
     SCOPED_TRACE(StrPlace);
     WriteFile(Scratch.Work() / "bad.dat", StrText);
     const TRun Run = Scratch.Run({"2", "a.dat", "bad.dat", "1", "1", "out.dat"});
-    EXPECT_EQ(Run.NdxStatus, 1);
+    EXPECT_EQ(Run.IntStatus, 1);
     EXPECT_EQ(Run.StrErr, "blendrows: bad.dat:" + StrPlace + "\n");
     EXPECT_FALSE(std::filesystem::exists(Scratch.Work() / "out.dat"));
   }
@@ -238,7 +238,7 @@ TEST_F(BlendrowsToolTest, MixingErrorsPrintTheirThreeLinesAndLeaveTheDestination
     WriteFile(Scratch.Work() / "out.dat", "precious\n");
     const std::vector<std::string> DyaBefore = Scratch.Listing();
     const TRun Run = Scratch.Run(DyaArgs);
-    EXPECT_EQ(Run.NdxStatus, 1);
+    EXPECT_EQ(Run.IntStatus, 1);
     EXPECT_EQ(Run.StrErr, StrLines);
     EXPECT_EQ(Run.StrOut, "");
     EXPECT_EQ(ReadFile(Scratch.Work() / "out.dat"), "precious\n");
@@ -258,7 +258,7 @@ TEST_F(BlendrowsToolTest, DestinationsThatCannotBeWrittenAreReportedWithTheReaso
   for (const auto& [StrDestination, StrMessage] : DyaCases) {
     SCOPED_TRACE(StrDestination);
     const TRun Run = Scratch.Run({"2", "a.dat", "b.dat", "1", "1", StrDestination});
-    EXPECT_EQ(Run.NdxStatus, 1);
+    EXPECT_EQ(Run.IntStatus, 1);
     EXPECT_EQ(Run.StrErr, StrMessage);
     EXPECT_EQ(Scratch.Listing(), DyaBefore);  // no temporary file left behind
     EXPECT_TRUE(std::filesystem::is_empty(Scratch.Work() / "taken"));
@@ -274,8 +274,8 @@ TEST_F(BlendrowsToolTest, AWriteThatFailsHalfWayLeavesTheOldDestination) {
   const TRun Run = Scratch.Run({"--seed", "1", "2", Example("breast_cancer/malignant.dat"),
                                 Example("breast_cancer/benign.dat"), "200", "200", "out.dat"},
                                Limits);
-  EXPECT_EQ(Run.NdxSignal, 0);
-  EXPECT_EQ(Run.NdxStatus, 1);
+  EXPECT_EQ(Run.IntSignal, 0);
+  EXPECT_EQ(Run.IntStatus, 1);
   EXPECT_EQ(Run.StrErr, "blendrows: cannot write out.dat: File too large\n");
   EXPECT_EQ(ReadFile(Scratch.Work() / "out.dat"), "precious\n");
   EXPECT_EQ(Scratch.Listing(), std::vector<std::string>{"out.dat"});
@@ -293,8 +293,8 @@ TEST_F(BlendrowsToolTest, RunningOutOfMemoryIsReported) {
   TLimits Limits;
   Limits.LngAddressSpace = 64LL << 20;
   const TRun Run = Scratch.Run({"2", "huge.dat", "huge.dat", "10000", "0", "out.dat"}, Limits);
-  EXPECT_EQ(Run.NdxSignal, 0);
-  EXPECT_EQ(Run.NdxStatus, 1);
+  EXPECT_EQ(Run.IntSignal, 0);
+  EXPECT_EQ(Run.IntStatus, 1);
   EXPECT_EQ(Run.StrErr, "blendrows: out of memory\n");
   EXPECT_FALSE(std::filesystem::exists(Scratch.Work() / "out.dat"));
 #endif
@@ -305,13 +305,13 @@ TEST_F(BlendrowsToolTest, RunningOutOfMemoryIsReported) {
 TEST_F(BlendrowsToolTest, ZeroRowCountsTakeNothingFromTheirClass) {
   WriteClasses();
   const TRun Empty = Scratch.Run({"2", "a.dat", "b.dat", "0", "0", "empty.dat"});
-  EXPECT_EQ(Empty.NdxStatus, 0);
+  EXPECT_EQ(Empty.IntStatus, 0);
   EXPECT_EQ(Empty.StrErr, "");
   EXPECT_EQ(Empty.StrOut, "");
   EXPECT_EQ(ReadFile(Scratch.Work() / "empty.dat"), DataSetText(2, "1", {}));
 
   const TRun Some = Scratch.Run({"2", "a.dat", "b.dat", "0", "4", "some.dat"});
-  ASSERT_EQ(Some.NdxStatus, 0) << Some.StrErr;
+  ASSERT_EQ(Some.IntStatus, 0) << Some.StrErr;
   std::unique_ptr<Data> PtrDat = Load(Scratch.Work() / "some.dat");
   ASSERT_NE(PtrDat, nullptr);
   ASSERT_EQ(PtrDat->MbrNdxRows, 4);
@@ -325,7 +325,7 @@ TEST_F(BlendrowsToolTest, LabelledClassesMixIntoABalancedSet) {
   const std::string StrMalignant = Example("breast_cancer/malignant.dat");
   const std::string StrBenign = Example("breast_cancer/benign.dat");
   const TRun Run = Scratch.Run({"--seed", "1", "2", StrMalignant, StrBenign, "200", "200", "balanced.dat"});
-  ASSERT_EQ(Run.NdxStatus, 0) << Run.StrErr;
+  ASSERT_EQ(Run.IntStatus, 0) << Run.StrErr;
   EXPECT_EQ(Run.StrErr, "");
 
   std::map<std::string, std::set<std::vector<double>>> DyaClassRows;
@@ -367,7 +367,7 @@ TEST_F(BlendrowsToolTest, ASeedRepeatsTheRunByteForByte) {
     DyaOptions.push_back(StrName);
     DyaOptions.insert(DyaOptions.end(), DyaTail.begin(), DyaTail.end());
     const TRun Run = Scratch.Run(DyaOptions);
-    EXPECT_EQ(Run.NdxStatus, 0) << Run.StrErr;
+    EXPECT_EQ(Run.IntStatus, 0) << Run.StrErr;
     EXPECT_EQ(Run.StrErr, "");
     return ReadFile(Scratch.Work() / StrName);
   };
@@ -400,7 +400,7 @@ TEST_F(BlendrowsToolTest, OneFixedSeedRunIsPinned) {
   // user's fixed-seed run produces: it must be deliberate.
   const TRun Run = Scratch.Run({"--seed", "1", "2", Example("iris/setosa.dat"),
                                 Example("iris/versicolor.dat"), "3", "2", "pinned.dat"});
-  ASSERT_EQ(Run.NdxStatus, 0) << Run.StrErr;
+  ASSERT_EQ(Run.IntStatus, 0) << Run.StrErr;
   EXPECT_EQ(ReadFile(Scratch.Work() / "pinned.dat"), DataSetText(4, "Labels", {
       "5.7 3.8 1.7 0.3   [setosa ] ",
       "6.6 3 4.4 1.4   [versicolor ] ",
@@ -417,7 +417,7 @@ TEST_F(BlendrowsToolTest, LinksAndPipesAsDestinationsStayWhatTheyAre) {
     std::vector<std::string> DyaArgs = DyaMix;
     DyaArgs.push_back(StrDestination);
     const TRun Run = Scratch.Run(DyaArgs);
-    EXPECT_EQ(Run.NdxStatus, 0) << Run.StrErr;
+    EXPECT_EQ(Run.IntStatus, 0) << Run.StrErr;
     EXPECT_EQ(Run.StrErr, "");
   };
   RunInto("plain.dat");
@@ -456,7 +456,7 @@ TEST_F(BlendrowsToolTest, AClassFileMayBeAPipe) {
   // A pipe delivers its content once: the tool must read it only once.
   WriteClasses();
   const TRun Plain = Scratch.Run({"--seed", "4", "2", "a.dat", "b.dat", "2", "3", "plain.dat"});
-  ASSERT_EQ(Plain.NdxStatus, 0) << Plain.StrErr;
+  ASSERT_EQ(Plain.IntStatus, 0) << Plain.StrErr;
   const std::string StrCommand = "cd '" + Scratch.Work().string() + "' && timeout 60 bash -c '" +
                                  BLENDROWS_TOOL_PATH +
                                  " --seed 4 2 <(cat a.dat) <(cat b.dat) 2 3 piped.dat' 2>piped.err";
@@ -468,11 +468,11 @@ TEST_F(BlendrowsToolTest, TheDestinationGetsTheModeOfANewFile) {
   WriteClasses();
   WriteFile(Scratch.Work() / "out.dat", "old\n");
   chmod((Scratch.Work() / "out.dat").c_str(), 0600);
-  for (const auto& [NdxUmask, NdxMode] : {std::pair{027, 0640}, std::pair{022, 0644}}) {
+  for (const auto& [IntUmask, NdxMode] : {std::pair{027, 0640}, std::pair{022, 0644}}) {
     TLimits Limits;
-    Limits.NdxUmask = NdxUmask;
+    Limits.IntUmask = IntUmask;
     const TRun Run = Scratch.Run({"2", "a.dat", "b.dat", "1", "1", "out.dat"}, Limits);
-    ASSERT_EQ(Run.NdxStatus, 0) << Run.StrErr;
+    ASSERT_EQ(Run.IntStatus, 0) << Run.StrErr;
     struct stat Status {};
     ASSERT_EQ(stat((Scratch.Work() / "out.dat").c_str(), &Status), 0);
     EXPECT_EQ(Status.st_mode & 0777, static_cast<mode_t>(NdxMode));

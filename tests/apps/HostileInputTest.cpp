@@ -98,8 +98,8 @@ class HostileInputTest : public ::testing::Test {
   // just as it was (the destination unchanged, no temporary file left).
   void ExpectRefused(const TRun& Run, const std::string& StrMessage,
                      const std::vector<std::string>& DyaBefore) const {
-    EXPECT_EQ(Run.NdxSignal, 0);
-    EXPECT_EQ(Run.NdxStatus, 1);
+    EXPECT_EQ(Run.IntSignal, 0);
+    EXPECT_EQ(Run.IntStatus, 1);
     EXPECT_EQ(Run.StrErr, StrMessage);
     EXPECT_EQ(Run.StrOut, "");
     EXPECT_EQ(ReadFile(Scratch.Work() / "out.dat"), STR_PRECIOUS);
@@ -173,12 +173,12 @@ TEST_F(HostileInputTest, ACountForAClassThatCannotBeReadSizesNothing) {
 TEST_F(HostileInputTest, AClosedCommentAMillionDeepReadsAsNothing) {
   WriteFile(Scratch.Work() / "deep.dat", Deep("/*", NDX_DEEP) + Deep("*/", NDX_DEEP) + "\n" + STR_CLASS);
   const TRun Deep = RunWith("deep.dat");
-  ASSERT_EQ(Deep.NdxStatus, 0) << Deep.StrErr;
+  ASSERT_EQ(Deep.IntStatus, 0) << Deep.StrErr;
   EXPECT_EQ(Deep.StrErr, "");
   const std::string StrDeep = ReadFile(Scratch.Work() / "out.dat");
   // The same run on the file without the comment writes the same file.
   const TRun Plain = RunWith("a.dat");
-  ASSERT_EQ(Plain.NdxStatus, 0) << Plain.StrErr;
+  ASSERT_EQ(Plain.IntStatus, 0) << Plain.StrErr;
   EXPECT_EQ(ReadFile(Scratch.Work() / "out.dat"), StrDeep);
   FileTools Files;
   Data* PtrDatLoaded = nullptr;
@@ -191,7 +191,7 @@ TEST_F(HostileInputTest, EveryTruncationOfAClassFileReadsWholeOrFailsCleanly) {
   // The whole file gives the reference result.
   WriteFile(Scratch.Work() / "cut.dat", STR_CLASS);
   const TRun Whole = RunWith("cut.dat");
-  ASSERT_EQ(Whole.NdxStatus, 0) << Whole.StrErr;
+  ASSERT_EQ(Whole.IntStatus, 0) << Whole.StrErr;
   const std::string StrWhole = ReadFile(Scratch.Work() / "out.dat");
   // Only the final line end may go: everything up to "[~DataSet]" is needed.
   const std::size_t NdxComplete = STR_CLASS.rfind("[~DataSet]") + std::strlen("[~DataSet]");
@@ -202,7 +202,7 @@ TEST_F(HostileInputTest, EveryTruncationOfAClassFileReadsWholeOrFailsCleanly) {
     const std::vector<std::string> DyaBefore = Scratch.Listing();
     const TRun Run = RunWith("cut.dat");
     if (NdxLength >= NdxComplete) {
-      EXPECT_EQ(Run.NdxStatus, 0) << Run.StrErr;
+      EXPECT_EQ(Run.IntStatus, 0) << Run.StrErr;
       EXPECT_EQ(ReadFile(Scratch.Work() / "out.dat"), StrWhole);
       continue;
     }
@@ -217,8 +217,8 @@ TEST_F(HostileInputTest, EveryTruncationOfAClassFileReadsWholeOrFailsCleanly) {
 TEST_F(HostileInputTest, AFullDeviceIsReportedAsAFailedWrite) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "this system has no /dev/full";
   const TRun Run = Scratch.Run({"2", "a.dat", "a.dat", "2", "2", "/dev/full"});
-  EXPECT_EQ(Run.NdxSignal, 0);
-  EXPECT_EQ(Run.NdxStatus, 1);
+  EXPECT_EQ(Run.IntSignal, 0);
+  EXPECT_EQ(Run.IntStatus, 1);
   EXPECT_EQ(Run.StrErr, "blendrows: cannot write /dev/full: No space left on device\n");
   EXPECT_EQ(Run.StrOut, "");
 }
@@ -250,8 +250,8 @@ TEST_F(HostileInputTest, AnExistingDestinationSurvivesEveryFailedRun) {
     SCOPED_TRACE(::testing::PrintToString(Case.DyaArgs));
     const std::vector<std::string> DyaBefore = Scratch.Listing();
     const TRun Run = Scratch.Run(Case.DyaArgs, Case.Limits);
-    EXPECT_EQ(Run.NdxSignal, 0);
-    EXPECT_EQ(Run.NdxStatus, 1);
+    EXPECT_EQ(Run.IntSignal, 0);
+    EXPECT_EQ(Run.IntStatus, 1);
     EXPECT_NE(Run.StrErr, "");
     EXPECT_EQ(ReadFile(Scratch.Work() / "out.dat"), STR_PRECIOUS);
     EXPECT_EQ(Scratch.Listing(), DyaBefore);

@@ -157,7 +157,7 @@ TEST(PinnedMixTest, LargerFixedSeedRunsArePinned) {
   ASSERT_EQ(DyaRuns.size(), DyaPinned.size());
   for (std::size_t NdxRun = 0; NdxRun < DyaRuns.size(); ++NdxRun) {
     const TRun Run = Scratch.Run(DyaRuns[NdxRun].DyaArgs);
-    ASSERT_EQ(Run.NdxStatus, 0) << "run " << NdxRun << ": " << Run.StrErr;
+    ASSERT_EQ(Run.IntStatus, 0) << "run " << NdxRun << ": " << Run.StrErr;
     const std::string StrOut = ReadFile(Scratch.Work() / "out.dat");
     EXPECT_EQ(StrOut.size(), DyaPinned[NdxRun].first) << "run " << NdxRun;
     EXPECT_EQ(Fingerprint(StrOut), DyaPinned[NdxRun].second)

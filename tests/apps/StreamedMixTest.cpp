@@ -30,7 +30,7 @@ using toolrun::WriteFile;
 // What a run ends with: the exit status, the messages and the output file's
 // content ("" when there is none).
 struct TOutcome {
-  int NdxStatus = 0;
+  int IntStatus = 0;
   std::string StrErr;
   std::string StrOut;
 };
@@ -39,7 +39,7 @@ struct TOutcome {
 TOutcome LibraryMix(const TScratch& Scratch, unsigned int NdxSeed, const std::vector<std::string>& DyaStrFiles,
                     const std::vector<int>& DyaNdxRows) {
   TOutcome Outcome;
-  Outcome.NdxStatus = 1;
+  Outcome.IntStatus = 1;
   Common::SeedRandom(NdxSeed);
   FileTools Files;
   std::vector<std::unique_ptr<Data>> DyaPtrDatOwned;
@@ -47,9 +47,9 @@ TOutcome LibraryMix(const TScratch& Scratch, unsigned int NdxSeed, const std::ve
   for (const std::string& StrFile : DyaStrFiles) {
     Data* PtrDatLoaded = nullptr;
     const std::string StrPath = (Scratch.Work() / StrFile).string();
-    int NdxStatus = SUCCESS;
+    int IntStatus = SUCCESS;
     try {
-      NdxStatus = Files.LoadDataSet(StrPath.c_str(), &PtrDatLoaded);
+      IntStatus = Files.LoadDataSet(StrPath.c_str(), &PtrDatLoaded);
     } catch (const FileTools::Error& Err) {
       delete PtrDatLoaded;
       Outcome.StrErr = "blendrows: " + StrFile + ":";
@@ -59,7 +59,7 @@ TOutcome LibraryMix(const TScratch& Scratch, unsigned int NdxSeed, const std::ve
     }
     DyaPtrDatOwned.emplace_back(PtrDatLoaded);
     DyaPtrDatClasses.push_back(PtrDatLoaded);
-    if (NdxStatus != SUCCESS) {
+    if (IntStatus != SUCCESS) {
       Outcome.StrErr = "Unable to open data file " + StrFile + "\n";
       return Outcome;
     }
@@ -75,7 +75,7 @@ TOutcome LibraryMix(const TScratch& Scratch, unsigned int NdxSeed, const std::ve
   const std::unique_ptr<Data> PtrDatOwned(PtrDatMixed);
   const std::string StrPath = (Scratch.Root() / "library.dat").string();
   EXPECT_EQ(Files.SaveDataSet(StrPath.c_str(), PtrDatMixed, nullptr, nullptr), SUCCESS);
-  Outcome.NdxStatus = 0;
+  Outcome.IntStatus = 0;
   Outcome.StrOut = ReadFile(StrPath);
   return Outcome;
 }
@@ -89,7 +89,7 @@ TOutcome ToolMix(const TScratch& Scratch, unsigned int NdxSeed, const std::vecto
   std::filesystem::remove(Scratch.Work() / "out.dat");
   const TRun Run = Scratch.Run(DyaArgs);
   TOutcome Outcome;
-  Outcome.NdxStatus = Run.NdxStatus;
+  Outcome.IntStatus = Run.IntStatus;
   Outcome.StrErr = Run.StrErr;
   if (std::filesystem::exists(Scratch.Work() / "out.dat")) Outcome.StrOut = ReadFile(Scratch.Work() / "out.dat");
   return Outcome;
@@ -103,7 +103,7 @@ void ExpectSameMix(const TScratch& Scratch, unsigned int NdxSeed, const std::vec
   }
   const TOutcome Expected = LibraryMix(Scratch, NdxSeed, DyaStrFiles, DyaNdxRows);
   const TOutcome Got = ToolMix(Scratch, NdxSeed, DyaStrFiles, DyaNdxRows);
-  EXPECT_EQ(Got.NdxStatus, Expected.NdxStatus) << StrCase << "\n" << Got.StrErr;
+  EXPECT_EQ(Got.IntStatus, Expected.IntStatus) << StrCase << "\n" << Got.StrErr;
   EXPECT_EQ(Got.StrErr, Expected.StrErr) << StrCase;
   EXPECT_TRUE(Got.StrOut == Expected.StrOut) << StrCase << ": the outputs differ";
 }
@@ -221,7 +221,7 @@ TEST_F(StreamedMixTest, MixesWithoutPlanningAheadAndNoticesAChangedHeader) {
   const std::vector<std::string> DyaStrFiles = {"wide4.dat", "wide5.dat"};
   const std::vector<int> DyaNdxRows = {17, 9};
   const TOutcome Expected = LibraryMix(Scratch, 3, DyaStrFiles, DyaNdxRows);
-  ASSERT_EQ(Expected.NdxStatus, 0) << Expected.StrErr;
+  ASSERT_EQ(Expected.IntStatus, 0) << Expected.StrErr;
   std::vector<std::string> DyaStrPaths;
   for (const std::string& StrFile : DyaStrFiles) DyaStrPaths.push_back((Scratch.Work() / StrFile).string());
   const std::vector<const char*> DyaStrNames = {DyaStrPaths[0].c_str(), DyaStrPaths[1].c_str()};

@@ -18,12 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/TestFiles.h"
+
 namespace toolrun {
 
 // What one run left behind.
 struct TRun {
-  int NdxStatus = -1;        // exit status, or -1 when the tool did not exit normally
-  int NdxSignal = 0;         // the signal that ended it, or 0
+  int IntStatus = -1;        // exit status, or -1 when the tool did not exit normally
+  int IntSignal = 0;         // the signal that ended it, or 0
   std::string StrOut;        // everything written to standard output
   std::string StrErr;        // everything written to standard error
 };
@@ -32,40 +34,23 @@ struct TRun {
 struct TLimits {
   long long LngFileSize = -1;     // RLIMIT_FSIZE in bytes
   long long LngAddressSpace = -1; // RLIMIT_AS in bytes
-  int NdxUmask = -1;
+  int IntUmask = -1;
 };
 
-inline std::string ReadFile(const std::filesystem::path& PthFile) {
-  std::ifstream In(PthFile, std::ios::binary);
-  std::ostringstream Text;
-  Text << In.rdbuf();
-  return Text.str();
-}
+using testfiles::ReadFile;
+using testfiles::WriteFile;
 
-inline void WriteFile(const std::filesystem::path& PthFile, const std::string& StrText) {
-  std::ofstream Out(PthFile, std::ios::binary | std::ios::trunc);
-  Out << StrText;
-}
-
-// A fresh folder below the system's temporary folder, removed with the object.
+// A fresh folder below the system's temporary folder, removed with the
+// object, with the folder "work" in it for the tool to run in.
 class TScratch {
  public:
-  TScratch() {
-    std::string StrTemplate = (std::filesystem::temp_directory_path() / "blendrows-e2e-XXXXXX").string();
-    char* PtrMade = mkdtemp(StrTemplate.data());
-    if (PtrMade != nullptr) MbrPthRoot = PtrMade;
-    std::filesystem::create_directory(MbrPthRoot / "work");
-  }
-  ~TScratch() {
-    std::error_code Err;
-    std::filesystem::remove_all(MbrPthRoot, Err);
-  }
+  TScratch() { std::filesystem::create_directory(Work()); }
   TScratch(const TScratch&) = delete;
   TScratch& operator=(const TScratch&) = delete;
 
   // The folder the tool runs in; relative names on its command line live here.
-  std::filesystem::path Work() const { return MbrPthRoot / "work"; }
-  std::filesystem::path Root() const { return MbrPthRoot; }
+  std::filesystem::path Work() const { return MbrScratch.Root() / "work"; }
+  std::filesystem::path Root() const { return MbrScratch.Root(); }
 
   // The names in the work folder, sorted.
   std::vector<std::string> Listing() const {
@@ -79,8 +64,8 @@ class TScratch {
 
   // Runs the tool with DyaArgs in the work folder, standard input empty.
   TRun Run(const std::vector<std::string>& DyaArgs, const TLimits& Limits = TLimits()) const {
-    const std::filesystem::path PthOut = MbrPthRoot / "stdout";
-    const std::filesystem::path PthErr = MbrPthRoot / "stderr";
+    const std::filesystem::path PthOut = Root() / "stdout";
+    const std::filesystem::path PthErr = Root() / "stderr";
     std::vector<std::string> DyaWords{BLENDROWS_TOOL_PATH};
     DyaWords.insert(DyaWords.end(), DyaArgs.begin(), DyaArgs.end());
     std::vector<char*> DyaArgv;
@@ -90,15 +75,15 @@ class TScratch {
     const std::string StrOutName = PthOut.string();
     const std::string StrErrName = PthErr.string();
 
-    const pid_t NdxChild = fork();
-    if (NdxChild == 0) {
-      const int NdxIn = open("/dev/null", O_RDONLY);
-      const int NdxOut = open(StrOutName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int NdxErr = open(StrErrName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (NdxIn < 0 || NdxOut < 0 || NdxErr < 0 || chdir(StrWork.c_str()) != 0) _exit(126);
-      dup2(NdxIn, 0);
-      dup2(NdxOut, 1);
-      dup2(NdxErr, 2);
+    const pid_t IntChild = fork();
+    if (IntChild == 0) {
+      const int IntIn = open("/dev/null", O_RDONLY);
+      const int IntOut = open(StrOutName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int IntErr = open(StrErrName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (IntIn < 0 || IntOut < 0 || IntErr < 0 || chdir(StrWork.c_str()) != 0) _exit(126);
+      dup2(IntIn, 0);
+      dup2(IntOut, 1);
+      dup2(IntErr, 2);
       if (Limits.LngFileSize >= 0) {
         const rlimit Limit{static_cast<rlim_t>(Limits.LngFileSize), static_cast<rlim_t>(Limits.LngFileSize)};
         setrlimit(RLIMIT_FSIZE, &Limit);
@@ -108,15 +93,15 @@ class TScratch {
                            static_cast<rlim_t>(Limits.LngAddressSpace)};
         setrlimit(RLIMIT_AS, &Limit);
       }
-      if (Limits.NdxUmask >= 0) umask(static_cast<mode_t>(Limits.NdxUmask));
+      if (Limits.IntUmask >= 0) umask(static_cast<mode_t>(Limits.IntUmask));
       execv(DyaArgv[0], DyaArgv.data());
       _exit(127);
     }
     TRun Result;
-    int NdxWait = 0;
-    if (NdxChild > 0 && waitpid(NdxChild, &NdxWait, 0) == NdxChild) {
-      if (WIFEXITED(NdxWait)) Result.NdxStatus = WEXITSTATUS(NdxWait);
-      if (WIFSIGNALED(NdxWait)) Result.NdxSignal = WTERMSIG(NdxWait);
+    int IntWait = 0;
+    if (IntChild > 0 && waitpid(IntChild, &IntWait, 0) == IntChild) {
+      if (WIFEXITED(IntWait)) Result.IntStatus = WEXITSTATUS(IntWait);
+      if (WIFSIGNALED(IntWait)) Result.IntSignal = WTERMSIG(IntWait);
     }
     Result.StrOut = ReadFile(PthOut);
     Result.StrErr = ReadFile(PthErr);
@@ -124,7 +109,7 @@ class TScratch {
   }
 
  private:
-  std::filesystem::path MbrPthRoot;
+  testfiles::TScratch MbrScratch;
 };
 
 }  // namespace toolrun
