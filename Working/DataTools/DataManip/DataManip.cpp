@@ -14,22 +14,22 @@
 
 namespace {
 
-const char* const StrBadParameter = "Bad Parameter";
-const char* const StrNullPointer = "Null Pointer Parameter";
-const char* const StrColumnsDiffer = "Column counts differ between data sets";
-const char* const StrInsufficientRows = "Insufficient rows";
-const char* const StrInvalidColumn = "Invalid data column";
-const char* const StrInvalidColumnCount = "Invalid number of data columns";
-const char* const StrInvalidWindow = "Invalid time-step window";
-const char* const StrTooManyRows = "Too many rows";
+const char* const STR_BAD_PARAMETER = "Bad Parameter";
+const char* const STR_NULL_POINTER = "Null Pointer Parameter";
+const char* const STR_COLUMNS_DIFFER = "Column counts differ between data sets";
+const char* const STR_INSUFFICIENT_ROWS = "Insufficient rows";
+const char* const STR_INVALID_COLUMN = "Invalid data column";
+const char* const STR_INVALID_COLUMN_COUNT = "Invalid number of data columns";
+const char* const STR_INVALID_WINDOW = "Invalid time-step window";
+const char* const STR_TOO_MANY_ROWS = "Too many rows";
 
 [[noreturn]] void Refuse(const char* StrDescription, const char* StrCategory, const char* StrLocation) {
   throw TException(StrDescription, StrCategory, StrLocation, nullptr);
 }
 
 // One generator value carries this many random bits.
-constexpr int NdxDrawBits = 15;
-static_assert(Common::RANDOM_MAX == (1 << NdxDrawBits) - 1, "a draw must carry whole bits");
+constexpr int NDX_DRAW_BITS = 15;
+static_assert(Common::RANDOM_MAX == (1 << NDX_DRAW_BITS) - 1, "a draw must carry whole bits");
 
 // The slot of the row at reading position NdxRow (0 = oldest) of a table
 // holding more than NdxRow rows.
@@ -103,14 +103,14 @@ void AppendFirstRows(Data* PtrDatSource, int NdxRows, bool BlnWithLabels, Data* 
 // class mix, which makes them for each class at the point where it would take
 // that class's first rows.
 void CheckFirstRows(int NdxRows, int NdxHeld) {
-  if (NdxRows < 0) Refuse("Invalid number of rows", StrBadParameter, "TDataManip::GetFirstRows");
-  if (NdxHeld < NdxRows) Refuse(StrInsufficientRows, StrBadParameter, "TDataManip::GetFirstRows");
+  if (NdxRows < 0) Refuse("Invalid number of rows", STR_BAD_PARAMETER, "TDataManip::GetFirstRows");
+  if (NdxHeld < NdxRows) Refuse(STR_INSUFFICIENT_ROWS, STR_BAD_PARAMETER, "TDataManip::GetFirstRows");
 }
 
 // The capacity a concatenation of NdxTotal rows needs, refused when an int
 // cannot hold it.
 int ConcatenatedRows(long long NdxTotal) {
-  if (NdxTotal > INT_MAX) Refuse(StrTooManyRows, StrBadParameter, "TDataManip::Concatenate");
+  if (NdxTotal > INT_MAX) Refuse(STR_TOO_MANY_ROWS, STR_BAD_PARAMETER, "TDataManip::Concatenate");
   return static_cast<int>(NdxTotal);
 }
 
@@ -127,7 +127,7 @@ TMixClass MixClassOf(const Data* PtrDatClass) {
 
 // Before any draw, the number of classes first ...
 void CheckClassCount(int NdxClasses) {
-  if (NdxClasses < 2) Refuse("Insufficient number of classes", StrBadParameter, "TDataManip::Blendrows");
+  if (NdxClasses < 2) Refuse("Insufficient number of classes", STR_BAD_PARAMETER, "TDataManip::Blendrows");
 }
 
 // ... then the columns of the classes there are against the first's. A
@@ -139,14 +139,14 @@ void CheckColumns(int NdxClasses, const TMixClass* DyaClasses) {
     const TMixClass& Class = DyaClasses[NdxClass];
     if (Class.MbrBlnPresent &&
         (Class.MbrNdxInputs != First.MbrNdxInputs || Class.MbrNdxOutputs != First.MbrNdxOutputs)) {
-      Refuse(StrColumnsDiffer, StrBadParameter, "TDataManip::Blendrows");
+      Refuse(STR_COLUMNS_DIFFER, STR_BAD_PARAMETER, "TDataManip::Blendrows");
     }
   }
 }
 
 // When the class's draw is due, as its shuffle refuses a null source.
 void CheckPresent(const TMixClass& Class) {
-  if (!Class.MbrBlnPresent) Refuse("Null data source", StrNullPointer, "TDataManip::Shuffle");
+  if (!Class.MbrBlnPresent) Refuse("Null data source", STR_NULL_POINTER, "TDataManip::Shuffle");
 }
 
 // After the draws of all classes: each row count in class order, where its
@@ -164,15 +164,15 @@ int CheckRowCounts(int NdxClasses, const TMixClass* DyaClasses, const int* DyaNd
 // The checks of a chosen-column list: its count against the columns there
 // are, then every entry, in order.
 void CheckColumnCount(int NdxCount, int NdxColumns) {
-  if (NdxCount < 0) Refuse(StrInvalidColumnCount, StrBadParameter, "TDataManip::Extract");
-  if (NdxCount > NdxColumns) Refuse(StrInvalidColumn, StrBadParameter, "TDataManip::Extract");
+  if (NdxCount < 0) Refuse(STR_INVALID_COLUMN_COUNT, STR_BAD_PARAMETER, "TDataManip::Extract");
+  if (NdxCount > NdxColumns) Refuse(STR_INVALID_COLUMN, STR_BAD_PARAMETER, "TDataManip::Extract");
 }
 
 void CheckColumnEntries(int NdxCount, const int* DyaNdxColumns, int NdxColumns) {
   assert(NdxCount == 0 || DyaNdxColumns != nullptr);
   for (int Ndx = 0; Ndx < NdxCount; ++Ndx) {
     if (DyaNdxColumns[Ndx] < 0 || DyaNdxColumns[Ndx] >= NdxColumns) {
-      Refuse(StrInvalidColumn, StrBadParameter, "TDataManip::Extract");
+      Refuse(STR_INVALID_COLUMN, STR_BAD_PARAMETER, "TDataManip::Extract");
     }
   }
 }
@@ -207,10 +207,10 @@ void TimeStep(Data* PtrDatSource, Data** PtrPtrDatWorking, int NdxWindow, bool B
   assert(PtrDatSource != nullptr && PtrPtrDatWorking != nullptr);
   const int NdxInputs = PtrDatSource->MbrNdxInputs;
   if (NdxWindow < 1 || static_cast<long long>(NdxWindow) * NdxInputs > INT_MAX) {
-    Refuse(StrInvalidWindow, StrBadParameter, StrLocation);
+    Refuse(STR_INVALID_WINDOW, STR_BAD_PARAMETER, StrLocation);
   }
   const int NdxHeld = PtrDatSource->MbrNdxDataRows;
-  if (NdxHeld < NdxWindow) Refuse(StrInsufficientRows, StrBadParameter, StrLocation);
+  if (NdxHeld < NdxWindow) Refuse(STR_INSUFFICIENT_ROWS, STR_BAD_PARAMETER, StrLocation);
   if (NdxWindow == 1) {
     std::unique_ptr<Data> PtrDatTimeStep(PtrDatSource->Clone());
     assert(PtrDatTimeStep != 0);
@@ -244,17 +244,17 @@ void TimeStep(Data* PtrDatSource, Data** PtrPtrDatWorking, int NdxWindow, bool B
 // average.
 int TDataManip::UniformDraw(int NdxRange) {
   const std::uint64_t LngRange = static_cast<std::uint64_t>(std::max(NdxRange, 1));
-  std::uint64_t LngSpan = std::uint64_t{1} << NdxDrawBits;
+  std::uint64_t LngSpan = std::uint64_t{1} << NDX_DRAW_BITS;
   int NdxDraws = 1;
   while (LngSpan < LngRange) {
-    LngSpan <<= NdxDrawBits;
+    LngSpan <<= NDX_DRAW_BITS;
     ++NdxDraws;
   }
   const std::uint64_t LngLimit = LngSpan - LngSpan % LngRange;
   for (;;) {
     std::uint64_t LngValue = 0;
     for (int NdxDraw = 0; NdxDraw < NdxDraws; ++NdxDraw) {
-      LngValue = (LngValue << NdxDrawBits) | static_cast<std::uint64_t>(Common::Random());
+      LngValue = (LngValue << NDX_DRAW_BITS) | static_cast<std::uint64_t>(Common::Random());
     }
     if (LngValue < LngLimit) return static_cast<int>(LngValue % LngRange);
   }
@@ -284,7 +284,7 @@ void TDataManip::ShufflePermutation(int NdxRows, int* DyaNdxIndex) {
 }
 
 void TDataManip::Shuffle(Data* PtrDatSource, Data** PtrPtrDatWorking) {
-  if (PtrDatSource == nullptr) Refuse("Null data source", StrNullPointer, "TDataManip::Shuffle");
+  if (PtrDatSource == nullptr) Refuse("Null data source", STR_NULL_POINTER, "TDataManip::Shuffle");
   assert(PtrPtrDatWorking != nullptr);
   const int NdxRows = PtrDatSource->MbrNdxDataRows;
   // Filled with zero rows first so that every slot is a held row that the
@@ -312,13 +312,13 @@ void TDataManip::GetFirstRows(int NdxRows, Data* PtrDatSource, Data** PtrPtrDatW
 }
 
 void TDataManip::Concatenate(int NdxParts, Data** DyaPtrDatParts, Data** PtrPtrDatWorking) {
-  if (NdxParts < 1) Refuse("Invalid number of parts", StrBadParameter, "TDataManip::Concatenate");
+  if (NdxParts < 1) Refuse("Invalid number of parts", STR_BAD_PARAMETER, "TDataManip::Concatenate");
   assert(DyaPtrDatParts != nullptr && PtrPtrDatWorking != nullptr);
   long long NdxTotal = 0;
   for (int NdxPart = 0; NdxPart < NdxParts; ++NdxPart) {
     assert(DyaPtrDatParts[NdxPart] != nullptr);
     if (!SameColumns(*DyaPtrDatParts[0], *DyaPtrDatParts[NdxPart])) {
-      Refuse(StrColumnsDiffer, StrBadParameter, "TDataManip::Concatenate");
+      Refuse(STR_COLUMNS_DIFFER, STR_BAD_PARAMETER, "TDataManip::Concatenate");
     }
     NdxTotal += DyaPtrDatParts[NdxPart]->MbrNdxDataRows;
   }
@@ -433,16 +433,16 @@ int TDataManip::PlanMix(int NdxClasses, const TMixClass* DyaClasses, const int* 
 }
 
 void TDataManip::Divide(Data* PtrDatSource, int NdxSubsets, const int* DyaNdxSizes, Data** DyaPtrDatSubsets) {
-  if (NdxSubsets < 1) Refuse("Invalid number of subsets", StrBadParameter, "TDataManip::Divide");
-  if (PtrDatSource == nullptr) Refuse("Data source null", StrNullPointer, "TDataManip::Divide");
+  if (NdxSubsets < 1) Refuse("Invalid number of subsets", STR_BAD_PARAMETER, "TDataManip::Divide");
+  if (PtrDatSource == nullptr) Refuse("Data source null", STR_NULL_POINTER, "TDataManip::Divide");
   assert(DyaNdxSizes != nullptr && DyaPtrDatSubsets != nullptr);
   long long NdxTotal = 0;
   for (int NdxSubset = 0; NdxSubset < NdxSubsets; ++NdxSubset) {
-    if (DyaNdxSizes[NdxSubset] < 1) Refuse("Invalid number of subset rows", StrBadParameter, "TDataManip::Divide");
+    if (DyaNdxSizes[NdxSubset] < 1) Refuse("Invalid number of subset rows", STR_BAD_PARAMETER, "TDataManip::Divide");
     NdxTotal += DyaNdxSizes[NdxSubset];
   }
   if (NdxTotal > PtrDatSource->MbrNdxDataRows) {
-    Refuse("Total subset rows exceeds data rows in source", StrBadParameter, "TDataManip::Divide");
+    Refuse("Total subset rows exceeds data rows in source", STR_BAD_PARAMETER, "TDataManip::Divide");
   }
   // All subsets are made before any is delivered, so that a failure while
   // copying leaves every place as it was.
@@ -474,7 +474,7 @@ void TDataManip::Extract(Data* PtrDatSource, Data** PtrPtrDatWorking, int NdxInp
 
 void TDataManip::Extract(Data* PtrDatOriginal, Data** PtrPtrDatWorking, int NdxInputCount,
                          const int* DyaNdxInputColumns, int NdxOutputCount, const int* DyaNdxOutputColumns) {
-  if (PtrDatOriginal == nullptr) Refuse("Data source null", StrNullPointer, "TDataManip::Extract");
+  if (PtrDatOriginal == nullptr) Refuse("Data source null", STR_NULL_POINTER, "TDataManip::Extract");
   assert(PtrPtrDatWorking != nullptr);
   CheckColumnCount(NdxInputCount, PtrDatOriginal->MbrNdxInputs);
   CheckColumnCount(NdxOutputCount, PtrDatOriginal->MbrNdxOutputs);
