@@ -11,7 +11,7 @@
 #
 # The targets are found, as fuzz/CMakeLists.txt builds them: every *Fuzz.cpp
 # under fuzz/ is one, named after its file. Each states its longest input and
-# its seed folders (relative to the repository; missing ones are skipped) in
+# its seed folders (relative to the repository; each must exist) in
 # one line of its own near the top:
 #   // Fuzz: max_len=16384 seeds=fuzz/corpus/DataSet examples
 set -euo pipefail

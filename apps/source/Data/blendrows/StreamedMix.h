@@ -10,25 +10,13 @@
 class Data;
 
 // The class mix of the tool, made while the class files are read, holding
-// only the rows drawn.
+// only the rows drawn (ARCHITECTURE.md, "One run", tells how).
 //
 // The result is exactly the one of loading every class file with
 // FileTools::LoadDataSet and mixing them with TDataManip::Blendrows after
 // the same seed, and so is the error of a run that fails: the mix is made of
 // the library's parts of it, its checks (TDataManip::CheckMix) and its draws
 // (TDataManip::DrawMixClass, or all of them at once, TDataManip::PlanMix).
-// Those draws depend on the row counts alone, so each file is read once, its
-// class drawn as soon as its header gives its row count, and only its drawn
-// rows are kept, each in its pool row (the row counts of the classes before,
-// plus its place among its class's drawn rows); every other row is read and
-// checked but not held. Once all files are read, the pool's permutation is
-// drawn and applied in place.
-//
-// When the headers of all files can be read first (PlanAhead), every draw is
-// made before any row is read. Each drawn row then goes straight to its
-// result slot, so the pool needs no permuting and is written out in storage
-// order.
-//
 // Draws are made only while the run can still succeed; a run that fails
 // reports an error whatever the generator did, so that changes nothing.
 class TStreamedMix {
