@@ -15,6 +15,7 @@
 #include "Working/Common/Random.h"
 #include "Working/DataObject/Data.h"
 #include "Working/FileHandler/FileTools.h"
+#include "tests/FileHandler/NumberTexts.h"
 #include "tests/FileHandler/SourceReaders.h"
 #include "tests/TestFiles.h"
 
@@ -39,30 +40,7 @@ const std::vector<std::string> DYA_STR_TRICKY = {
 
 // Random texts over the bytes of numbers and of what surrounds them.
 std::vector<std::string> RandomTexts(int NdxCount) {
-  const std::string StrAlphabet = "0123456789.eE+-x, \n[";
-  std::vector<std::string> DyaStrTexts;
-  Common::SeedRandom(17);
-  for (int Ndx = 0; Ndx < NdxCount; ++Ndx) {
-    std::string StrText(static_cast<std::size_t>(Common::Random() % 41), ' ');
-    for (char& ChrText : StrText) ChrText = StrAlphabet[static_cast<std::size_t>(Common::Random()) % StrAlphabet.size()];
-    DyaStrTexts.push_back(StrText);
-  }
-  return DyaStrTexts;
-}
-
-std::string Printable(const std::string& StrText) {
-  std::string StrOut;
-  for (const char ChrText : StrText) {
-    const unsigned char ChrByte = static_cast<unsigned char>(ChrText);
-    if (ChrByte >= 32 && ChrByte < 127) {
-      StrOut += ChrText;
-    } else {
-      char DyaChrHex[8];
-      std::snprintf(DyaChrHex, sizeof DyaChrHex, "\\x%02x", ChrByte);
-      StrOut += DyaChrHex;
-    }
-  }
-  return StrOut;
+  return numbertexts::RandomTexts(NdxCount, "0123456789.eE+-x, \n[", 17);
 }
 
 // What reading NdxReads numbers of a data block does: where the source
@@ -102,7 +80,7 @@ class NumberCheckTest : public ::testing::Test {
     const std::string StrValued = ReadNumbers<true>(Valued, NdxReads);
     const std::string StrChecked = ReadNumbers<false>(Checked, NdxReads);
     if (StrChecked != StrWanted || StrValued != StrWanted) {
-      DyaStrDifferences.push_back("\"" + Printable(StrText) + "\": checked \"" + StrChecked + "\", valued \"" +
+      DyaStrDifferences.push_back("\"" + numbertexts::Printable(StrText) + "\": checked \"" + StrChecked + "\", valued \"" +
                                   StrValued + "\", wanted \"" + StrWanted + "\"");
     }
     BlnSeenRefused |= StrWanted.find("read") != 0;
@@ -193,7 +171,7 @@ TEST(NumberCheckLoaderTest, LoadersAgreeOnEveryTextInARow) {
       const std::string StrChecked = Outcome([&] {
         return Tools.LoadDataSetRows(StrPath.c_str(), [](void*, FileTools::TRowSelection*) {}, nullptr);
       });
-      EXPECT_EQ(StrChecked, StrLoaded) << Printable(StrText);
+      EXPECT_EQ(StrChecked, StrLoaded) << numbertexts::Printable(StrText);
       NdxRefused += StrLoaded.find("status") != 0;
     }
   }

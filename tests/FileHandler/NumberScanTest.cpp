@@ -23,6 +23,7 @@
 #include "Working/FileHandler/CharClass.h"
 #include "Working/FileHandler/NumberScan.h"
 #include "Working/FileHandler/NumberText.h"
+#include "tests/FileHandler/NumberTexts.h"
 
 namespace {
 
@@ -77,15 +78,7 @@ const std::vector<std::string> DYA_STR_TRICKY = {
 
 // Words of the kernels' bytes and the bytes around them.
 std::vector<std::string> RandomTexts(int NdxCount) {
-  const std::string StrAlphabet = std::string("0123456789000.eE+-x, \n[\x80", 24);
-  std::vector<std::string> DyaStrTexts;
-  Common::SeedRandom(23);
-  for (int Ndx = 0; Ndx < NdxCount; ++Ndx) {
-    std::string StrText(static_cast<std::size_t>(Common::Random() % 41), ' ');
-    for (char& ChrText : StrText) ChrText = StrAlphabet[static_cast<std::size_t>(Common::Random()) % StrAlphabet.size()];
-    DyaStrTexts.push_back(StrText);
-  }
-  return DyaStrTexts;
+  return numbertexts::RandomTexts(NdxCount, std::string("0123456789000.eE+-x, \n[\x80", 24), 23);
 }
 
 // A plain decimal drawn part by part, its parts around the edges of the
@@ -148,21 +141,6 @@ std::vector<TDrawnNumber> DrawnNumbers(int NdxCount) {
   return DyaNumbers;
 }
 
-std::string Printable(const char* PtrChr, std::size_t NdxSize) {
-  std::string StrOut;
-  for (std::size_t Ndx = 0; Ndx < NdxSize; ++Ndx) {
-    const unsigned char ChrByte = static_cast<unsigned char>(PtrChr[Ndx]);
-    if (ChrByte >= 32 && ChrByte < 127) {
-      StrOut += static_cast<char>(ChrByte);
-    } else {
-      char DyaChrHex[8];
-      std::snprintf(DyaChrHex, sizeof DyaChrHex, "\\x%02x", ChrByte);
-      StrOut += DyaChrHex;
-    }
-  }
-  return StrOut;
-}
-
 // What follows each text: blanks soon, and enough bytes for every window.
 const std::string STR_TAIL = " 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25";
 
@@ -215,7 +193,8 @@ std::string ReaderDisagrees(const char* PtrChr, int NdxEnd, double* PtrDblValue)
 class NumberScanTest : public ::testing::Test {
  protected:
   void Differs(const char* PtrChr, std::size_t NdxReadable, const std::string& StrWhat) {
-    DyaStrDifferences.push_back("\"" + Printable(PtrChr, NdxReadable) + "\": " + StrWhat);
+    DyaStrDifferences.push_back("\"" + numbertexts::Printable(std::string_view(PtrChr, NdxReadable)) + "\": " +
+                                StrWhat);
   }
 
   void ExpectNoDifferences() {
