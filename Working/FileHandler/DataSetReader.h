@@ -71,8 +71,11 @@ class TDataSetReader {
   // The data-set block start, the header and the data block start.
   void ReadLayout(TLayout* PtrLayout);
 
-  // One label list, "[" consumed here, into *PtrLabels.
+  // One label list, "[" consumed here, into *PtrLabels (its labels replaced).
   void ReadLabelList(TLabelList* PtrLabels);
+  // The same, into *PtrLabels (cleared first), without allocating once its
+  // buffers have grown.
+  void ReadLabelList(TLabelsRead* PtrLabels);
 
   // False when rows of NdxRows hold nothing (no data set, nothing to read).
   // A row count that the rest of the source cannot hold is refused, before
@@ -112,6 +115,8 @@ class TDataSetReader {
   bool LabelListFollows();
 
   TSyntaxReader<TSource> MbrSyntax;
+  // A list read for a TLabelList.
+  TLabelsRead MbrLabels;
 };
 
 template <class TSource>
@@ -200,6 +205,15 @@ bool TDataSetReader<TSource>::LabelListFollows() {
 
 template <class TSource>
 void TDataSetReader<TSource>::ReadLabelList(TLabelList* PtrLabels) {
+  ReadLabelList(&MbrLabels);
+  MbrLabels.AssignTo(PtrLabels);
+}
+
+template <class TSource>
+void TDataSetReader<TSource>::ReadLabelList(TLabelsRead* PtrLabels) {
+  PtrLabels->Clear();
+  if (MbrSyntax.ReadLabelListAtHand(PtrLabels)) return;
+  PtrLabels->Clear();
   TSource& Src = MbrSyntax.Source();
   int ChrNext = CHR_END;
   for (;;) {
@@ -215,12 +229,7 @@ void TDataSetReader<TSource>::ReadLabelList(TLabelList* PtrLabels) {
   const int ChrFirst = Src.Get();
   if (ChrFirst == ']') return;
   if (ChrFirst != CHR_END) Src.Unget();
-  for (;;) {
-    const TElement Elt = MbrSyntax.ReadElement(nullptr, true);
-    if (Elt.kind == FileTools::End) MbrSyntax.FailAtEnd("Unexpected end of file");
-    const double DblValue = Elt.kind == FileTools::Entry ? MbrSyntax.ParseNumber(Elt.LngMark, Elt.value.get()) : 1.0;
-    PtrLabels->AddLabel(Elt.name.get(), DblValue);
-    if (!Elt.open) return;
+  while (MbrSyntax.ReadLabel(PtrLabels)) {
   }
 }
 
@@ -267,7 +276,7 @@ void TDataSetReader<TSource>::ReadRows(const TLayout& Layout, int NdxRows, TSink
   };
   // A group of numbers, or the label list standing in its place, if one does.
   auto ReadGroup = [&](int NdxKind, bool BlnLabels, std::vector<double>& DyaDblValues, TWritten** PtrPtrWritten,
-                       TLabelList* PtrLabels, bool* PtrBlnHaveLabels) {
+                       TLabelsRead* PtrLabels, bool* PtrBlnHaveLabels) {
     if (!BlnLabels) {
       ReadNumbers(NdxKind, DyaDblValues, PtrPtrWritten);
     } else if (LabelListFollows()) {
@@ -276,9 +285,10 @@ void TDataSetReader<TSource>::ReadRows(const TLayout& Layout, int NdxRows, TSink
     }
   };
   constexpr int NDX_GENERATED_KIND = TSink::BLN_GENERATED_VALUES ? ROW_VALUES : ROW_CHECKED;
+  // The lists of the row being read, their buffers kept from row to row.
+  TLabelsRead ListExpected;
+  TLabelsRead ListGenerated;
   for (int NdxRow = 0; NdxRow < NdxRows; ++NdxRow) {
-    TLabelList ListExpected;
-    TLabelList ListGenerated;
     bool BlnHaveExpected = false;
     bool BlnHaveGenerated = false;
     Sink.Prefetch(NdxRow);
@@ -292,12 +302,12 @@ void TDataSetReader<TSource>::ReadRows(const TLayout& Layout, int NdxRows, TSink
     Sink.TakeExpected(NdxRow, Row);
     if (BlnExpectedLabels) {
       if (!BlnHaveExpected) ReadLabelList(&ListExpected);
-      Sink.TakeExpectedLabels(NdxRow, &ListExpected);
+      Sink.TakeExpectedLabels(NdxRow, ListExpected);
     }
     Sink.TakeGenerated(NdxRow, Row);
     if (BlnGeneratedLabels) {
       if (!BlnHaveGenerated) ReadLabelList(&ListGenerated);
-      Sink.TakeGeneratedLabels(NdxRow, &ListGenerated);
+      Sink.TakeGeneratedLabels(NdxRow, ListGenerated);
     }
     Sink.TakeRow(NdxRow, Row, BlnExpectedLabels ? &ListExpected : nullptr);
   }

@@ -6,22 +6,21 @@
 #include <string_view>
 #include <vector>
 
+#include "Working/Common/MemoryHints.h"
 #include "Working/DataObject/Data.h"
+#include "Working/FileHandler/CharClass.h"
 #include "Working/FileHandler/RowSinks.h"
 
 namespace FileHandler {
 
 namespace {
 
-// A label name is written bare, so it reads back only when it is a word.
+// A label name is written bare, so it reads back only when it is a word:
+// bytes of the class the tokenizer gathers into one.
 bool IsWord(const char* StrName) {
   if (StrName == nullptr || *StrName == '\0') return false;
   for (const char* PtrChr = StrName; *PtrChr != '\0'; ++PtrChr) {
-    const unsigned char ChrByte = static_cast<unsigned char>(*PtrChr);
-    if (ChrByte < 33 || ChrByte > 126) return false;
-    for (const char ChrRefused : std::string_view(",[]/*=<>")) {
-      if (*PtrChr == ChrRefused) return false;
-    }
+    if (ClassOf(static_cast<unsigned char>(*PtrChr)) != CLS_WORD) return false;
   }
   return true;
 }
@@ -77,18 +76,13 @@ void WriteHeaderTo(TTextOut& Out, int NdxInputs, int NdxExpected, int NdxGenerat
 }
 
 void WriteRowsTo(TTextOut& Out, Data* PtrDatExpected, Data* PtrDatGenerated, int NdxRows) {
-  std::vector<double> DyaDblValues;
+  // The slot's values where the table keeps them (every slot holds values).
   auto PutValues = [&](Data* PtrDat, int NdxRow, bool BlnInputs) {
     const int NdxColumns = BlnInputs ? PtrDat->MbrNdxInputs : PtrDat->MbrNdxOutputs;
     if (NdxColumns <= 0) return;
-    DyaDblValues.resize(NdxColumns);
-    if (BlnInputs) {
-      PtrDat->GetInputRow(NdxRow, DyaDblValues.data());
-    } else {
-      PtrDat->GetOutputRow(NdxRow, DyaDblValues.data());
-    }
-    for (const double DblValue : DyaDblValues) {
-      Out.PutGeneral(DblValue);
+    const double* const DyaDblValues = (BlnInputs ? PtrDat->MbrDyaRtpInputs : PtrDat->MbrDyaRtpOutputs)[NdxRow];
+    for (int NdxColumn = 0; NdxColumn < NdxColumns; ++NdxColumn) {
+      Out.PutGeneral(DyaDblValues[NdxColumn]);
       Out.Put(' ');
     }
   };
@@ -140,8 +134,21 @@ void WriteWrittenRowsTo(TTextOut& Out, const FileTools::TWrittenRows* PtrRows, F
   int NdxEnd = 0;
   for (int NdxFirst = 0; NdxFirst < NdxSlots; NdxFirst = NdxEnd) {
     NdxEnd = NdxSlots - NdxFirst > NdxPartRows ? NdxFirst + NdxPartRows : NdxSlots;
-    for (int NdxSlot = NdxFirst; NdxSlot < NdxEnd; ++NdxSlot) {
-      Out.PutWrittenRow(PtrRows->Row(NdxSlot), NdxInputs, NdxOutputs);
+    if (PtrRows->Labelled()) {
+      for (int NdxSlot = NdxFirst; NdxSlot < NdxEnd; ++NdxSlot) {
+        // The texts of a shuffled pool lie anywhere in their blocks: the text
+        // of a row a little ahead is asked for now.
+        if (NdxSlot + NDX_PREFETCH_AHEAD < NdxSlots) {
+          Common::PrefetchLine(PtrRows->LabelText(NdxSlot + NDX_PREFETCH_AHEAD, nullptr));
+        }
+        int NdxLabelBytes = 0;
+        const char* const PtrLabels = PtrRows->LabelText(NdxSlot, &NdxLabelBytes);
+        Out.PutWrittenLabelledRow(PtrRows->Row(NdxSlot), NdxInputs, PtrLabels, NdxLabelBytes);
+      }
+    } else {
+      for (int NdxSlot = NdxFirst; NdxSlot < NdxEnd; ++NdxSlot) {
+        Out.PutWrittenRow(PtrRows->Row(NdxSlot), NdxInputs, NdxOutputs);
+      }
     }
     if (FunProgress != nullptr) {
       if (!Out.Push()) break;

@@ -5,6 +5,7 @@
 #include <istream>
 #include <memory>
 #include <ostream>
+#include <vector>
 
 class Data;
 class TKQstructure;
@@ -207,19 +208,22 @@ class FileTools {
   int LoadDataSets(const char* StrFileName, Data** PtrDatExpected, Data** PtrDatGenerated,
                    TKQstructure* PtrReply);
 
-  // Rows of an unlabelled data set kept in slots, each number in the form
-  // the writer writes it: its sign, its 15 significant digits and its
-  // decimal exponent, packed into 64 bits. For a caller that passes rows
-  // from files on to a file: a number already written as the writer writes
-  // it (the common case: a file this library wrote) is taken over without a
-  // conversion to a double, and writing it out needs no conversion back.
-  // Holds the same bytes per row as a Data of the columns, all allocated at
-  // once; a slot that receives no row is written as zeros, as a Data's is.
+  // Rows of a data set kept in slots, each number in the form the writer
+  // writes it: its sign, its 15 significant digits and its decimal exponent,
+  // packed into 64 bits; in a labelled table, each row's label list as the
+  // text the writer writes for it. For a caller that passes rows from files
+  // on to a file: a number already written as the writer writes it (the
+  // common case: a file this library wrote) is taken over without a
+  // conversion to a double, and writing it out needs no conversion back; a
+  // label list is read once and written as its text, without a TLabelList
+  // per row. Holds the same bytes per row as a Data of the columns, all
+  // allocated at once, and the label texts in a few large blocks; a slot
+  // that receives no row is written as zeros and an empty list, as a Data's is.
   class TWrittenRows {
    public:
-    // NdxSlots rows (>= 0) of NdxInputs and NdxOutputs numbers (>= 0).
-    // Throws std::bad_alloc.
-    TWrittenRows(int NdxSlots, int NdxInputs, int NdxOutputs);
+    // NdxSlots rows (>= 0) of NdxInputs and NdxOutputs numbers (>= 0) and,
+    // when BlnLabelled, a label list each. Throws std::bad_alloc.
+    TWrittenRows(int NdxSlots, int NdxInputs, int NdxOutputs, bool BlnLabelled = false);
     ~TWrittenRows();
     TWrittenRows(const TWrittenRows&) = delete;
     TWrittenRows& operator=(const TWrittenRows&) = delete;
@@ -227,6 +231,7 @@ class FileTools {
     int Slots() const { return MbrNdxSlots; }
     int Inputs() const { return MbrNdxInputs; }
     int Outputs() const { return MbrNdxOutputs; }
+    bool Labelled() const { return MbrBlnLabelled; }
     // Moves the row of every slot s to slot DyaNdxTo[s]; DyaNdxTo holds
     // Slots() entries, a permutation of the slots. Throws std::bad_alloc.
     void PermuteSlots(const int* DyaNdxTo);
@@ -237,16 +242,35 @@ class FileTools {
     unsigned long long* Row(int NdxSlot) const {
       return MbrDyaLngNumbers.get() + static_cast<std::size_t>(NdxSlot) * MbrNdxColumns;
     }
+    // Labelled rows only: makes the label list of slot NdxSlot the text at
+    // PtrText, NdxBytes (>= 0) bytes, copied. The text must be the writer's
+    // text of a list ("[a b=0.500000000 ] "); the library's reader makes it.
+    // Throws std::bad_alloc.
+    void SetLabelText(int NdxSlot, const char* PtrText, int NdxBytes);
+    // Labelled rows only: the label list of slot NdxSlot as that text, its
+    // length in *PtrNdxBytes; valid while the object lives. With PtrNdxBytes
+    // null the text is not read, only found (for a prefetch).
+    const char* LabelText(int NdxSlot, int* PtrNdxBytes) const;
 
    private:
     struct TFree {
       void operator()(void* PtrBlock) const;
     };
+    // A block of label texts, one after another; each ends at its "] ".
+    struct TTextBlock {
+      std::unique_ptr<char[]> MbrDyaChrText;
+      std::size_t MbrNdxUsed;
+      std::size_t MbrNdxSize;
+    };
     int MbrNdxSlots;
     int MbrNdxInputs;
     int MbrNdxOutputs;
+    bool MbrBlnLabelled;
+    // The numbers of a row and, in a labelled table, where its label text
+    // lies: block << 40 | offset in the block; 0 is the empty list.
     std::size_t MbrNdxColumns;
     std::unique_ptr<unsigned long long[], TFree> MbrDyaLngNumbers;
+    std::vector<TTextBlock> MbrDyaTextBlocks;
   };
 
   // Which rows of a data-set file a caller keeps, settled once the file's
@@ -280,7 +304,8 @@ class FileTools {
   // generated half are read and checked only. In place of a Data the planner
   // may set a TWrittenRows of the file's MbrNdxInputs and MbrNdxOutputs (with
   // the slots): the row's numbers then go to its slot in written form, and
-  // its label list is dropped, as an unlabelled Data drops it.
+  // its label list, in a labelled TWrittenRows, as the writer's text of it
+  // (an unlabelled one drops it, as an unlabelled Data does).
   // Returns OPEN_FAILED (FunPlan is not called), BAD_FORMAT when the file
   // has a generated half (it is read whole first), or SUCCESS. Throws
   // FileTools::Error for malformed content; what FunPlan or the target
@@ -341,7 +366,7 @@ class FileTools {
   typedef void (*TWriteProgress)(void* PtrContext);
 
   // Appends the rows of PtrRows to the file, in slot order: what
-  // WriteDataSetRows writes for an unlabelled data set of those rows. Calls
+  // WriteDataSetRows writes for a data set of those rows. Calls
   // FunProgress (when not null) with PtrContext as its parts are written.
   // Returns SUCCESS or OPEN_FAILED.
   int WriteWrittenRows(const char* StrFileName, const TWrittenRows* PtrRows,
@@ -349,7 +374,8 @@ class FileTools {
 
   // Writes PtrRows as a data-set file, replacing any file of that name: the
   // three steps of SaveDataSet (header, WriteWrittenRows, end tags), the
-  // bytes SaveDataSet writes for an unlabelled data set of those rows.
+  // bytes SaveDataSet writes for a data set of those rows (labelled when
+  // they are).
   // FunProgress and PtrContext as for WriteWrittenRows.
   // Returns SUCCESS or OPEN_FAILED (a partial file may remain).
   int SaveWrittenRows(const char* StrFileName, const TWrittenRows* PtrRows,

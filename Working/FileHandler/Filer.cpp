@@ -121,6 +121,9 @@ int WriteFile(const char* StrFileName, std::ios::openmode Mode, TWrite FunWrite)
   return Out.fail() ? OPEN_FAILED : SUCCESS;
 }
 
+// The header's count of expected outputs for rows in written form: -1 for labels.
+int ExpectedCountOf(const FileTools::TWrittenRows& Rows) { return Rows.Labelled() ? -1 : Rows.Outputs(); }
+
 // A whole data-set file through the caller's function.
 template <class TWrite>
 int WriteThrough(FileTools::TWriteBytes FunWriteBytes, void* PtrContext, int* PtrNdxReason, TWrite FunWrite) {
@@ -347,7 +350,7 @@ int FileTools::SaveWrittenRows(const char* StrFileName, const TWrittenRows* PtrR
                                void* PtrContext) {
   assert(PtrRows != nullptr);
   return WriteFile(StrFileName, std::ios::trunc, [&](TTextOut& Text) {
-    FileHandler::WriteHeaderTo(Text, PtrRows->Inputs(), PtrRows->Outputs(), 0, 0, PtrRows->Slots());
+    FileHandler::WriteHeaderTo(Text, PtrRows->Inputs(), ExpectedCountOf(*PtrRows), 0, 0, PtrRows->Slots());
     FileHandler::WriteWrittenRowsTo(Text, PtrRows, FunProgress, PtrContext);
     FileHandler::WriteEndTo(Text);
   });
@@ -357,7 +360,7 @@ int FileTools::SaveWrittenRowsThrough(TWriteBytes FunWrite, void* PtrContext, co
                                       int* PtrNdxReason) {
   assert(PtrRows != nullptr);
   return WriteThrough(FunWrite, PtrContext, PtrNdxReason, [&](TTextOut& Text) {
-    FileHandler::WriteHeaderTo(Text, PtrRows->Inputs(), PtrRows->Outputs(), 0, 0, PtrRows->Slots());
+    FileHandler::WriteHeaderTo(Text, PtrRows->Inputs(), ExpectedCountOf(*PtrRows), 0, 0, PtrRows->Slots());
     FileHandler::WriteWrittenRowsTo(Text, PtrRows, nullptr, nullptr);
     FileHandler::WriteEndTo(Text);
   });

@@ -411,6 +411,50 @@ inline char* FormatGeneral15(char* PtrOut, double DblValue) { return PutWrittenT
 // the integral part of a double has at most 309 digits.
 inline std::size_t FixedTextBound(int NdxPrecision) { return static_cast<std::size_t>(NdxPrecision) + 320; }
 
+// The longest text of PutFixed9Text: "-", seven digits (a value just below
+// 10^6 rounds up to 1000000), a point and nine digits.
+inline constexpr std::size_t NDX_FIXED9_TEXT_MAX = 18;
+
+// DblValue as "%.9f" writes it (the precision of label values), into PtrOut
+// (room for NDX_FIXED9_TEXT_MAX bytes); returns the end, or null for a value
+// that it leaves to the general formatting.
+//
+// For |DblValue| below 10^6 the nine decimals are the exact product
+// DblValue * 10^9 rounded to an integer n below 10^15 < 2^50. 10^9 is an exact
+// double, so the computed product is that exact product correctly rounded to
+// the double grid, whose steps are at most 1/8 there; unless the computed
+// product lies exactly on a halfway point n + 1/2, it lies on the same side
+// of every halfway point as the exact product, and rounding it gives n (as
+// WrittenOf argues for its 15 digits).
+inline char* PutFixed9Text(char* PtrOut, double DblValue) {
+  const double DblMagnitude = std::fabs(DblValue);
+  if (!(DblMagnitude < 1e6)) return nullptr;
+  const double DblScaled = DblMagnitude * 1e9;
+  const double DblRounded = std::floor(DblScaled + 0.5);
+  if (DblRounded - DblScaled == 0.5) return nullptr;
+  std::uint64_t LngDigits = static_cast<std::uint64_t>(DblRounded);
+  char* PtrNext = PtrOut;
+  // "%.9f" keeps the sign of a negative value that rounds to zero.
+  if (std::signbit(DblValue)) *PtrNext++ = '-';
+  const std::uint64_t LngWhole = LngDigits / 1000000000;
+  const std::uint32_t NdxFraction = static_cast<std::uint32_t>(LngDigits % 1000000000);
+  // The whole part: at most seven digits, without zeros in front.
+  char DyaChrWhole[8];
+  int NdxWhole = 0;
+  std::uint64_t LngRest = LngWhole;
+  do {
+    DyaChrWhole[NdxWhole++] = static_cast<char>('0' + LngRest % 10);
+    LngRest /= 10;
+  } while (LngRest != 0);
+  while (NdxWhole > 0) *PtrNext++ = DyaChrWhole[--NdxWhole];
+  *PtrNext++ = '.';
+  // The nine decimals: the first as a digit, the other eight as a word.
+  *PtrNext++ = static_cast<char>('0' + NdxFraction / 100000000);
+  const std::uint64_t LngLast = EightDigitsText(NdxFraction % 100000000);
+  for (int Ndx = 0; Ndx < 8; ++Ndx) PtrNext[Ndx] = static_cast<char>(LngLast >> (8 * Ndx));
+  return PtrNext + 8;
+}
+
 }  // namespace FileHandler
 
 #endif

@@ -19,11 +19,13 @@
 
 #include <cassert>
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "Working/Common/MemoryHints.h"
 #include "Working/DataObject/Data.h"
 #include "Working/FileHandler/FileTools.h"
+#include "Working/FileHandler/LabelText.h"
 #include "Working/FileHandler/NumberText.h"
 
 namespace FileHandler {
@@ -68,15 +70,22 @@ inline void PrefetchRow(const Data* PtrDat, int NdxSlot) {
   }
 }
 
+// Makes slot NdxSlot's list of the labelled table PtrDat the labels read, as
+// Data::SetLabels makes it a copy of a list, without a list in between.
+inline void TakeLabels(Data* PtrDat, int NdxSlot, const TLabelsRead& Labels) {
+  assert(PtrDat->MbrBlnLabelled && PtrDat->IsValidRow(NdxSlot));
+  Labels.AssignTo(&PtrDat->MbrDyaLabelLists[NdxSlot]);
+}
+
 // What a sink does not need, it leaves to these.
 struct TRowSinkBase {
   static constexpr bool BLN_GENERATED_VALUES = false;
   void Prefetch(int) {}
   void TakeExpected(int, const TRowValues&) {}
-  void TakeExpectedLabels(int, const TLabelList*) {}
+  void TakeExpectedLabels(int, const TLabelsRead&) {}
   void TakeGenerated(int, const TRowValues&) {}
-  void TakeGeneratedLabels(int, const TLabelList*) {}
-  void TakeRow(int, const TRowValues&, const TLabelList*) {}
+  void TakeGeneratedLabels(int, const TLabelsRead&) {}
+  void TakeRow(int, const TRowValues&, const TLabelsRead*) {}
 };
 
 // Every row appended to the data sets of a file's two halves (either may be
@@ -94,22 +103,22 @@ class TAppendSink : public TRowSinkBase {
       MbrPtrDatExpected->AppendRow(Row.DyaDblInputs.data(), Row.DyaDblExpected.data(), nullptr);
     }
   }
-  void TakeExpectedLabels(int NdxRow, const TLabelList* PtrLabels) {
+  void TakeExpectedLabels(int NdxRow, const TLabelsRead& Labels) {
     // Named as the reader's consistency check has always named it.
     Data* const PtrDatFileData1 = MbrPtrDatExpected;
     assert(PtrDatFileData1 != NULL);
-    PtrDatFileData1->SetLabels(NdxRow, PtrLabels);
+    TakeLabels(PtrDatFileData1, NdxRow, Labels);
   }
   void TakeGenerated(int, const TRowValues& Row) {
     if (MbrPtrDatGenerated != nullptr) {
       MbrPtrDatGenerated->AppendRow(Row.DyaDblGenerated.data(), Row.DyaDblErrors.data(), nullptr);
     }
   }
-  void TakeGeneratedLabels(int NdxRow, const TLabelList* PtrLabels) {
+  void TakeGeneratedLabels(int NdxRow, const TLabelsRead& Labels) {
     // Named as the reader's consistency check has always named it.
     Data* const PtrDatFileData2 = MbrPtrDatGenerated;
     assert(PtrDatFileData2 != NULL);
-    PtrDatFileData2->SetLabels(NdxRow, PtrLabels);
+    TakeLabels(PtrDatFileData2, NdxRow, Labels);
   }
 
  private:
@@ -144,9 +153,11 @@ class TSlotSink : public TRowSinkBase {
     }
   }
   TRowUse Use(int NdxRow) const { return TRowUse{MbrDyaNdxSlots[NdxRow] >= 0 ? ROW_VALUES : ROW_CHECKED, nullptr}; }
-  void TakeRow(int NdxRow, const TRowValues& Row, const TLabelList* PtrLabels) {
+  void TakeRow(int NdxRow, const TRowValues& Row, const TLabelsRead* PtrLabels) {
     const int NdxSlot = MbrDyaNdxSlots[NdxRow];
-    if (NdxSlot >= 0) MbrPtrDatTarget->SetRow(NdxSlot, Row.DyaDblInputs.data(), Row.DyaDblExpected.data(), PtrLabels);
+    if (NdxSlot < 0) return;
+    MbrPtrDatTarget->SetRow(NdxSlot, Row.DyaDblInputs.data(), Row.DyaDblExpected.data(), nullptr);
+    if (PtrLabels != nullptr && MbrPtrDatTarget->MbrBlnLabelled) TakeLabels(MbrPtrDatTarget, NdxSlot, *PtrLabels);
   }
 
  private:
@@ -156,8 +167,9 @@ class TSlotSink : public TRowSinkBase {
 };
 
 // The rows a planner chose stored in written form in their slots of a
-// FileTools::TWrittenRows, inputs and expected outputs only (a label list is
-// dropped, as an unlabelled Data drops it); the others checked only.
+// FileTools::TWrittenRows: inputs and expected outputs, and a labelled
+// table's label lists as the writer's text (an unlabelled table drops them,
+// as an unlabelled Data does); the others checked only.
 class TWrittenSink : public TRowSinkBase {
  public:
   // DyaNdxSlots holds NdxRows entries: each row's slot in PtrTarget, or -1.
@@ -179,12 +191,22 @@ class TWrittenSink : public TRowSinkBase {
     if (NdxSlot < 0 || !MbrBlnColumns) return TRowUse{ROW_CHECKED, nullptr};
     return TRowUse{ROW_WRITTEN, MbrPtrTarget->Row(NdxSlot)};
   }
+  // A labelled target takes the writer's text of the row's list; a row of
+  // an unlabelled file keeps its slot's empty list.
+  void TakeRow(int NdxRow, const TRowValues&, const TLabelsRead* PtrLabels) {
+    const int NdxSlot = MbrDyaNdxSlots[NdxRow];
+    if (NdxSlot < 0 || PtrLabels == nullptr || !MbrPtrTarget->Labelled()) return;
+    MbrStrText.clear();
+    PtrLabels->AppendText(&MbrStrText);
+    MbrPtrTarget->SetLabelText(NdxSlot, MbrStrText.data(), static_cast<int>(MbrStrText.size()));
+  }
 
  private:
   FileTools::TWrittenRows* MbrPtrTarget;
   const int* MbrDyaNdxSlots;
   int MbrNdxRows;
-  bool MbrBlnColumns;  // the rows hold numbers at all
+  bool MbrBlnColumns;      // the rows hold numbers at all
+  std::string MbrStrText;  // the text of the list being taken, its room kept from row to row
 };
 
 // Every row checked only, none kept.

@@ -18,6 +18,7 @@
 #include "Working/Common/StrCaseCmp.h"
 #include "Working/FileHandler/CharClass.h"
 #include "Working/FileHandler/FileTools.h"
+#include "Working/FileHandler/LabelText.h"
 #include "Working/FileHandler/NumberScan.h"
 #include "Working/FileHandler/NumberText.h"
 #include "Working/FileHandler/Sources.h"
@@ -102,6 +103,21 @@ class TSyntaxReader {
   // An element handed in by a caller: its texts are taken over. Its place is
   // not known, so errors about it name the source's present position.
   TElement TakeElement(FileTools::Element Elt);
+  // The next label of a label list whose "[" has been consumed, added to
+  // *PtrLabels: what ReadElement(nullptr, true) reads, with the same errors
+  // in the same places, its value converted as a label's value is ("number-
+  // expected" at the label), and nothing allocated once the buffers have
+  // grown. Returns false once the list is closed. Throws "Unexpected end of
+  // file" when the input ends inside the list.
+  bool ReadLabel(TLabelsRead* PtrLabels);
+  // The common label list at once, where the source holds it in memory: a
+  // whole list "[" name or name=number ... "]" of words, separators and
+  // plain numbers, within the bytes at hand, read into *PtrLabels as
+  // ReadLabel reads it label by label, and consumed. Anything else (a
+  // comment, another special character, a number only the C library reads,
+  // the end of the bytes at hand) is left to ReadLabel, from the list's
+  // start: returns false, having consumed nothing.
+  bool ReadLabelListAtHand(TLabelsRead* PtrLabels);
 
  private:
   // Skips the separators among the bytes at hand of an in-memory source and
@@ -112,6 +128,8 @@ class TSyntaxReader {
   TTokenScratch& MbrStrToken;
   // Words longer than MbrStrToken continue here.
   std::string MbrStrLongToken;
+  // The name of the label being read, while its value is read.
+  std::string MbrStrLabelName;
 };
 
 template <class TSource>
@@ -434,6 +452,82 @@ TElement TSyntaxReader<TSource>::TakeElement(FileTools::Element Elt) {
   Taken.open = Elt.open;
   Taken.LngMark = MbrSrc.Consumed();
   return Taken;
+}
+
+template <class TSource>
+bool TSyntaxReader<TSource>::ReadLabel(TLabelsRead* PtrLabels) {
+  // ElementFromToken in a list, without an element: the name kept in a
+  // buffer of the reader's own while the value's token is read.
+  const TToken Key = NextToken();
+  if (Key.text.empty()) FailAtEnd("Unexpected end of file");
+  if (IsSpecialText(Key.text)) Fail(Key.LngMark, "Unexpected special character");
+  MbrStrLabelName.assign(Key.text);
+  SkipSeparators();
+  const int ChrAfterKey = MbrSrc.Get();
+  if (ChrAfterKey != '=') {
+    if (ChrAfterKey != ']' && ChrAfterKey != CHR_END) MbrSrc.Unget();
+    PtrLabels->Add(MbrStrLabelName, 1.0, std::string_view());
+    return ChrAfterKey != ']';
+  }
+  const TToken Value = NextToken();
+  if (Value.text.empty()) FailAtEnd("Unexpected end of file");
+  if (IsSpecialText(Value.text)) Fail(Value.LngMark, "Unexpected special character");
+  SkipSeparators();
+  const int ChrAfterValue = MbrSrc.Get();
+  if (ChrAfterValue != ']' && ChrAfterValue != CHR_END) MbrSrc.Unget();
+  // The value's token stays in the scratch space until the next token.
+  PtrLabels->Add(MbrStrLabelName, ParseNumber(Key.LngMark, Value.text), Value.text);
+  return ChrAfterValue != ']';
+}
+
+template <class TSource>
+bool TSyntaxReader<TSource>::ReadLabelListAtHand(TLabelsRead* PtrLabels) {
+  if constexpr (!InMemory<TSource>) {
+    return false;
+  } else {
+    const char* PtrChr = MbrSrc.Here();
+    const char* const PtrLimit = MbrSrc.Limit();
+    auto SkipSeparatorBytes = [&]() {
+      while (PtrChr < PtrLimit && ClassOf(static_cast<unsigned char>(*PtrChr)) == CLS_SEPARATOR) ++PtrChr;
+      return PtrChr < PtrLimit;
+    };
+    auto WordEnd = [&](const char* PtrFrom) {
+      while (PtrFrom < PtrLimit && ClassOf(static_cast<unsigned char>(*PtrFrom)) == CLS_WORD) ++PtrFrom;
+      return PtrFrom;
+    };
+    if (!SkipSeparatorBytes() || *PtrChr != '[') return false;
+    ++PtrChr;
+    if (!SkipSeparatorBytes()) return false;
+    if (*PtrChr == ']') {
+      MbrSrc.Advance(PtrChr + 1);
+      return true;
+    }
+    for (;;) {
+      const char* const PtrName = PtrChr;
+      PtrChr = WordEnd(PtrChr);
+      const std::string_view StrName(PtrName, static_cast<std::size_t>(PtrChr - PtrName));
+      if (StrName.empty() || !SkipSeparatorBytes()) return false;
+      if (*PtrChr == '=') {
+        ++PtrChr;
+        if (!SkipSeparatorBytes()) return false;
+        const char* const PtrValue = PtrChr;
+        PtrChr = WordEnd(PtrChr);
+        const std::string_view StrValue(PtrValue, static_cast<std::size_t>(PtrChr - PtrValue));
+        double DblValue = 0.0;
+        if (StrValue.empty() || ScanExactDecimal(PtrValue, PtrChr, &DblValue) != PtrChr || !SkipSeparatorBytes()) {
+          return false;
+        }
+        PtrLabels->Add(StrName, DblValue, StrValue);
+      } else {
+        PtrLabels->Add(StrName, 1.0, std::string_view());
+      }
+      if (*PtrChr == ']') {
+        MbrSrc.Advance(PtrChr + 1);
+        return true;
+      }
+      if (ClassOf(static_cast<unsigned char>(*PtrChr)) != CLS_WORD) return false;
+    }
+  }
 }
 
 }  // namespace FileHandler

@@ -85,7 +85,43 @@ void TTextOut::PutWrittenRow(const TWritten* DyaLngNumbers, int NdxInputs, int N
   if (MbrPtrNext >= MbrPtrFull) Flush();
 }
 
+void TTextOut::PutWrittenLabelledRow(const TWritten* DyaLngNumbers, int NdxInputs, const char* PtrLabels,
+                                     int NdxLabelBytes) {
+  // The numbers and the two blanks as an unlabelled row without outputs
+  // lays them out, the list in place of its line end.
+  const std::size_t NdxRow = WrittenRowBound(NdxInputs, 0);
+  if (NdxRow > NDX_BLOCK) {
+    for (int Ndx = 0; Ndx < NdxInputs; ++Ndx) {
+      PutWritten(DyaLngNumbers[Ndx]);
+      Put(' ');
+    }
+    Put("  ");
+  } else {
+    if (static_cast<std::size_t>(MbrPtrFull + NDX_SLACK - MbrPtrNext) < NdxRow) Flush();
+    char* PtrNext = MbrPtrNext;
+    for (int Ndx = 0; Ndx < NdxInputs; ++Ndx) {
+      PtrNext = PutWrittenText(PtrNext, DyaLngNumbers[Ndx]);
+      *PtrNext++ = ' ';
+    }
+    *PtrNext++ = ' ';
+    *PtrNext++ = ' ';
+    MbrPtrNext = PtrNext;
+  }
+  Put(std::string_view(PtrLabels, static_cast<std::size_t>(NdxLabelBytes)));
+  Put('\n');
+}
+
 void TTextOut::PutFixed(double DblValue, int NdxPrecision) {
+  static_assert(NDX_SLACK >= NDX_FIXED9_TEXT_MAX, "a label value fits past a full block");
+  // The precision of label values has a way of its own for most values.
+  if (NdxPrecision == 9) {
+    char* const PtrEnd = PutFixed9Text(MbrPtrNext, DblValue);
+    if (PtrEnd != nullptr) {
+      MbrPtrNext = PtrEnd;
+      if (MbrPtrNext >= MbrPtrFull) Flush();
+      return;
+    }
+  }
   // A negative precision means the default, as it does for "%.*f".
   if (NdxPrecision < 0) NdxPrecision = 6;
   // The usual precisions fit on the stack.

@@ -52,8 +52,13 @@ class TTextOut {
   // out: NdxInputs numbers then NdxOutputs numbers of DyaLngNumbers, each
   // followed by a blank, two blanks between the groups, a line end.
   void PutWrittenRow(const TWritten* DyaLngNumbers, int NdxInputs, int NdxOutputs);
+  // A row of a labelled data set in written form: NdxInputs numbers of
+  // DyaLngNumbers, each followed by a blank, two blanks, then the writer's
+  // text of its label list (NdxLabelBytes at PtrLabels), a line end.
+  void PutWrittenLabelledRow(const TWritten* DyaLngNumbers, int NdxInputs, const char* PtrLabels, int NdxLabelBytes);
   // The most bytes PutWrittenRow writes for a row of NdxInputs and
-  // NdxOutputs numbers (both >= 0).
+  // NdxOutputs numbers (both >= 0); PutWrittenLabelledRow writes at most
+  // those of NdxInputs and no outputs, and the label text.
   static std::size_t WrittenRowBound(int NdxInputs, int NdxOutputs) {
     return (static_cast<std::size_t>(NdxInputs) + static_cast<std::size_t>(NdxOutputs)) * (NDX_NUMBER_TEXT_MAX + 1) +
            3;

@@ -1,10 +1,13 @@
-// Rows in written form: their storage and their permutation.
+// Rows in written form: their storage, their label texts and their permutation.
 
+#include <algorithm>
 #include <cassert>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <string_view>
 #include <vector>
 
 #include "Working/Common/MemoryHints.h"
@@ -12,11 +15,30 @@
 
 void FileTools::TWrittenRows::TFree::operator()(void* PtrBlock) const { std::free(PtrBlock); }
 
-FileTools::TWrittenRows::TWrittenRows(int NdxSlots, int NdxInputs, int NdxOutputs)
+namespace {
+
+// The first block of label texts; each next one twice the size of the one
+// before, up to the largest, so that the texts take a few allocations
+// whatever the rows. Blocks are not cleared: only the bytes written become
+// the process's memory.
+constexpr std::size_t NDX_FIRST_TEXT_BLOCK = std::size_t{1} << 16;
+constexpr std::size_t NDX_LARGEST_TEXT_BLOCK = std::size_t{1} << 26;
+constexpr int NDX_TEXT_OFFSET_BITS = 40;
+// The text of label reference 0: the empty list.
+constexpr std::string_view STR_EMPTY_LIST = "[] ";
+
+}  // namespace
+
+FileTools::TWrittenRows::TWrittenRows(int NdxSlots, int NdxInputs, int NdxOutputs, bool BlnLabelled)
     : MbrNdxSlots(NdxSlots > 0 ? NdxSlots : 0),
       MbrNdxInputs(NdxInputs > 0 ? NdxInputs : 0),
       MbrNdxOutputs(NdxOutputs > 0 ? NdxOutputs : 0),
-      MbrNdxColumns(static_cast<std::size_t>(MbrNdxInputs) + static_cast<std::size_t>(MbrNdxOutputs)) {
+      MbrBlnLabelled(BlnLabelled),
+      MbrNdxColumns(static_cast<std::size_t>(MbrNdxInputs) + static_cast<std::size_t>(MbrNdxOutputs) +
+                    (BlnLabelled ? 1 : 0)) {
+  // Reference 0, which every slot holds until it receives a list, is the
+  // empty list.
+  if (MbrBlnLabelled) SetLabelText(-1, STR_EMPTY_LIST.data(), static_cast<int>(STR_EMPTY_LIST.size()));
   const std::size_t NdxSlotCount = static_cast<std::size_t>(MbrNdxSlots);
   if (NdxSlotCount == 0 || MbrNdxColumns == 0) return;
   if (NdxSlotCount > std::numeric_limits<std::size_t>::max() / sizeof(unsigned long long) / MbrNdxColumns) {
@@ -55,4 +77,40 @@ void FileTools::TWrittenRows::PermuteSlots(const int* DyaNdxTo) {
       NdxSlot = NdxTo;
     } while (NdxSlot != NdxStart);
   }
+}
+
+void FileTools::TWrittenRows::SetLabelText(int NdxSlot, const char* PtrText, int NdxBytes) {
+  assert(MbrBlnLabelled && NdxBytes >= 0);
+  // The writer's text of a list holds one "]", its end: the text needs no
+  // length of its own.
+  assert(NdxBytes >= 3 && std::memchr(PtrText, ']', static_cast<std::size_t>(NdxBytes)) == PtrText + NdxBytes - 2);
+  const std::size_t NdxNeeded = static_cast<std::size_t>(NdxBytes);
+  if (MbrDyaTextBlocks.empty() || MbrDyaTextBlocks.back().MbrNdxSize - MbrDyaTextBlocks.back().MbrNdxUsed < NdxNeeded) {
+    const std::size_t NdxNext = MbrDyaTextBlocks.empty()
+                                    ? NDX_FIRST_TEXT_BLOCK
+                                    : std::min(2 * MbrDyaTextBlocks.back().MbrNdxSize, NDX_LARGEST_TEXT_BLOCK);
+    const std::size_t NdxSize = std::max(NdxNext, NdxNeeded);
+    MbrDyaTextBlocks.reserve(MbrDyaTextBlocks.size() + 1);
+    MbrDyaTextBlocks.push_back(TTextBlock{std::unique_ptr<char[]>(new char[NdxSize]), 0, NdxSize});
+  }
+  TTextBlock& Block = MbrDyaTextBlocks.back();
+  std::memcpy(Block.MbrDyaChrText.get() + Block.MbrNdxUsed, PtrText, NdxNeeded);
+  const unsigned long long LngReference =
+      (static_cast<unsigned long long>(MbrDyaTextBlocks.size() - 1) << NDX_TEXT_OFFSET_BITS) | Block.MbrNdxUsed;
+  Block.MbrNdxUsed += NdxNeeded;
+  // Slot -1 only places the empty list, at reference 0.
+  if (NdxSlot >= 0) Row(NdxSlot)[MbrNdxColumns - 1] = LngReference;
+}
+
+const char* FileTools::TWrittenRows::LabelText(int NdxSlot, int* PtrNdxBytes) const {
+  assert(MbrBlnLabelled);
+  const unsigned long long LngReference = Row(NdxSlot)[MbrNdxColumns - 1];
+  const TTextBlock& Block = MbrDyaTextBlocks[static_cast<std::size_t>(LngReference >> NDX_TEXT_OFFSET_BITS)];
+  const char* const PtrText =
+      Block.MbrDyaChrText.get() + (LngReference & ((std::uint64_t{1} << NDX_TEXT_OFFSET_BITS) - 1));
+  if (PtrNdxBytes == nullptr) return PtrText;
+  const std::size_t NdxLeft = Block.MbrNdxUsed - static_cast<std::size_t>(PtrText - Block.MbrDyaChrText.get());
+  const char* const PtrClose = static_cast<const char*>(std::memchr(PtrText, ']', NdxLeft));
+  *PtrNdxBytes = static_cast<int>(PtrClose + 2 - PtrText);
+  return PtrText;
 }

@@ -739,6 +739,93 @@ TEST_F(FilerTest, RowsKeptInWrittenFormAreWrittenAsTheirValuesAre) {
   EXPECT_NE(StrWritten.find("[Data]\n3 1e+20   \n0 0   \n1.5 -0.002   \n[~Data]"), std::string::npos) << StrWritten;
 }
 
+// A label list of the forms the reader takes: names that repeat (their
+// values add up), values in the writer's own text and in every other form,
+// bare names, comments and line ends inside, empty lists.
+std::string RandomLabelList() {
+  static const char* const DyaStrNames[] = {"a", "b", "Class_1", "x-y.z", "~t", "cls_2", "w"};
+  static const char* const DyaStrValues[] = {"0.123456789", "1", "1.000000000", "-0.000000000", "-0", "0.5",
+                                             "2e3", "1e300", "-1e-300", "123456.123456789", "1234567.123456789",
+                                             "0.1234567891", "007.5", ".25", "1.5e", "inf", "0x1p3", "999999.9999999996"};
+  std::string StrList = Common::Random() % 5 == 0 ? "/* a list */ [" : "[";
+  const int NdxLabels = Common::Random() % 5;
+  for (int Ndx = 0; Ndx < NdxLabels; ++Ndx) {
+    StrList += DyaStrNames[Common::Random() % 7];
+    if (Common::Random() % 3 != 0) {
+      StrList += Common::Random() % 4 == 0 ? " = " : "=";
+      const char* const StrValue = DyaStrValues[Common::Random() % 18];
+      // A value of the C library's own forms only, where the loader and
+      // the writer agree to read it.
+      StrList += std::string(StrValue) == "1.5e" ? "1.5" : StrValue;
+    }
+    // A comment stands between labels only: before the "]" it would be
+    // taken for the start of a label.
+    const bool BlnLast = Ndx + 1 == NdxLabels;
+    StrList += Common::Random() % 6 == 0 ? "\n" : !BlnLast && Common::Random() % 6 == 0 ? " /* c */ " : " ";
+  }
+  return StrList + "]";
+}
+
+// Labelled rows kept in written form come out as a labelled Data of the same
+// rows is saved: the numbers as their values are written, each label list as
+// the writer writes it.
+TEST_F(FilerTest, LabelledRowsKeptInWrittenFormAreWrittenAsTheirListsAre) {
+  struct TPlan {
+    std::unique_ptr<FileTools::TWrittenRows> PtrRows;
+    std::vector<int> DyaNdxSlots;
+  };
+  auto FunPlan = [](void* PtrContext, FileTools::TRowSelection* PtrSelection) {
+    TPlan& Plan = *static_cast<TPlan*>(PtrContext);
+    Plan.PtrRows = std::make_unique<FileTools::TWrittenRows>(static_cast<int>(Plan.DyaNdxSlots.size()),
+                                                             PtrSelection->MbrNdxInputs, PtrSelection->MbrNdxOutputs,
+                                                             true);
+    PtrSelection->MbrPtrWrtTarget = Plan.PtrRows.get();
+    PtrSelection->MbrDyaNdxSlots = Plan.DyaNdxSlots.data();
+  };
+  auto WriteRows = [&](const FileTools::TWrittenRows& Rows) {
+    EXPECT_EQ(Tools.SaveWrittenRows(PathOf("written.dat").c_str(), &Rows), SUCCESS);
+    return ReadFile(PathOf("written.dat"));
+  };
+  auto SaveData = [&](Data* PtrDat) {
+    EXPECT_EQ(Tools.SaveDataSet(PathOf("data.dat").c_str(), PtrDat, nullptr, nullptr), SUCCESS);
+    return ReadFile(PathOf("data.dat"));
+  };
+  // Larger than the reader's block, so that lists also stand across it.
+  Common::SeedRandom(31);
+  constexpr int NDX_ROWS = 40000;
+  std::string StrBody;
+  for (int NdxRow = 0; NdxRow < NDX_ROWS; ++NdxRow) {
+    StrBody += RandomNumberText() + " " + RandomNumberText() + (Common::Random() % 8 == 0 ? "\n" : " ");
+    StrBody += RandomLabelList() + "\n";
+  }
+  ASSERT_GT(StrBody.size(), std::size_t{1} << 20);
+  const std::string StrPath = WriteFile(
+      "labels.dat", DataSetFile("[Rows = " + std::to_string(NDX_ROWS) + "][Inputs = 2][ExpectedOutputs = Labels]", StrBody));
+  Data* PtrDatLoaded = nullptr;
+  ASSERT_EQ(Tools.LoadDataSet(StrPath.c_str(), &PtrDatLoaded), SUCCESS);
+  const std::unique_ptr<Data> PtrDat(PtrDatLoaded);
+
+  TPlan Plan;
+  for (int NdxRow = 0; NdxRow < NDX_ROWS; ++NdxRow) Plan.DyaNdxSlots.push_back(NdxRow);
+  ASSERT_EQ(Tools.LoadDataSetRows(StrPath.c_str(), FunPlan, &Plan), SUCCESS);
+  EXPECT_TRUE(WriteRows(*Plan.PtrRows) == SaveData(PtrDat.get()));
+  std::vector<int> DyaNdxTo(NDX_ROWS);
+  for (int NdxRow = 0; NdxRow < NDX_ROWS; ++NdxRow) DyaNdxTo[NdxRow] = (NdxRow * 7919 + 13) % NDX_ROWS;
+  Plan.PtrRows->PermuteSlots(DyaNdxTo.data());
+  PtrDat->PermuteRows(DyaNdxTo.data());
+  EXPECT_TRUE(WriteRows(*Plan.PtrRows) == SaveData(PtrDat.get()));
+
+  // Slots that receive no row, and rows of an unlabelled file, hold empty
+  // lists, as a labelled Data's slots do.
+  const std::string StrUnlabelled =
+      WriteFile("plain.dat", DataSetFile("[Rows = 2][Inputs = 2][ExpectedOutputs = 0]", "1.50 -2e-3\n7 8\n"));
+  Plan.DyaNdxSlots = {2, 0, -1};
+  ASSERT_EQ(Tools.LoadDataSetRows(StrUnlabelled.c_str(), FunPlan, &Plan), SUCCESS);
+  const std::string StrWritten = WriteRows(*Plan.PtrRows);
+  EXPECT_NE(StrWritten.find("[ExpectedOutputs = Labels]"), std::string::npos) << StrWritten;
+  EXPECT_NE(StrWritten.find("[Data]\n7 8   [] \n0 0   [] \n1.5 -0.002   [] \n[~Data]"), std::string::npos) << StrWritten;
+}
+
 TEST_F(FilerTest, RowsInWrittenFormAreHandedToTheFileInParts) {
   // Enough rows for several parts; the rows of every third slot filled.
   constexpr int NDX_ROWS = 120000;

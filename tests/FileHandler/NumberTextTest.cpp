@@ -294,4 +294,41 @@ TEST(NumberTextTest, IntegerScanTakesThe32BitRangeInEveryLayout) {
   }
 }
 
+// Label values: the fast "%.9f" text against the C library's, for values
+// where rounding to nine decimals could go wrong (halfway products, which it
+// must leave to the general formatting, the edge of its range, values that
+// round to zero of either sign) and a spread of others; where it answers,
+// it never writes past NDX_FIXED9_TEXT_MAX.
+TEST(NumberTextTest, FixedNineTextIsPrintfAtPrecisionNine) {
+  std::vector<double> DyaDblValues = {0.0, -0.0, 1.0, -1.0, 0.5, 0.1, 0.123456789, 0.0000000005, 0.0000000015,
+                                      -0.0000000004, -0.0000000005, 999999.9999999994, 999999.9999999996,
+                                      1e6, -1e6, 999999.999999999, 123456.123456789, 2.5e-10, 7.5e-10,
+                                      std::nextafter(1e6, 0.0), std::numeric_limits<double>::denorm_min(),
+                                      std::numeric_limits<double>::infinity(),
+                                      std::numeric_limits<double>::quiet_NaN()};
+  std::mt19937_64 Draws(9);
+  for (int Ndx = 0; Ndx < 200000; ++Ndx) {
+    // Values of at most nine decimals and their neighbours, and any value.
+    const double DblDecimal =
+        static_cast<double>(static_cast<std::int64_t>(Draws() % 2000000000000000) - 1000000000000000) / 1e9;
+    DyaDblValues.push_back(DblDecimal);
+    DyaDblValues.push_back(std::nextafter(DblDecimal, 1e7));
+    DyaDblValues.push_back(std::ldexp(static_cast<double>(Draws() >> 11), -static_cast<int>(Draws() % 80)));
+  }
+  int NdxFast = 0;
+  for (const double DblValue : DyaDblValues) {
+    char DyaChrFast[64];
+    std::memset(DyaChrFast, '#', sizeof DyaChrFast);
+    const char* const PtrEnd = FileHandler::PutFixed9Text(DyaChrFast, DblValue);
+    if (PtrEnd == nullptr) continue;
+    ++NdxFast;
+    char DyaChrPrintf[400];
+    std::snprintf(DyaChrPrintf, sizeof DyaChrPrintf, "%.9f", DblValue);
+    ASSERT_EQ(std::string(static_cast<const char*>(DyaChrFast), PtrEnd), DyaChrPrintf) << Bits(DblValue);
+    ASSERT_LE(static_cast<std::size_t>(PtrEnd - DyaChrFast), FileHandler::NDX_FIXED9_TEXT_MAX);
+    ASSERT_EQ(DyaChrFast[FileHandler::NDX_FIXED9_TEXT_MAX], '#');
+  }
+  EXPECT_GT(NdxFast, 400000);
+}
+
 }  // namespace

@@ -111,19 +111,11 @@ void TStreamedMix::Plan(void* PtrContext, FileTools::TRowSelection* PtrSelection
 bool TStreamedMix::MakePool(const FileTools::TRowSelection& Selection) {
   long long LngTotal = 0;
   for (const int NdxRows : MbrDyaNdxRows) LngTotal += NdxRows;
-  // A labelled result needs its label lists, which only a Data holds.
   try {
-    if (!Selection.MbrBlnLabelled) {
-      MbrPtrWrtPool = std::make_unique<FileTools::TWrittenRows>(static_cast<int>(LngTotal), Selection.MbrNdxInputs,
-                                                                Selection.MbrNdxOutputs);
-    } else {
-      MbrPtrDatPool = std::make_unique<Data>(static_cast<int>(LngTotal), Selection.MbrNdxInputs,
-                                             Selection.MbrNdxOutputs, Selection.MbrBlnLabelled);
-      MbrPtrDatPool->FillWithZeroRows();
-    }
+    MbrPtrPool = std::make_unique<FileTools::TWrittenRows>(static_cast<int>(LngTotal), Selection.MbrNdxInputs,
+                                                           Selection.MbrNdxOutputs, Selection.MbrBlnLabelled);
   } catch (const std::bad_alloc&) {
-    MbrPtrWrtPool.reset();
-    MbrPtrDatPool.reset();
+    MbrPtrPool.reset();
     return false;
   }
   return true;
@@ -131,15 +123,13 @@ bool TStreamedMix::MakePool(const FileTools::TRowSelection& Selection) {
 
 void TStreamedMix::StopDrawing() {
   MbrBlnDrawing = false;
-  MbrPtrWrtPool.reset();
-  MbrPtrDatPool.reset();
+  MbrPtrPool.reset();
   MbrDyaNdxSlots = std::vector<int>();
   MbrDyaDyaNdxPlannedSlots = std::vector<std::vector<int>>();
 }
 
 void TStreamedMix::Target(FileTools::TRowSelection* PtrSelection, const int* DyaNdxSlots) {
-  PtrSelection->MbrPtrDatTarget = MbrPtrDatPool.get();
-  PtrSelection->MbrPtrWrtTarget = MbrPtrWrtPool.get();
+  PtrSelection->MbrPtrWrtTarget = MbrPtrPool.get();
   PtrSelection->MbrDyaNdxSlots = DyaNdxSlots;
 }
 
@@ -197,27 +187,20 @@ bool TStreamedMix::Finish() {
   // holds no more rows than its file has bytes, so only a size that has
   // grown since it was taken stopped the drawing of a mix that succeeds.
   if (!MbrBlnDrawing) return false;
-  assert((MbrPtrDatPool != nullptr) != (MbrPtrWrtPool != nullptr));
+  assert(MbrPtrPool != nullptr);
   // Planned ahead, the rows already stand in their result slots.
   if (MbrBlnPlanned) return true;
 
   // The pool's shuffle sends pool row p to result slot DyaNdxSlots[p].
-  assert(NdxPool == (MbrPtrWrtPool != nullptr ? MbrPtrWrtPool->Slots() : MbrPtrDatPool->MbrNdxRows));
+  assert(NdxPool == MbrPtrPool->Slots());
   MbrDyaNdxSlots.resize(static_cast<std::size_t>(NdxPool));
   TDataManip::ShufflePermutation(NdxPool, MbrDyaNdxSlots.data());
-  if (MbrPtrWrtPool != nullptr) {
-    MbrPtrWrtPool->PermuteSlots(MbrDyaNdxSlots.data());
-  } else {
-    MbrPtrDatPool->PermuteRows(MbrDyaNdxSlots.data());
-  }
+  MbrPtrPool->PermuteSlots(MbrDyaNdxSlots.data());
   MbrDyaNdxSlots = std::vector<int>();
   return true;
 }
 
 int TStreamedMix::Save(FileTools& Files, FileTools::TWriteBytes FunWrite, void* PtrContext, int* PtrIntReason) {
-  if (MbrPtrDatPool != nullptr) {
-    return Files.SaveDataSetThrough(FunWrite, PtrContext, MbrPtrDatPool.get(), nullptr, PtrIntReason);
-  }
-  assert(MbrPtrWrtPool != nullptr);
-  return Files.SaveWrittenRowsThrough(FunWrite, PtrContext, MbrPtrWrtPool.get(), PtrIntReason);
+  assert(MbrPtrPool != nullptr);
+  return Files.SaveWrittenRowsThrough(FunWrite, PtrContext, MbrPtrPool.get(), PtrIntReason);
 }

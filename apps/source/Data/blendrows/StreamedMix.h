@@ -92,10 +92,8 @@ class TStreamedMix {
   bool MbrBlnDrawing;          // the run can still succeed: draws are made, rows kept
   bool MbrBlnPoolFailed;       // the pool could not be allocated
   bool MbrBlnChanged;          // the class read last is not the one planned for
-  // The pool: the drawn rows in written form or, when the result is
-  // labelled, as a Data.
-  std::unique_ptr<FileTools::TWrittenRows> MbrPtrWrtPool;
-  std::unique_ptr<Data> MbrPtrDatPool;
+  // The pool: the drawn rows in written form, labelled when the result is.
+  std::unique_ptr<FileTools::TWrittenRows> MbrPtrPool;
   std::vector<int> MbrDyaNdxSlots;  // the class's pool rows, then the pool's permutation
   // After PlanAhead: each file's header as read then, and each class row's
   // result slot (-1: not drawn).
