@@ -113,8 +113,8 @@ void CheckSelectedRows(FileTools& Tools, const char* StrPath, Data* PtrDatSingle
   }
 }
 
-// The planner of the written-form check: every row of an unlabelled
-// expected half, in file order.
+// The planner of the written-form check: every row of the expected half, in
+// file order, labelled when the file's rows are.
 struct TWritten {
   std::unique_ptr<FileTools::TWrittenRows> PtrRows;
   std::vector<int> DyaNdxSlots;
@@ -122,9 +122,9 @@ struct TWritten {
 
 void PlanWritten(void* PtrContext, FileTools::TRowSelection* PtrSelection) {
   TWritten* PtrWritten = static_cast<TWritten*>(PtrContext);
-  if (!PtrSelection->MbrBlnExpected || PtrSelection->MbrBlnLabelled) return;
+  if (!PtrSelection->MbrBlnExpected) return;
   PtrWritten->PtrRows.reset(new FileTools::TWrittenRows(PtrSelection->MbrNdxRows, PtrSelection->MbrNdxInputs,
-                                                        PtrSelection->MbrNdxOutputs));
+                                                        PtrSelection->MbrNdxOutputs, PtrSelection->MbrBlnLabelled));
   PtrWritten->DyaNdxSlots.resize(static_cast<std::size_t>(PtrSelection->MbrNdxRows));
   for (int NdxRow = 0; NdxRow < PtrSelection->MbrNdxRows; ++NdxRow) {
     PtrWritten->DyaNdxSlots[static_cast<std::size_t>(NdxRow)] = NdxRow;
@@ -134,8 +134,8 @@ void PlanWritten(void* PtrContext, FileTools::TRowSelection* PtrSelection) {
 }
 
 // Rows kept in written form are read with the same errors and places as
-// LoadDataSet's (PtrErrSingle, when it threw) and, for an unlabelled file of
-// one half, written out as SaveDataSet wrote it (StrSaved; null otherwise).
+// LoadDataSet's (PtrErrSingle, when it threw) and, for a file of one half,
+// written out as SaveDataSet wrote it (StrSaved; null otherwise).
 void CheckWrittenRows(FileTools& Tools, const char* StrPath, const FileTools::Error* PtrErrSingle,
                       const std::string* StrSaved) {
   TWritten Written;
@@ -201,7 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* PtrData, std::size_t N
   // second round on the text stays the same.
   std::unique_ptr<Data> First[2];
   SaveAndLoad(Tools, FileFirst.Path(), Expected.get(), Generated.get(), First);
-  if (Generated == nullptr && !Expected->MbrBlnLabelled) {
+  if (Generated == nullptr) {
     const std::string StrSaved = FuzzSupport::ReadFile(FileFirst.Path());
     CheckWrittenRows(Tools, StrPath, nullptr, &StrSaved);
   } else {
