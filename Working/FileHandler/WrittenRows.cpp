@@ -17,11 +17,13 @@ void FileTools::TWrittenRows::TFree::operator()(void* PtrBlock) const { std::fre
 
 namespace {
 
-// The first block of label texts; each next one twice the size of the one
-// before, up to the largest, so that the texts take a few allocations
-// whatever the rows. Blocks are not cleared: only the bytes written become
-// the process's memory.
-constexpr std::size_t NDX_FIRST_TEXT_BLOCK = std::size_t{1} << 16;
+// The first block of label texts has room for a short list (a class name
+// and a value) in every slot; should the texts need more, each next block is
+// twice the size of the one before, up to the largest. So the texts take one
+// allocation, or a few, whatever the rows. Blocks are not cleared: only the
+// bytes written become the process's memory.
+constexpr std::size_t NDX_TEXT_PER_SLOT = 24;
+constexpr std::size_t NDX_SMALLEST_TEXT_BLOCK = std::size_t{1} << 16;
 constexpr std::size_t NDX_LARGEST_TEXT_BLOCK = std::size_t{1} << 26;
 constexpr int NDX_TEXT_OFFSET_BITS = 40;
 // The text of label reference 0: the empty list.
@@ -86,9 +88,10 @@ void FileTools::TWrittenRows::SetLabelText(int NdxSlot, const char* PtrText, int
   assert(NdxBytes >= 3 && std::memchr(PtrText, ']', static_cast<std::size_t>(NdxBytes)) == PtrText + NdxBytes - 2);
   const std::size_t NdxNeeded = static_cast<std::size_t>(NdxBytes);
   if (MbrDyaTextBlocks.empty() || MbrDyaTextBlocks.back().MbrNdxSize - MbrDyaTextBlocks.back().MbrNdxUsed < NdxNeeded) {
-    const std::size_t NdxNext = MbrDyaTextBlocks.empty()
-                                    ? NDX_FIRST_TEXT_BLOCK
-                                    : std::min(2 * MbrDyaTextBlocks.back().MbrNdxSize, NDX_LARGEST_TEXT_BLOCK);
+    const std::size_t NdxNext =
+        MbrDyaTextBlocks.empty()
+            ? std::max(NDX_SMALLEST_TEXT_BLOCK, static_cast<std::size_t>(MbrNdxSlots) * NDX_TEXT_PER_SLOT)
+            : std::min(2 * MbrDyaTextBlocks.back().MbrNdxSize, NDX_LARGEST_TEXT_BLOCK);
     const std::size_t NdxSize = std::max(NdxNext, NdxNeeded);
     MbrDyaTextBlocks.reserve(MbrDyaTextBlocks.size() + 1);
     MbrDyaTextBlocks.push_back(TTextBlock{std::unique_ptr<char[]>(new char[NdxSize]), 0, NdxSize});
