@@ -111,6 +111,37 @@ void TTextOut::PutWrittenLabelledRow(const TWritten* DyaLngNumbers, int NdxInput
   Put('\n');
 }
 
+bool TTextOut::PutLabelListInPlace(const TLabelList* PtrLabels) {
+  const int NdxLabels = PtrLabels != nullptr ? PtrLabels->MbrNdxLabels : 0;
+  // "[", "] " and, per label, its name, "=", its value and a blank.
+  constexpr std::size_t NDX_LABEL_ROOM = 1 + NDX_FIXED9_TEXT_MAX + 1;
+  constexpr std::size_t NDX_LONGEST_NAME = 64;
+  if (static_cast<std::size_t>(NdxLabels) * (NDX_LONGEST_NAME + NDX_LABEL_ROOM) + 3 >
+      static_cast<std::size_t>(MbrPtrFull + NDX_SLACK - MbrPtrNext)) {
+    return false;
+  }
+  char* PtrNext = MbrPtrNext;
+  *PtrNext++ = '[';
+  for (int NdxLabel = 0; NdxLabel < NdxLabels; ++NdxLabel) {
+    const TLabel& Label = PtrLabels->MbrDyaLabels[NdxLabel];
+    const std::size_t NdxName = std::strlen(Label.MbrStrName);
+    if (NdxName > NDX_LONGEST_NAME) return false;
+    std::memcpy(PtrNext, Label.MbrStrName, NdxName);
+    PtrNext += NdxName;
+    if (Label.MbrDblValue != 1.0) {
+      *PtrNext++ = '=';
+      PtrNext = PutFixed9Text(PtrNext, Label.MbrDblValue);
+      if (PtrNext == nullptr) return false;
+    }
+    *PtrNext++ = ' ';
+  }
+  *PtrNext++ = ']';
+  *PtrNext++ = ' ';
+  MbrPtrNext = PtrNext;
+  if (MbrPtrNext >= MbrPtrFull) Flush();
+  return true;
+}
+
 void TTextOut::PutFixed(double DblValue, int NdxPrecision) {
   static_assert(NDX_SLACK >= NDX_FIXED9_TEXT_MAX, "a label value fits past a full block");
   // The precision of label values has a way of its own for most values.
@@ -215,8 +246,12 @@ void EmitNumberEntry(TTextOut& Out, std::string_view StrKey, double DblValue, in
 }
 
 void EmitLabelList(TTextOut& Out, const TLabelList* PtrLabels) {
-  Out.Put('[');
   const int NdxLabels = PtrLabels != nullptr ? PtrLabels->MbrNdxLabels : 0;
+  // Lists that fit the room left are put together in place, without a
+  // check per piece; a value the fast formatting leaves sends the list the
+  // general way, from its start.
+  if (Out.PutLabelListInPlace(PtrLabels)) return;
+  Out.Put('[');
   for (int NdxLabel = 0; NdxLabel < NdxLabels; ++NdxLabel) {
     const TLabel& Label = PtrLabels->MbrDyaLabels[NdxLabel];
     if (Label.MbrDblValue == 1.0) {

@@ -65,6 +65,10 @@ class TTextOut {
   }
   // Decimal digits, "-" when negative ("%ld").
   void PutInteger(int NdxValue);
+  // The common label list (short names, values that PutFixed9Text formats)
+  // as EmitLabelList writes it, put together in the room left without a
+  // check per piece. False, having written nothing, for any other list.
+  bool PutLabelListInPlace(const TLabelList* PtrLabels);
 
   // Hands the block on; false once a write has failed (nothing is handed on
   // after that).
