@@ -80,11 +80,7 @@ void WriteRowsTo(TTextOut& Out, Data* PtrDatExpected, Data* PtrDatGenerated, int
   auto PutValues = [&](Data* PtrDat, int NdxRow, bool BlnInputs) {
     const int NdxColumns = BlnInputs ? PtrDat->MbrNdxInputs : PtrDat->MbrNdxOutputs;
     if (NdxColumns <= 0) return;
-    const double* const DyaDblValues = (BlnInputs ? PtrDat->MbrDyaRtpInputs : PtrDat->MbrDyaRtpOutputs)[NdxRow];
-    for (int NdxColumn = 0; NdxColumn < NdxColumns; ++NdxColumn) {
-      Out.PutGeneral(DyaDblValues[NdxColumn]);
-      Out.Put(' ');
-    }
+    Out.PutGeneralValues((BlnInputs ? PtrDat->MbrDyaRtpInputs : PtrDat->MbrDyaRtpOutputs)[NdxRow], NdxColumns);
   };
   auto PutLabels = [&](Data* PtrDat, int NdxRow) {
     TLabelList* PtrLabels = nullptr;
@@ -98,6 +94,10 @@ void WriteRowsTo(TTextOut& Out, Data* PtrDatExpected, Data* PtrDatGenerated, int
     if (NdxRow + NDX_PREFETCH_AHEAD < NdxRows) {
       PrefetchRow(PtrDatExpected, NdxRow + NDX_PREFETCH_AHEAD);
       PrefetchRow(PtrDatGenerated, NdxRow + NDX_PREFETCH_AHEAD);
+      // Label lists and their names lie anywhere on the heap: the lists of
+      // rows further ahead first, their names once the lists are at hand.
+      PrefetchLabels(PtrDatExpected, NdxRow + NDX_PREFETCH_AHEAD, true);
+      if (NdxRow + 2 * NDX_PREFETCH_AHEAD < NdxRows) PrefetchLabels(PtrDatExpected, NdxRow + 2 * NDX_PREFETCH_AHEAD, false);
     }
     if (PtrDatExpected != nullptr) {
       PutValues(PtrDatExpected, NdxRow, true);

@@ -170,7 +170,9 @@ inline TWritten WrittenOf(double DblValue) {
       const double DblScaled = NdxScale >= 0 ? DblMagnitude * DYA_DBL_EXACT_TENS[NdxScale]
                                              : DblMagnitude / DYA_DBL_EXACT_TENS[-NdxScale];
       if (DblScaled > 999999999999999.5) continue;  // rounds up to 10^15: one exponent more
-      const double DblRounded = std::floor(DblScaled + 0.5);  // exact: steps of at most 1/8
+      // Exact: steps of at most 1/8. The truncation of a positive value is
+      // its floor, one instruction where std::floor is a call.
+      const double DblRounded = static_cast<double>(static_cast<std::uint64_t>(DblScaled + 0.5));
       if (DblRounded - DblScaled == 0.5 || DblScaled < 99999999999999.5) break;
       return PackWritten(BlnNegative, NdxExponent, static_cast<std::uint64_t>(DblRounded));
     }
@@ -386,16 +388,23 @@ inline char* PutWrittenText(char* PtrOut, TWritten LngWritten) {
     return PtrNext + 5;
   }
   if (NdxExponent >= 0) {
-    // The point goes in after digit X; without digits after it, it lies
-    // past the end returned.
-    using TWide = unsigned __int128;
-    const TWide LngAll = LngLow | (static_cast<TWide>(LngHigh) << 64);
-    const int NdxShift = 8 * (NdxExponent + 1);
-    const TWide LngBefore = (static_cast<TWide>(1) << NdxShift) - 1;
-    const TWide LngText = (LngAll & LngBefore) | (static_cast<TWide>('.') << NdxShift) | ((LngAll & ~LngBefore) << 8);
-    Store(PtrNext, static_cast<std::uint64_t>(LngText));
-    Store(PtrNext + 8, static_cast<std::uint64_t>(LngText >> 64));
-    return PtrNext + (NdxDigits > NdxExponent + 1 ? NdxDigits + 1 : NdxExponent + 1);
+    // The point goes in after digit X, into the word that holds digit X + 1:
+    // the bytes from there on move up by one. Without digits after it, the
+    // point lies past the end returned.
+    const int NdxWhole = NdxExponent + 1;  // digits before the point, 1 to 15
+    // Byte NdxAt of LngWord gets the point; those above move up by one.
+    auto InsertPoint = [](std::uint64_t LngWord, int NdxAt) {
+      const std::uint64_t LngBefore = (std::uint64_t{1} << (8 * NdxAt)) - 1;
+      return (LngWord & LngBefore) | (std::uint64_t{'.'} << (8 * NdxAt)) | ((LngWord & ~LngBefore) << 8);
+    };
+    if (NdxWhole < 8) {
+      Store(PtrNext, InsertPoint(LngLow, NdxWhole));
+      Store(PtrNext + 8, (LngHigh << 8) | (LngLow >> 56));
+    } else {
+      Store(PtrNext, LngLow);
+      Store(PtrNext + 8, InsertPoint(LngHigh, NdxWhole - 8));
+    }
+    return PtrNext + (NdxDigits > NdxWhole ? NdxDigits + 1 : NdxWhole);
   }
   // "0.", the zeros after the point, the digits.
   std::memcpy(PtrNext, "0.000000", 8);
@@ -430,7 +439,8 @@ inline char* PutFixed9Text(char* PtrOut, double DblValue) {
   const double DblMagnitude = std::fabs(DblValue);
   if (!(DblMagnitude < 1e6)) return nullptr;
   const double DblScaled = DblMagnitude * 1e9;
-  const double DblRounded = std::floor(DblScaled + 0.5);
+  // Exact, and its floor as in WrittenOf.
+  const double DblRounded = static_cast<double>(static_cast<std::uint64_t>(DblScaled + 0.5));
   if (DblRounded - DblScaled == 0.5) return nullptr;
   std::uint64_t LngDigits = static_cast<std::uint64_t>(DblRounded);
   char* PtrNext = PtrOut;

@@ -70,6 +70,23 @@ inline void PrefetchRow(const Data* PtrDat, int NdxSlot) {
   }
 }
 
+// Asks for the label list of slot NdxSlot of PtrDat (when given and
+// labelled) to be brought into the cache, in two steps: with BlnNames off
+// the list's labels, with it on their names, which a call some rows
+// earlier has brought the labels for. A hint only.
+inline void PrefetchLabels(const Data* PtrDat, int NdxSlot, bool BlnNames) {
+  if (PtrDat == nullptr || PtrDat->MbrDyaLabelLists == nullptr) return;
+  const TLabelList& Labels = PtrDat->MbrDyaLabelLists[NdxSlot];
+  if (Labels.MbrNdxLabels == 0) return;
+  if (!BlnNames) {
+    Common::PrefetchLine(Labels.MbrDyaLabels);
+    return;
+  }
+  for (int NdxLabel = 0; NdxLabel < Labels.MbrNdxLabels && NdxLabel < 4; ++NdxLabel) {
+    Common::PrefetchLine(Labels.MbrDyaLabels[NdxLabel].MbrStrName);
+  }
+}
+
 // Makes slot NdxSlot's list of the labelled table PtrDat the labels read, as
 // Data::SetLabels makes it a copy of a list, without a list in between.
 inline void TakeLabels(Data* PtrDat, int NdxSlot, const TLabelsRead& Labels) {

@@ -54,6 +54,29 @@ void TTextOut::Put(std::string_view StrText) {
   if (MbrPtrNext >= MbrPtrFull) Flush();
 }
 
+void TTextOut::PutGeneralValues(const double* DyaDblValues, int NdxCount) {
+  // Values that fit the room left are put together in place, without a
+  // check per value (WrittenRowBound holds every byte a value touches).
+  const std::size_t NdxRoom = WrittenRowBound(NdxCount, 0);
+  if (static_cast<std::size_t>(MbrPtrFull + NDX_SLACK - MbrPtrNext) < NdxRoom) {
+    Flush();
+    if (NdxRoom > NDX_BLOCK + NDX_SLACK) {
+      for (int Ndx = 0; Ndx < NdxCount; ++Ndx) {
+        PutGeneral(DyaDblValues[Ndx]);
+        Put(' ');
+      }
+      return;
+    }
+  }
+  char* PtrNext = MbrPtrNext;
+  for (int Ndx = 0; Ndx < NdxCount; ++Ndx) {
+    PtrNext = FormatGeneral15(PtrNext, DyaDblValues[Ndx]);
+    *PtrNext++ = ' ';
+  }
+  MbrPtrNext = PtrNext;
+  if (MbrPtrNext >= MbrPtrFull) Flush();
+}
+
 void TTextOut::PutWrittenRow(const TWritten* DyaLngNumbers, int NdxInputs, int NdxOutputs) {
   // A row that fits the block is put together in place, without a check per
   // number: WrittenRowBound holds every byte that its numbers touch.

@@ -41,6 +41,9 @@ class TTextOut {
     MbrPtrNext = FormatGeneral15(MbrPtrNext, DblValue);
     if (MbrPtrNext >= MbrPtrFull) Flush();
   }
+  // NdxCount values of DyaDblValues as PutGeneral writes them, each followed
+  // by a blank.
+  void PutGeneralValues(const double* DyaDblValues, int NdxCount);
   // Fixed notation with NdxPrecision digits after the point ("%.*f"), in full.
   void PutFixed(double DblValue, int NdxPrecision);
   // A number in written form, as PutGeneral writes its value.
