@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/source/Data/blendrows/SafeOutput.h"
+#include "apps/source/Data/shared/SafeOutput.h"
 #include "tests/apps/ToolRun.h"
 
 namespace {

@@ -24,7 +24,8 @@
 #include "Working/FileHandler/FileTools.h"
 #include "Working/KQmessage/TException.h"
 #include "apps/source/Data/blendrows/CommandLine.h"
-#include "apps/source/Data/blendrows/SafeOutput.h"
+#include "apps/source/Data/shared/Messages.h"
+#include "apps/source/Data/shared/SafeOutput.h"
 #include "apps/source/Data/blendrows/StreamedMix.h"
 #include "apps/source/Data/blendrows/blendrows.h"
 
@@ -50,29 +51,8 @@ long long FileSizeOf(const char* StrFile) {
   return ErrCode ? -1 : static_cast<long long>(LngSize);
 }
 
-const char* TextOrEmpty(const char* StrText) { return StrText == nullptr ? "" : StrText; }
-
-// An error of the data or mixing operations: its three texts, a line each.
-void ReportException(const TException& Err) {
-  std::cerr << TextOrEmpty(Err.description) << std::endl;
-  std::cerr << TextOrEmpty(Err.category) << std::endl;
-  std::cerr << TextOrEmpty(Err.location) << std::endl;
-}
-
-// Malformed content of a class file: "blendrows: FILE:LINE:COLUMN: MESSAGE",
-// without the place when the reader could not tell it.
-void ReportFileError(const char* StrFile, const FileTools::Error& Err) {
-  std::cerr << "blendrows: " << StrFile << ':';
-  if (Err.line > 0) std::cerr << Err.line << ':' << Err.column << ':';
-  std::cerr << ' ' << TextOrEmpty(Err.message) << std::endl;
-}
-
-// The destination could not be made; StrReason says why.
-int ReportOutputFailure(const char* StrVerb, const char* StrDestination, const char* StrReason) {
-  std::cerr << "blendrows: cannot " << StrVerb << ' ' << StrDestination << ": " << StrReason
-            << std::endl;
-  return 1;
-}
+// The tool's name, which begins its own messages.
+constexpr const char* STR_TOOL = "blendrows";
 
 // What reading the class files came to.
 enum TReading : int {
@@ -90,7 +70,7 @@ TReading ReadClasses(FileTools& Files, TStreamedMix& Mix, const TCommandLine& Co
     try {
       Read = Mix.ReadClass(Files, NdxClass, StrFile);
     } catch (const FileTools::Error& Err) {
-      ReportFileError(StrFile, Err);
+      ReportFileError(STR_TOOL, StrFile, Err);
       return READ_FAILED;
     }
     if (Read.MbrBlnChanged) return READ_CHANGED;
@@ -189,18 +169,18 @@ int Run(int NdxWords, char** DyaStrWords) {
   const char* StrDestination = Command.MbrStrDestination;
   TSafeOutput Output;
   if (!Output.Create(StrDestination)) {
-    return ReportOutputFailure("create", StrDestination, std::strerror(Output.MbrIntReason));
+    return ReportOutputFailure(STR_TOOL, "create", StrDestination, std::strerror(Output.MbrIntReason));
   }
   int IntReason = 0;
   const int IntReturn = PtrMix->Save(Files, &TSafeOutput::WriteBytes, &Output, &IntReason);
-  if (IntReturn == OPEN_FAILED) return ReportOutputFailure("write", StrDestination, std::strerror(IntReason));
+  if (IntReturn == OPEN_FAILED) return ReportOutputFailure(STR_TOOL, "write", StrDestination, std::strerror(IntReason));
   if (IntReturn == BAD_FORMAT) {
-    return ReportOutputFailure("write", StrDestination,
+    return ReportOutputFailure(STR_TOOL, "write", StrDestination,
                                "a label name is not a word and would not read back");
   }
   assert(IntReturn == SUCCESS);
   if (!Output.Commit()) {
-    return ReportOutputFailure("write", StrDestination, std::strerror(Output.MbrIntReason));
+    return ReportOutputFailure(STR_TOOL, "write", StrDestination, std::strerror(Output.MbrIntReason));
   }
 
   PtrMix.reset();

@@ -1,4 +1,4 @@
-#include "apps/source/Data/blendrows/SafeOutput.h"
+#include "apps/source/Data/shared/SafeOutput.h"
 
 #include <cerrno>
 #include <cstdio>
