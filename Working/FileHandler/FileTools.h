@@ -160,6 +160,24 @@ class FileTools {
   // A new[] copy of StrText, owned by the caller.
   char* CopyText(const char* StrText);
 
+  // ---- Number texts on their own, for callers that bring numbers in and
+  // out of data-set files in other forms (a CSV cell, say) and want the very
+  // values a data-set file gives.
+
+  // The most bytes FormatNumberText writes.
+  static constexpr int NDX_NUMBER_TEXT = 24;
+
+  // True when the NdxLength bytes at PtrText (given, NdxLength >= 0) are one
+  // number as the C library's text-to-double conversion reads it, from the
+  // first byte to the last (no blanks around it): then *PtrDblValue receives
+  // the double that the reader makes of that text in a data-set file.
+  bool ParseNumberText(const char* PtrText, int NdxLength, double* PtrDblValue);
+
+  // DblValue as the writer writes a number of a data row ("%.15g": "0.5",
+  // "1", "1e-07"), into DyaChrOut, which has room for NDX_NUMBER_TEXT bytes;
+  // returns the length written (no terminator).
+  int FormatNumberText(double DblValue, char* DyaChrOut);
+
   // ---- Writing the syntax. Line ends are plain newlines; the stream is not
   // flushed by these operations. A failed write shows in the stream's state.
 

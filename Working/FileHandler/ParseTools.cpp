@@ -4,6 +4,8 @@
 // TextOut.h).
 
 #include <cassert>
+#include <cctype>
+#include <cstdlib>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -11,6 +13,7 @@
 #include "Working/Common/CopyText.h"
 #include "Working/Common/StrCaseCmp.h"
 #include "Working/FileHandler/FileTools.h"
+#include "Working/FileHandler/NumberText.h"
 #include "Working/FileHandler/Sources.h"
 #include "Working/FileHandler/SyntaxReader.h"
 #include "Working/FileHandler/TextOut.h"
@@ -157,6 +160,32 @@ double FileTools::ParseNumber(std::istream& In, const char* StrText) {
 }
 
 char* FileTools::CopyText(const char* StrText) { return Common::CopyText(StrText); }
+
+bool FileTools::ParseNumberText(const char* PtrText, int NdxLength, double* PtrDblValue) {
+  if (NdxLength <= 0) return false;
+  const char* const PtrEnd = PtrText + NdxLength;
+  // The common case, at once; else the C library's reading of a copy, which
+  // must take the whole text.
+  double DblValue = 0.0;
+  if (FileHandler::ScanExactDecimal(PtrText, PtrEnd, &DblValue) == PtrEnd) {
+    *PtrDblValue = DblValue;
+    return true;
+  }
+  // The reader's general conversion ends in the C library's, which gives
+  // the same double as its fast ways.
+  const std::string StrText(PtrText, static_cast<std::size_t>(NdxLength));
+  if (std::isspace(static_cast<unsigned char>(StrText[0])) != 0) return false;
+  char* PtrStop = nullptr;
+  DblValue = std::strtod(StrText.c_str(), &PtrStop);
+  if (PtrStop != StrText.c_str() + StrText.size()) return false;
+  *PtrDblValue = DblValue;
+  return true;
+}
+
+int FileTools::FormatNumberText(double DblValue, char* DyaChrOut) {
+  static_assert(NDX_NUMBER_TEXT >= static_cast<int>(FileHandler::NDX_NUMBER_TEXT_MAX), "room for every number");
+  return static_cast<int>(FileHandler::FormatGeneral15(DyaChrOut, DblValue) - DyaChrOut);
+}
 
 // ---------------------------------------------------------------- writing
 

@@ -573,6 +573,32 @@ TEST(ParseToolsTest, ValuesAreWrittenAsTheStreamWritesThemAtPrecision15) {
   }
 }
 
+// Number texts on their own: a whole text is one number or none, and its
+// value and text are the ones a data-set file's row gives and takes.
+TEST(ParseToolsTest, NumberTextsOnTheirOwnAreTheDataSetFilesNumbers) {
+  FileTools Tools;
+  const struct {
+    const char* StrText;
+    bool BlnNumber;
+  } Cases[] = {{"1.5", true},   {"-0.25e-3", true}, {"1e400", true}, {"inf", true},   {"0x1p3", true},
+               {"007", true},   {".5", true},       {"5.", true},    {"", false},     {" 1", false},
+               {"1 ", false},   {"1.5abc", false},  {"1,5", false},  {"--1", false},  {"e5", false}};
+  for (const auto& Case : Cases) {
+    double DblValue = -7.0;
+    EXPECT_EQ(Tools.ParseNumberText(Case.StrText, static_cast<int>(std::strlen(Case.StrText)), &DblValue),
+              Case.BlnNumber)
+        << Case.StrText;
+    if (!Case.BlnNumber) continue;
+    std::istringstream In(Case.StrText);
+    EXPECT_EQ(DblValue, Tools.ParseNumber(In, Case.StrText)) << Case.StrText;
+  }
+  for (const double DblValue : {0.5, 1.0 / 3.0, 1e-7, -3.0, 123456789012345678.0, -0.0}) {
+    char DyaChrText[FileTools::NDX_NUMBER_TEXT];
+    const int NdxLength = Tools.FormatNumberText(DblValue, DyaChrText);
+    EXPECT_EQ(std::string(DyaChrText, static_cast<std::size_t>(NdxLength)), General(DblValue));
+  }
+}
+
 TEST(ParseToolsDeathTest, WriterContractsAreChecked) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(Written([](FileTools& T, std::ostream& O) {
