@@ -464,6 +464,39 @@ TEST_F(BlendrowsToolTest, AClassFileMayBeAPipe) {
   EXPECT_EQ(ReadFile(Scratch.Work() / "piped.dat"), ReadFile(Scratch.Work() / "plain.dat"));
 }
 
+// "-" is standard input for one class and standard output for the result:
+// the same bytes as the files give, in a pipeline both ways; standard input
+// cannot stand for two classes, and a refused run writes nothing out.
+TEST_F(BlendrowsToolTest, DashIsStandardInputAndStandardOutput) {
+  WriteClasses();
+  const TRun Plain = Scratch.Run({"--seed", "4", "2", "a.dat", "b.dat", "2", "3", "plain.dat"});
+  ASSERT_EQ(Plain.IntStatus, 0) << Plain.StrErr;
+  const std::string StrPlain = ReadFile(Scratch.Work() / "plain.dat");
+  toolrun::TLimits FromB;
+  FromB.StrStdin = (Scratch.Work() / "b.dat").string();
+  const TRun FromStdin = Scratch.Run({"--seed", "4", "2", "a.dat", "-", "2", "3", "stdin.dat"}, FromB);
+  ASSERT_EQ(FromStdin.IntStatus, 0) << FromStdin.StrErr;
+  EXPECT_EQ(ReadFile(Scratch.Work() / "stdin.dat"), StrPlain);
+  const TRun ToStdout = Scratch.Run({"--seed", "4", "2", "a.dat", "-", "2", "3", "-"}, FromB);
+  ASSERT_EQ(ToStdout.IntStatus, 0) << ToStdout.StrErr;
+  EXPECT_EQ(ToStdout.StrOut, StrPlain);
+  EXPECT_EQ(Scratch.Listing(), (std::vector<std::string>{"a.dat", "b.dat", "plain.dat", "stdin.dat"}));
+  // Through a pipe, which is read once as it comes.
+  const std::string StrCommand = "cd '" + Scratch.Work().string() + "' && cat b.dat | timeout 60 " + BLENDROWS_TOOL_PATH +
+                                 " --seed 4 2 a.dat - 2 3 - > piped.dat 2>piped.err";
+  EXPECT_EQ(std::system(StrCommand.c_str()), 0) << ReadFile(Scratch.Work() / "piped.err");
+  EXPECT_EQ(ReadFile(Scratch.Work() / "piped.dat"), StrPlain);
+
+  const TRun Twice = Scratch.Run({"--seed", "4", "2", "-", "-", "1", "1", "-"}, FromB);
+  EXPECT_EQ(Twice.IntStatus, 1);
+  EXPECT_NE(Twice.StrErr.find("standard input"), std::string::npos) << Twice.StrErr;
+  EXPECT_EQ(Twice.StrOut, "");
+  const TRun Refused = Scratch.Run({"--seed", "4", "2", "a.dat", "-", "9", "9", "-"}, FromB);
+  EXPECT_EQ(Refused.IntStatus, 1);
+  EXPECT_EQ(Refused.StrErr, "Insufficient rows\nBad Parameter\nTDataManip::GetFirstRows\n");
+  EXPECT_EQ(Refused.StrOut, "");
+}
+
 TEST_F(BlendrowsToolTest, TheDestinationGetsTheModeOfANewFile) {
   WriteClasses();
   WriteFile(Scratch.Work() / "out.dat", "old\n");

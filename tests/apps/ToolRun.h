@@ -35,6 +35,7 @@ struct TLimits {
   long long LngFileSize = -1;     // RLIMIT_FSIZE in bytes
   long long LngAddressSpace = -1; // RLIMIT_AS in bytes
   int IntUmask = -1;
+  std::string StrStdin;  // a file for standard input to read, else /dev/null
 };
 
 using testfiles::ReadFile;
@@ -62,7 +63,8 @@ class TScratch {
     return DyaNames;
   }
 
-  // Runs the tool with DyaArgs in the work folder, standard input empty.
+  // Runs the tool with DyaArgs in the work folder, standard input empty
+  // unless Limits names a file for it.
   TRun Run(const std::vector<std::string>& DyaArgs, const TLimits& Limits = TLimits()) const {
     const std::filesystem::path PthOut = Root() / "stdout";
     const std::filesystem::path PthErr = Root() / "stderr";
@@ -77,7 +79,7 @@ class TScratch {
 
     const pid_t IntChild = fork();
     if (IntChild == 0) {
-      const int IntIn = open("/dev/null", O_RDONLY);
+      const int IntIn = open(Limits.StrStdin.empty() ? "/dev/null" : Limits.StrStdin.c_str(), O_RDONLY);
       const int IntOut = open(StrOutName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       const int IntErr = open(StrErrName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (IntIn < 0 || IntOut < 0 || IntErr < 0 || chdir(StrWork.c_str()) != 0) _exit(126);

@@ -7,6 +7,7 @@
 // new data-set file. Messages go to standard error; the exit status is 0 after
 // a complete run and 1 after every failure, which is always reported.
 
+#include <algorithm>
 #include <cassert>
 #include <csignal>
 #include <cstring>
@@ -61,14 +62,19 @@ enum TReading : int {
   READ_CHANGED,  // a class file changed since PlanAhead read its header; nothing reported
 };
 
-// Reads the class files into the mix, in order, each once. Loading stops at
-// the first file that cannot be used, which is reported here.
-TReading ReadClasses(FileTools& Files, TStreamedMix& Mix, const TCommandLine& Command) {
+// The name a class file is opened by: "-" is standard input, which the
+// library reads as any file of that name.
+const char* OpenNameOf(const char* StrFile) { return std::strcmp(StrFile, "-") == 0 ? "/dev/stdin" : StrFile; }
+
+// Reads the class files into the mix, in order, each once (DyaStrOpen: the
+// names to open them by). Loading stops at the first file that cannot be
+// used, which is reported here under its name on the command line.
+TReading ReadClasses(FileTools& Files, TStreamedMix& Mix, const TCommandLine& Command, const char* const* DyaStrOpen) {
   for (int NdxClass = 0; NdxClass < Command.MbrNdxClasses; ++NdxClass) {
     const char* StrFile = Command.MbrDyaStrFiles[NdxClass];
     TStreamedMix::TClassRead Read{};
     try {
-      Read = Mix.ReadClass(Files, NdxClass, StrFile);
+      Read = Mix.ReadClass(Files, NdxClass, DyaStrOpen[NdxClass]);
     } catch (const FileTools::Error& Err) {
       ReportFileError(STR_TOOL, StrFile, Err);
       return READ_FAILED;
@@ -119,13 +125,27 @@ int Run(int NdxWords, char** DyaStrWords) {
   // seeding, the sizes taken anew, drawing as the files are read. Should the
   // files change again, the run gives up with a message.
   const int NdxClasses = Command.MbrNdxClasses;
+  // Standard input gives its rows once: it can be one class only.
+  std::vector<const char*> DyaStrOpen;
+  for (int NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) {
+    const char* StrFile = Command.MbrDyaStrFiles[NdxClass];
+    if (std::strcmp(StrFile, "-") == 0 &&
+        std::find_if(DyaStrOpen.begin(), DyaStrOpen.end(), [](const char* StrOpen) {
+          return std::strcmp(StrOpen, "/dev/stdin") == 0;
+        }) != DyaStrOpen.end()) {
+      std::cerr << "blendrows: '-' (standard input) stands for more than one class file; it can give its rows once"
+                << std::endl;
+      return 1;
+    }
+    DyaStrOpen.push_back(OpenNameOf(StrFile));
+  }
   FileTools Files;
   std::unique_ptr<TStreamedMix> PtrMix;
   for (bool BlnFirst = true;; BlnFirst = false) {
     Common::SeedRandom(IntSeed);
     std::vector<long long> DyaLngFileSizes;
     for (int NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) {
-      DyaLngFileSizes.push_back(FileSizeOf(Command.MbrDyaStrFiles[NdxClass]));
+      DyaLngFileSizes.push_back(FileSizeOf(DyaStrOpen[static_cast<std::size_t>(NdxClass)]));
     }
 
     // The strategy. When every class file is a regular file, the headers are
@@ -145,8 +165,8 @@ int Run(int NdxWords, char** DyaStrWords) {
     for (const long long LngSize : DyaLngFileSizes) BlnPlanAhead = BlnPlanAhead && LngSize >= 0;
 
     PtrMix = std::make_unique<TStreamedMix>(NdxClasses, Command.MbrDyaNdxRows.data(), DyaLngFileSizes.data());
-    if (BlnPlanAhead) PtrMix->PlanAhead(Files, Command.MbrDyaStrFiles);
-    const TReading Reading = ReadClasses(Files, *PtrMix, Command);
+    if (BlnPlanAhead) PtrMix->PlanAhead(Files, DyaStrOpen.data());
+    const TReading Reading = ReadClasses(Files, *PtrMix, Command, DyaStrOpen.data());
     if (Reading == READ_FAILED) return 1;
     if (Reading == READ_ALL) {
       try {
@@ -165,7 +185,8 @@ int Run(int NdxWords, char** DyaStrWords) {
 
   // The result goes to a temporary file that replaces the destination only
   // once it is complete, so a failed run never leaves a partial file and
-  // never destroys an existing one (devices and pipes are written in place).
+  // never destroys an existing one (devices, pipes and "-", standard output,
+  // are written in place).
   const char* StrDestination = Command.MbrStrDestination;
   TSafeOutput Output;
   if (!Output.Create(StrDestination)) {

@@ -27,7 +27,12 @@ constexpr long long LNG_WRITE_BEHIND_BYTES = 8LL << 20;
 }  // namespace
 
 TSafeOutput::TSafeOutput()
-    : MbrIntReason(0), MbrIntDescriptor(-1), MbrLngUnhinted(0), MbrBlnExists(false), MbrBlnInPlace(false) {}
+    : MbrIntReason(0),
+      MbrIntDescriptor(-1),
+      MbrBlnBorrowed(false),
+      MbrLngUnhinted(0),
+      MbrBlnExists(false),
+      MbrBlnInPlace(false) {}
 
 TSafeOutput::~TSafeOutput() { Discard(); }
 
@@ -38,6 +43,13 @@ bool TSafeOutput::Create(const char* StrDestination) {
   MbrBlnInPlace = false;
   MbrStrTarget = StrDestination;
 
+  if (std::strcmp(StrDestination, "-") == 0) {
+    MbrBlnInPlace = true;
+    MbrBlnBorrowed = true;
+    MbrStrWrite = StrDestination;
+    MbrIntDescriptor = STDOUT_FILENO;
+    return true;
+  }
   struct stat Status {};
   if (stat(StrDestination, &Status) == 0) {
     if (S_ISDIR(Status.st_mode)) {
@@ -122,6 +134,10 @@ bool TSafeOutput::Commit() {
   if (MbrBlnInPlace) {
     const int IntDescriptor = MbrIntDescriptor;
     MbrIntDescriptor = -1;
+    if (MbrBlnBorrowed) {
+      MbrBlnBorrowed = false;
+      return IntDescriptor >= 0;
+    }
     if (IntDescriptor >= 0 && close(IntDescriptor) != 0) {
       MbrIntReason = errno;
       return false;
@@ -158,9 +174,10 @@ bool TSafeOutput::Commit() {
 
 void TSafeOutput::Discard() {
   if (MbrIntDescriptor >= 0) {
-    close(MbrIntDescriptor);
+    if (!MbrBlnBorrowed) close(MbrIntDescriptor);
     MbrIntDescriptor = -1;
   }
+  MbrBlnBorrowed = false;
   if (MbrBlnExists) {
     unlink(MbrStrWrite.c_str());
     MbrBlnExists = false;

@@ -8,8 +8,8 @@
 // The content is written to a new temporary file in the directory of the
 // file being replaced (so that the final rename stays within one file
 // system), through the one descriptor that created it, and the temporary
-// file is renamed over the destination only once it is complete and on disk. Until then the destination is untouched, whatever
-// happens; a temporary file that is not committed is removed when the object
+// file is renamed over the destination only once it is complete and on
+// disk. Until then the destination is untouched, whatever happens; a temporary file that is not committed is removed when the object
 // ends. The temporary file is created as any new file is (read and write for
 // all, less the process's umask), so the destination ends up with the
 // permissions of a newly created file.
@@ -17,7 +17,9 @@
 // A destination that is a symbolic link stays one: the file it points to is
 // replaced. A destination that exists but is not a regular file (a device
 // such as /dev/null, a named pipe) cannot be replaced and is not meant to be:
-// it is opened once and written in place. A directory is refused.
+// it is opened once and written in place. "-" is standard output, written in
+// place and left open: the content is the stream's, not a file on disk to
+// flush. A directory is refused.
 class TSafeOutput {
  public:
   // Nothing created yet.
@@ -73,6 +75,7 @@ class TSafeOutput {
   std::string MbrStrTarget;  // the file that the temporary file replaces
   std::string MbrStrWrite;   // the temporary file, or the destination written in place
   int MbrIntDescriptor;      // open on MbrStrWrite from Create to Commit or Discard, else -1
+  bool MbrBlnBorrowed;       // the descriptor is standard output's: never closed here
   long long MbrLngUnhinted;  // bytes written since the last write-behind hint
   bool MbrBlnExists;         // the temporary file exists and is ours to remove
   bool MbrBlnInPlace;        // the destination is written in place
