@@ -9,6 +9,7 @@
 
 // Fuzz: max_len=512 seeds=fuzz/corpus/CommandLine
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cassert>
@@ -87,6 +88,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   FuzzSupport::SilenceErrorStream();
   static FuzzSupport::TNullBuffer BufNull;
   std::cout.rdbuf(&BufNull);
+  // "-" on a command line is standard input or output, which the tool reads
+  // and writes by descriptor: an empty input and a sink, whatever the
+  // fuzzer was started with.
+  const int IntNull = open("/dev/null", O_RDWR);
+  if (IntNull < 0 || dup2(IntNull, STDIN_FILENO) < 0 || dup2(IntNull, STDOUT_FILENO) < 0) std::abort();
+  close(IntNull);
   const char* StrDir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
   PthScratch = std::filesystem::path(StrDir) / ("blendrows-fuzz-cli-" + std::to_string(getpid()));
   std::filesystem::create_directories(PthScratch);
