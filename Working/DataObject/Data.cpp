@@ -73,6 +73,17 @@ void ReplaceSelection(int& NdxSelected, int*& DyaNdxSelected, int NdxCount, cons
   NdxSelected = NdxCopied;
 }
 
+// A selection given by a caller is always present: a null list gives no
+// entries, as a count of 0 does, and the readers then deliver no values of
+// that kind (the copy of a table keeps a missing selection missing instead,
+// with ReplaceSelection itself).
+const int* GivenList(const int* DyaNdxColumns, int* PtrNdxCount) {
+  static const int DYA_NDX_NONE[1] = {0};
+  if (DyaNdxColumns != nullptr) return DyaNdxColumns;
+  *PtrNdxCount = 0;
+  return DYA_NDX_NONE;
+}
+
 // Copies the listed columns of one row; no range test on the entries.
 void CopyListed(const double* RtpRow, int NdxCount, const int* DyaNdxColumns, double* DyaBuffer) {
   for (int Ndx = 0; Ndx < NdxCount; ++Ndx) DyaBuffer[Ndx] = RtpRow[DyaNdxColumns[Ndx]];
@@ -381,7 +392,8 @@ void Data::AppendRows(double** DyaInputs, double** DyaOutputs, int NdxCount, con
 }
 
 void Data::SetInputSelection(int NdxCount, const int* DyaNdxColumns) {
-  ReplaceSelection(MbrNdxSelectedInputs, MbrDyaNdxSelectedInputs, NdxCount, DyaNdxColumns);
+  const int* const DyaNdxList = GivenList(DyaNdxColumns, &NdxCount);
+  ReplaceSelection(MbrNdxSelectedInputs, MbrDyaNdxSelectedInputs, NdxCount, DyaNdxList);
 }
 
 void Data::GetInputSelection(int* PtrCount, int** PtrDyaNdxList) const {
@@ -452,8 +464,10 @@ void Data::GetCurrentColumns(double* DyaInputs, double* DyaOutputs, int NdxInput
 
 void Data::SetColumnSelection(int NdxInputCount, const int* DyaNdxInputColumns, int NdxOutputCount,
                               const int* DyaNdxOutputColumns) {
-  ReplaceSelection(MbrNdxSelectedInputs, MbrDyaNdxSelectedInputs, NdxInputCount, DyaNdxInputColumns);
-  ReplaceSelection(MbrNdxSelectedOutputs, MbrDyaNdxSelectedOutputs, NdxOutputCount, DyaNdxOutputColumns);
+  const int* const DyaNdxInputs = GivenList(DyaNdxInputColumns, &NdxInputCount);
+  const int* const DyaNdxOutputs = GivenList(DyaNdxOutputColumns, &NdxOutputCount);
+  ReplaceSelection(MbrNdxSelectedInputs, MbrDyaNdxSelectedInputs, NdxInputCount, DyaNdxInputs);
+  ReplaceSelection(MbrNdxSelectedOutputs, MbrDyaNdxSelectedOutputs, NdxOutputCount, DyaNdxOutputs);
 }
 
 Data* Data::Clone() const {

@@ -231,9 +231,10 @@ class Data {
                   const TLabelList* DyaLabelLists);
 
   // Replaces the input-column selection by a copy of the first NdxCount
-  // entries of DyaNdxColumns (NdxCount <= 0: a present, empty selection).
-  // A null DyaNdxColumns removes the input selection. The output selection is
-  // not touched; entries are not range-tested; the caller keeps its list.
+  // entries of DyaNdxColumns. NdxCount <= 0 or a null DyaNdxColumns gives a
+  // present, empty selection: the readers then deliver no input values. The
+  // output selection is not touched; entries are not range-tested; the
+  // caller keeps its list.
   void SetInputSelection(int NdxCount, const int* DyaNdxColumns);
 
   // *PtrCount receives MbrNdxSelectedInputs and *PtrDyaNdxList a new[] copy of
@@ -273,7 +274,7 @@ class Data {
 
   // Replaces both selections by copies of the first NdxInputCount entries of
   // DyaNdxInputColumns and the first NdxOutputCount of DyaNdxOutputColumns,
-  // each as SetInputSelection does (a null list removes that selection).
+  // each as SetInputSelection does (a null list gives an empty selection).
   void SetColumnSelection(int NdxInputCount, const int* DyaNdxInputColumns, int NdxOutputCount,
                           const int* DyaNdxOutputColumns);
 

@@ -511,8 +511,8 @@ TEST(DataTest, InputSelectionIsSetAndHandedOutAsCopies) {
   EXPECT_EQ(DatTable.MbrNdxSelectedOutputs, 1);  // untouched
   ASSERT_NE(DatTable.MbrDyaNdxSelectedOutputs, nullptr);
 
-  DatTable.SetInputSelection(5, nullptr);  // no list: no selection
-  EXPECT_EQ(DatTable.MbrDyaNdxSelectedInputs, nullptr);
+  DatTable.SetInputSelection(5, nullptr);  // no list: an empty selection, still present
+  EXPECT_NE(DatTable.MbrDyaNdxSelectedInputs, nullptr);
   EXPECT_EQ(DatTable.MbrNdxSelectedInputs, 0);
 }
 
@@ -663,11 +663,24 @@ TEST(DataTest, CursorReadersHonourTheColumnSelection) {
   EXPECT_EQ(DyaInputs, (std::vector<double>(3, -1.0)));
   EXPECT_EQ(DyaOutputs, (std::vector<double>(2, -1.0)));
 
-  // An output list alone has no effect.
-  DatTable.SetColumnSelection(0, nullptr, 1, DyaNdxOutputs);
-  DatTable.GetCurrentRow(DyaInputs.data(), DyaOutputs.data(), nullptr);
-  EXPECT_EQ(DyaInputs, TaggedInputs(DatTable, 2));
-  EXPECT_EQ(DyaOutputs, TaggedOutputs(DatTable, 2));
+  // So do null lists: a selection given is present, however it is given.
+  std::fill(DyaInputs.begin(), DyaInputs.end(), -1.0);
+  std::fill(DyaOutputs.begin(), DyaOutputs.end(), -1.0);
+  DatTable.SetColumnSelection(0, nullptr, 0, nullptr);
+  FnReadNext();
+  EXPECT_EQ(DyaInputs, (std::vector<double>(3, -1.0)));
+  EXPECT_EQ(DyaOutputs, (std::vector<double>(2, -1.0)));
+
+  // An output list alone (which only the members can make) has no effect.
+  Data DatOutputsOnly(2, 3, 2, false);
+  AppendTagged(DatOutputsOnly, 1);
+  AppendTagged(DatOutputsOnly, 2);
+  DatOutputsOnly.MbrDyaNdxSelectedOutputs = new int[1]{1};
+  DatOutputsOnly.MbrNdxSelectedOutputs = 1;
+  DatOutputsOnly.MbrNdxCursor = 1;
+  DatOutputsOnly.GetCurrentRow(DyaInputs.data(), DyaOutputs.data(), nullptr);
+  EXPECT_EQ(DyaInputs, TaggedInputs(DatOutputsOnly, 2));
+  EXPECT_EQ(DyaOutputs, TaggedOutputs(DatOutputsOnly, 2));
 }
 
 TEST(DataTest, GetCurrentColumnsReadsTheCursorSlot) {
@@ -748,7 +761,7 @@ TEST(DataTest, CloneKeepsAbsentSelectionsAbsent) {
 
   Data DatEmptySelection(2, 2, 1, false);
   const int DyaNdxAny[] = {0};
-  DatEmptySelection.SetColumnSelection(0, DyaNdxAny, 0, nullptr);
+  DatEmptySelection.SetInputSelection(0, DyaNdxAny);
   std::unique_ptr<Data> PtrDatCopy(DatEmptySelection.Clone());
   ASSERT_NE(PtrDatCopy->MbrDyaNdxSelectedInputs, nullptr);
   EXPECT_EQ(PtrDatCopy->MbrNdxSelectedInputs, 0);
