@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -119,15 +120,13 @@ int ScanInteger(const char* StrText, int* PtrNdxValue) {
   return 1;
 }
 
-// The "%lf" reading of a text, through the C library's text-to-double
-// conversion. Returns 1 or 0 as ScanInteger does; a finite text too large for
-// a double converts nothing rather than becoming an infinity.
+// The "%lf" reading of a text, by that scan itself: it takes exactly what
+// the scan takes (a text too large for a double becomes an infinity, and
+// "0x" or "infin" convert nothing, where a bare text-to-double conversion
+// would take their first bytes). Returns 1 or 0 as ScanInteger does.
 int ScanNumber(const char* StrText, double* PtrDblValue) {
-  char* PtrEnd = nullptr;
-  errno = 0;
-  const double DblValue = std::strtod(StrText, &PtrEnd);
-  if (PtrEnd == StrText) return 0;
-  if (errno == ERANGE && std::isinf(DblValue)) return 0;
+  double DblValue = 0.0;
+  if (std::sscanf(StrText, "%lf", &DblValue) != 1) return 0;
   *PtrDblValue = DblValue;
   return 1;
 }

@@ -310,14 +310,17 @@ TEST(KQMLCoreTest, NumbersReadLikeDoubleScanning) {
       {"2.5", 2.5}, {" -1e3x", -1000.0}, {"+.5", 0.5}, {"7", 7.0}, {"1e-400", 0.0},
       {"inf", std::numeric_limits<double>::infinity()}, {"-INF", -std::numeric_limits<double>::infinity()},
       {"1.7976931348623157e308", DBL_MAX},
+      // The scan makes an infinity of a finite text too large for a double.
+      {"1e999", std::numeric_limits<double>::infinity()}, {"-1e999", -std::numeric_limits<double>::infinity()},
   };
   for (const Case& Each : Good) {
     EXPECT_EQ(TKQstructure::ExpectNumber(Each.StrText), Each.DblExpected) << Each.StrText;
     EXPECT_EQ(TKQstructure::AsNumber(Each.StrText), Each.DblExpected) << Each.StrText;
   }
   EXPECT_TRUE(std::isnan(TKQstructure::ExpectNumber("nan")));
-  // Finite texts too large for a double are refused rather than read as infinities.
-  const char* Bad[] = {"abc", "", "  ", ".", "-", "e5", "1e999", "-1e999"};
+  // Texts the scan converts nothing of, though their first bytes begin a
+  // number to a bare text-to-double conversion.
+  const char* Bad[] = {"abc", "", "  ", ".", "-", "e5", "0x", "0xg", "infin"};
   for (const char* StrText : Bad) {
     EXPECT_EQ(ThrownReply([&] { TKQstructure::ExpectNumber(StrText); }),
               std::string("(error :type invalid-message :number-expected ") + StrText + ")")
