@@ -113,6 +113,11 @@ class TDataSetReader {
   // After the inputs of a row (and, for generated labels, after the expected
   // part) a label list may stand where the writer puts it.
   bool LabelListFollows();
+  // The label list that stands in that place, if one does, into *PtrLabels;
+  // false when none does. With BlnNumbersFollow (numbers of the row come
+  // after the place), a format-version entry there belongs to them and is
+  // skipped, as their reading would skip it.
+  bool ReadListInPlace(TLabelsRead* PtrLabels, bool BlnNumbersFollow);
 
   TSyntaxReader<TSource> MbrSyntax;
   // A list read for a TLabelList.
@@ -204,6 +209,32 @@ bool TDataSetReader<TSource>::LabelListFollows() {
 }
 
 template <class TSource>
+bool TDataSetReader<TSource>::ReadListInPlace(TLabelsRead* PtrLabels, bool BlnNumbersFollow) {
+  TSource& Src = MbrSyntax.Source();
+  for (;;) {
+    if (!LabelListFollows()) return false;
+    if (!BlnNumbersFollow) {
+      ReadLabelList(PtrLabels);
+      return true;
+    }
+    PtrLabels->Clear();
+    const long long LngBracketMark = Src.Consumed();
+    Src.Get();
+    MbrSyntax.SkipSeparators();
+    const int ChrFirst = Src.Get();
+    if (ChrFirst == ']') return true;
+    if (ChrFirst != CHR_END) Src.Unget();
+    const int IntFirst = MbrSyntax.ReadFirstLabel(PtrLabels, LngBracketMark);
+    if (IntFirst == TSyntaxReader<TSource>::LABEL_FORMAT_VERSION) continue;
+    if (IntFirst == TSyntaxReader<TSource>::LABEL_MORE) {
+      while (MbrSyntax.ReadLabel(PtrLabels)) {
+      }
+    }
+    return true;
+  }
+}
+
+template <class TSource>
 void TDataSetReader<TSource>::ReadLabelList(TLabelList* PtrLabels) {
   ReadLabelList(&MbrLabels);
   MbrLabels.AssignTo(PtrLabels);
@@ -276,14 +307,17 @@ void TDataSetReader<TSource>::ReadRows(const TLayout& Layout, int NdxRows, TSink
   };
   // A group of numbers, or the label list standing in its place, if one does.
   auto ReadGroup = [&](int NdxKind, bool BlnLabels, std::vector<double>& DyaDblValues, TWritten** PtrPtrWritten,
-                       TLabelsRead* PtrLabels, bool* PtrBlnHaveLabels) {
+                       TLabelsRead* PtrLabels, bool* PtrBlnHaveLabels, bool BlnNumbersFollow) {
     if (!BlnLabels) {
       ReadNumbers(NdxKind, DyaDblValues, PtrPtrWritten);
-    } else if (LabelListFollows()) {
-      ReadLabelList(PtrLabels);
+    } else if (ReadListInPlace(PtrLabels, BlnNumbersFollow)) {
       *PtrBlnHaveLabels = true;
     }
   };
+  // Whether numbers of the row still follow the place of the expected list
+  // and of the generated list.
+  const bool BlnAfterExpected = (!BlnGeneratedLabels && Layout.NdxGenerated > 0) || Layout.NdxErrors > 0;
+  const bool BlnAfterGenerated = Layout.NdxErrors > 0;
   constexpr int NDX_GENERATED_KIND = TSink::BLN_GENERATED_VALUES ? ROW_VALUES : ROW_CHECKED;
   // The lists of the row being read, their buffers kept from row to row.
   TLabelsRead ListExpected;
@@ -295,9 +329,10 @@ void TDataSetReader<TSource>::ReadRows(const TLayout& Layout, int NdxRows, TSink
     const TRowUse Use = Sink.Use(NdxRow);
     TWritten* PtrWritten = Use.MbrPtrWritten;
     ReadNumbers(Use.MbrNdxKind, Row.DyaDblInputs, &PtrWritten);
-    ReadGroup(Use.MbrNdxKind, BlnExpectedLabels, Row.DyaDblExpected, &PtrWritten, &ListExpected, &BlnHaveExpected);
+    ReadGroup(Use.MbrNdxKind, BlnExpectedLabels, Row.DyaDblExpected, &PtrWritten, &ListExpected, &BlnHaveExpected,
+              BlnAfterExpected);
     ReadGroup(NDX_GENERATED_KIND, BlnGeneratedLabels, Row.DyaDblGenerated, nullptr, &ListGenerated,
-              &BlnHaveGenerated);
+              &BlnHaveGenerated, BlnAfterGenerated);
     ReadNumbers(NDX_GENERATED_KIND, Row.DyaDblErrors, nullptr);
     Sink.TakeExpected(NdxRow, Row);
     if (BlnExpectedLabels) {

@@ -110,6 +110,15 @@ class TSyntaxReader {
   // grown. Returns false once the list is closed. Throws "Unexpected end of
   // file" when the input ends inside the list.
   bool ReadLabel(TLabelsRead* PtrLabels);
+  // What ReadFirstLabel found.
+  enum : int { LABEL_LAST = 0, LABEL_MORE = 1, LABEL_FORMAT_VERSION = 2 };
+  // The first label of what stands, after a "[" at LngBracketMark (consumed),
+  // where a label list may stand and numbers of the row still follow: a
+  // closed "[FormatVersion = V]" there is a format-version entry, which the
+  // reading of those numbers skips, checked as the element reader checks it
+  // (LABEL_FORMAT_VERSION); anything else is a label read as ReadLabel reads
+  // it (LABEL_MORE while the list goes on, LABEL_LAST once it is closed).
+  int ReadFirstLabel(TLabelsRead* PtrLabels, long long LngBracketMark);
   // The common label list at once, where the source holds it in memory: a
   // whole list "[" name or name=number ... "]" of words, separators and
   // plain numbers, within the bytes at hand, read into *PtrLabels as
@@ -478,6 +487,34 @@ bool TSyntaxReader<TSource>::ReadLabel(TLabelsRead* PtrLabels) {
   // The value's token stays in the scratch space until the next token.
   PtrLabels->Add(MbrStrLabelName, ParseNumber(Key.LngMark, Value.text), Value.text);
   return ChrAfterValue != ']';
+}
+
+template <class TSource>
+int TSyntaxReader<TSource>::ReadFirstLabel(TLabelsRead* PtrLabels, long long LngBracketMark) {
+  const TToken Key = NextToken();
+  if (Key.text.empty()) FailAtEnd("Unexpected end of file");
+  if (IsSpecialText(Key.text)) Fail(Key.LngMark, "Unexpected special character");
+  const bool BlnVersion = EqualsNoCase(Key.text, "FORMATVERSION");
+  MbrStrLabelName.assign(Key.text);
+  SkipSeparators();
+  const int ChrAfterKey = MbrSrc.Get();
+  if (ChrAfterKey != '=') {
+    if (ChrAfterKey != ']' && ChrAfterKey != CHR_END) MbrSrc.Unget();
+    PtrLabels->Add(MbrStrLabelName, 1.0, std::string_view());
+    return ChrAfterKey != ']' ? LABEL_MORE : LABEL_LAST;
+  }
+  const TToken Value = NextToken();
+  if (Value.text.empty()) FailAtEnd("Unexpected end of file");
+  if (IsSpecialText(Value.text)) Fail(Value.LngMark, "Unexpected special character");
+  SkipSeparators();
+  const int ChrAfterValue = MbrSrc.Get();
+  if (ChrAfterValue != ']' && ChrAfterValue != CHR_END) MbrSrc.Unget();
+  if (BlnVersion && ChrAfterValue == ']') {
+    if (ParseNumber(Value.LngMark, Value.text) > 1.0) Fail(LngBracketMark, "Illegal Format Version");
+    return LABEL_FORMAT_VERSION;
+  }
+  PtrLabels->Add(MbrStrLabelName, ParseNumber(Key.LngMark, Value.text), Value.text);
+  return ChrAfterValue != ']' ? LABEL_MORE : LABEL_LAST;
 }
 
 template <class TSource>

@@ -494,6 +494,16 @@ TEST_F(FilerTest, ReadsWhatTheFormatAllows) {
       {DataSetFile("[Rows = 1][Inputs = 1][ExpectedOutputs = Labels][GeneratedOutputs = Labels][Error = 1]",
                    "1 3 [a] [b]\n"),
        "1/1 1x0 labelled; 1/1 0x1 labelled; 1 | | a=1; | 3 | b=1"},
+      // A format-version entry between a row's numbers is skipped, also
+      // where a label list could stand, and the list is read after it.
+      {DataSetFile("[Rows = 1][Inputs = 1][ExpectedOutputs = Labels][GeneratedOutputs = 1]",
+                   "1 [FormatVersion = 1.0] 2 [a]\n"),
+       "1/1 1x0 labelled; 1/1 1x0; 1 | | a=1; 2 |"},
+      {DataSetFile("[Rows = 1][Inputs = 1][ExpectedOutputs = Labels][GeneratedOutputs = 1][Error = 1]",
+                   "1 [FormatVersion = 1.0] [formatversion=0.5] 2 [FormatVersion = 1] 3 [a]\n"),
+       "1/1 1x0 labelled; 1/1 1x1; 1 | | a=1; 2 | 3"},
+      {DataSetFile("[Rows = 1][Inputs = 2][ExpectedOutputs = Labels]", "1 [FormatVersion = 1.0] 2 [a]\n"),
+       "1/1 2x0 labelled; none; 1 2 | | a=1"},
   };
   for (const auto& Case : Cases) EXPECT_EQ(Load(Case.StrText), Case.StrResult) << Case.StrText;
 }
@@ -517,6 +527,10 @@ TEST_F(FilerTest, RefusesMalformedFilesNamingThePlace) {
       {DataSetFile(StrHeader, "1 2\n\n\n\n\n    abc 4\n"), "12:5: number-expected"},
       {DataSetFile(StrHeader, "1 2\n3 4\n[~Other]"), "9:3: Unexpected End Tag"},
       {DataSetFile(StrHeader, "1 2 [FormatVersion = 2] 3 4"), "7:5: Illegal Format Version"},
+      {DataSetFile("[Rows = 1][Inputs = 1][ExpectedOutputs = Labels][GeneratedOutputs = 1]",
+                   "1 [FormatVersion = 2] 2 [a]"), "6:3: Illegal Format Version"},
+      {DataSetFile("[Rows = 1][Inputs = 1][ExpectedOutputs = Labels][GeneratedOutputs = 1]",
+                   "1 [FormatVersion = new] 2 [a]"), "6:20: number-expected"},
       {DataSetFile(StrHeader, "1 2\n3 4\n") + "junk", "12:1: End Tag expected"},
       {"[DataSet]\n[Rows = 2]\n[Inputs = 2]\n[Data]\n1 2 3", "5:6: Unexpected end of file"},
       {DataSetFile("[Rows = 1][Inputs = 1][ExpectedOutputs = Labels]", "1 2 [a]"), "6:3: Label list expected"},
