@@ -9,6 +9,7 @@
 
 #include <cassert>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Working/Common/StrCaseCmp.h"
@@ -57,8 +58,10 @@ template <class TSource>
 class TDataSetReader {
  public:
   // Reads Src; both Src and DyaChrToken (FileTools::MbrStrToken) must
-  // outlive the reader.
-  TDataSetReader(TSource& Src, TTokenScratch& DyaChrToken) : MbrSyntax(Src, DyaChrToken) {}
+  // outlive the reader. Progress, when given, is told while rows are read.
+  TDataSetReader(TSource& Src, TTokenScratch& DyaChrToken,
+                 FileTools::TRowProgressHook Progress = FileTools::TRowProgressHook{nullptr, nullptr})
+      : MbrSyntax(Src, DyaChrToken), MbrProgress(Progress) {}
 
   TSyntaxReader<TSource>& Syntax() { return MbrSyntax; }
 
@@ -122,6 +125,7 @@ class TDataSetReader {
   TSyntaxReader<TSource> MbrSyntax;
   // A list read for a TLabelList.
   TLabelsRead MbrLabels;
+  FileTools::TRowProgressHook MbrProgress;
 };
 
 template <class TSource>
@@ -322,29 +326,52 @@ void TDataSetReader<TSource>::ReadRows(const TLayout& Layout, int NdxRows, TSink
   // The lists of the row being read, their buffers kept from row to row.
   TLabelsRead ListExpected;
   TLabelsRead ListGenerated;
-  for (int NdxRow = 0; NdxRow < NdxRows; ++NdxRow) {
-    bool BlnHaveExpected = false;
-    bool BlnHaveGenerated = false;
-    Sink.Prefetch(NdxRow);
-    const TRowUse Use = Sink.Use(NdxRow);
-    TWritten* PtrWritten = Use.MbrPtrWritten;
-    ReadNumbers(Use.MbrNdxKind, Row.DyaDblInputs, &PtrWritten);
-    ReadGroup(Use.MbrNdxKind, BlnExpectedLabels, Row.DyaDblExpected, &PtrWritten, &ListExpected, &BlnHaveExpected,
-              BlnAfterExpected);
-    ReadGroup(NDX_GENERATED_KIND, BlnGeneratedLabels, Row.DyaDblGenerated, nullptr, &ListGenerated,
-              &BlnHaveGenerated, BlnAfterGenerated);
-    ReadNumbers(NDX_GENERATED_KIND, Row.DyaDblErrors, nullptr);
-    Sink.TakeExpected(NdxRow, Row);
-    if (BlnExpectedLabels) {
-      if (!BlnHaveExpected) ReadLabelList(&ListExpected);
-      Sink.TakeExpectedLabels(NdxRow, ListExpected);
+  // Progress is told every so many rows, which costs one test per row.
+  constexpr int NDX_PROGRESS_ROWS = 1 << 14;
+  int NdxRow = 0;
+  try {
+    for (; NdxRow < NdxRows; ++NdxRow) {
+      if ((NdxRow & (NDX_PROGRESS_ROWS - 1)) == 0 && NdxRow > 0 && MbrProgress.MbrFunProgress != nullptr) {
+        MbrProgress.MbrFunProgress(MbrProgress.MbrPtrContext, NdxRow, MbrSyntax.Source().Consumed());
+      }
+      bool BlnHaveExpected = false;
+      bool BlnHaveGenerated = false;
+      Sink.Prefetch(NdxRow);
+      const TRowUse Use = Sink.Use(NdxRow);
+      TWritten* PtrWritten = Use.MbrPtrWritten;
+      ReadNumbers(Use.MbrNdxKind, Row.DyaDblInputs, &PtrWritten);
+      ReadGroup(Use.MbrNdxKind, BlnExpectedLabels, Row.DyaDblExpected, &PtrWritten, &ListExpected, &BlnHaveExpected,
+                BlnAfterExpected);
+      ReadGroup(NDX_GENERATED_KIND, BlnGeneratedLabels, Row.DyaDblGenerated, nullptr, &ListGenerated,
+                &BlnHaveGenerated, BlnAfterGenerated);
+      ReadNumbers(NDX_GENERATED_KIND, Row.DyaDblErrors, nullptr);
+      Sink.TakeExpected(NdxRow, Row);
+      if (BlnExpectedLabels) {
+        if (!BlnHaveExpected) ReadLabelList(&ListExpected);
+        Sink.TakeExpectedLabels(NdxRow, ListExpected);
+      }
+      Sink.TakeGenerated(NdxRow, Row);
+      if (BlnGeneratedLabels) {
+        if (!BlnHaveGenerated) ReadLabelList(&ListGenerated);
+        Sink.TakeGeneratedLabels(NdxRow, ListGenerated);
+      }
+      Sink.TakeRow(NdxRow, Row, BlnExpectedLabels ? &ListExpected : nullptr);
     }
-    Sink.TakeGenerated(NdxRow, Row);
-    if (BlnGeneratedLabels) {
-      if (!BlnHaveGenerated) ReadLabelList(&ListGenerated);
-      Sink.TakeGeneratedLabels(NdxRow, ListGenerated);
+  } catch (FileTools::Error& Err) {
+    // A header that promises more rows than the block holds shows as a
+    // number expected at the block's end: the user is told what to mend.
+    const std::string StrRows = std::to_string(NdxRows);
+    const std::string StrWhole = std::to_string(NdxRow) + (NdxRow == 1 ? " whole row" : " whole rows");
+    if (MbrSyntax.MbrBlnEndForNumber) {
+      const std::string StrDetail =
+          "the header's [Rows = " + StrRows + "] promises " + StrRows + " rows, but the data block ends after " + StrWhole;
+      Err.SetDetail(StrDetail.c_str());
+    } else if (std::string_view(Err.message) == "Unexpected end of file") {
+      const std::string StrDetail = "the file ends after " + StrWhole + " of the " + StrRows +
+                                    " that the header promises: it may have been cut short";
+      Err.SetDetail(StrDetail.c_str());
     }
-    Sink.TakeRow(NdxRow, Row, BlnExpectedLabels ? &ListExpected : nullptr);
+    throw;
   }
 }
 
@@ -359,7 +386,22 @@ void TDataSetReader<TSource>::ReadBody(const TLayout& Layout, int NdxRows, long 
 
 template <class TSource>
 void TDataSetReader<TSource>::ReadEndTags(const TLayout& Layout) {
-  MbrSyntax.ExpectBlockEnd(MbrSyntax.ReadElement(Layout.StrDataName.get(), false));
+  const TElement DataEnd = MbrSyntax.ReadElement(Layout.StrDataName.get(), false);
+  if (DataEnd.kind == FileTools::Word) {
+    // A number where the block should end: the block holds more rows than
+    // its header promises.
+    try {
+      MbrSyntax.ExpectBlockEnd(DataEnd);
+    } catch (FileTools::Error& Err) {
+      const std::string StrRows = std::to_string(Layout.NdxRows);
+      const std::string StrDetail = "the header's [Rows = " + StrRows + "] promises " + StrRows +
+                                    " rows, but the data block holds more: row " +
+                                    std::to_string(static_cast<long long>(Layout.NdxRows) + 1) + " begins here";
+      Err.SetDetail(StrDetail.c_str());
+      throw;
+    }
+  }
+  MbrSyntax.ExpectBlockEnd(DataEnd);
   MbrSyntax.ExpectBlockEnd(MbrSyntax.ReadElement(Layout.StrSetName.get(), false));
   MbrSyntax.ExpectBlockEnd(MbrSyntax.ReadElement(nullptr, false));
 }

@@ -123,7 +123,7 @@ void WriteRowsTo(TTextOut& Out, Data* PtrDatExpected, Data* PtrDatGenerated, int
 }
 
 void WriteWrittenRowsTo(TTextOut& Out, const FileTools::TWrittenRows* PtrRows, FileTools::TWriteProgress FunProgress,
-                        void* PtrContext) {
+                        void* PtrContext, FileTools::TRowProgressHook RowProgress) {
   const int NdxSlots = PtrRows != nullptr ? PtrRows->Slots() : 0;
   const int NdxInputs = PtrRows != nullptr ? PtrRows->Inputs() : 0;
   const int NdxOutputs = PtrRows != nullptr ? PtrRows->Outputs() : 0;
@@ -153,6 +153,9 @@ void WriteWrittenRowsTo(TTextOut& Out, const FileTools::TWrittenRows* PtrRows, F
     if (FunProgress != nullptr) {
       if (!Out.Push()) break;
       FunProgress(PtrContext);
+    }
+    if (RowProgress.MbrFunProgress != nullptr && NdxEnd < NdxSlots) {
+      RowProgress.MbrFunProgress(RowProgress.MbrPtrContext, NdxEnd, Out.Written());
     }
   }
 }

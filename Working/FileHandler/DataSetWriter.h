@@ -29,9 +29,11 @@ void WriteRowsTo(TTextOut& Out, Data* PtrDatExpected, Data* PtrDatGenerated, int
 // The rows of PtrRows in slot order, as WriteRowsTo writes an unlabelled
 // data set of those rows. With FunProgress given, the rows go in parts of a
 // few megabytes, each pushed through to the system before FunProgress is
-// called with PtrContext; a failed write ends the parts.
+// called with PtrContext; a failed write ends the parts. RowProgress, when
+// set, is told the rows and bytes written after each part but the last.
 void WriteWrittenRowsTo(TTextOut& Out, const FileTools::TWrittenRows* PtrRows, FileTools::TWriteProgress FunProgress,
-                        void* PtrContext);
+                        void* PtrContext,
+                        FileTools::TRowProgressHook RowProgress = FileTools::TRowProgressHook{nullptr, nullptr});
 
 // The end tags of the data block and of the data-set block.
 void WriteEndTo(TTextOut& Out);

@@ -84,7 +84,8 @@ class FileTools {
   // not carry its place. Both are 0 when the place cannot be determined (a
   // stream that cannot be repositioned). A refused row count names its Rows
   // entry. A caller reports
-  // "name:line:column: message".
+  // "name:line:column: message", and the detail, when there is one, on a line
+  // of its own.
   struct Error {
     // Copies StrMessage.
     Error(const char* StrMessage, std::istream* PtrStream, int NdxLine, int NdxColumn);
@@ -100,6 +101,12 @@ class FileTools {
     int code;              // 0 in every error the library raises
     int line;              // 1-based line of the place, or 0
     int column;            // 1-based column (in bytes) of the place, or 0
+    // Owned new[] text that says more of the fault in a user's terms (a data
+    // block that holds fewer or more rows than its header promises), or null.
+    char* detail;
+
+    // Replaces the detail with a copy of StrDetail (null: none).
+    void SetDetail(const char* StrDetail);
   };
 
   // ---- Reading the syntax. Every operation consumes exactly the characters it
@@ -427,6 +434,24 @@ class FileTools {
   // SUCCESS).
   int SaveWrittenRowsThrough(TWriteBytes FunWrite, void* PtrContext, const TWrittenRows* PtrRows, int* PtrNdxReason);
 
+  // ---- Progress of long reads and writes, for a caller that shows it.
+
+  // Called while the rows of a data-set file are read (LoadDataSet,
+  // LoadDataSets, LoadDataSetRows) or written through a caller's function
+  // (SaveWrittenRowsThrough), every few thousand rows: LngRows rows of the
+  // file done so far, LngBytes bytes of the file read or handed on. Not called
+  // for a file's last rows (the operation's return tells of them). It must not
+  // use the FileTools object, nor throw.
+  typedef void (*TRowProgress)(void* PtrContext, long long LngRows, long long LngBytes);
+  struct TRowProgressHook {
+    TRowProgress MbrFunProgress;  // null: no progress is told
+    void* MbrPtrContext;
+  };
+  // The reads and writes of this object from now on tell their progress to
+  // FunProgress (null: to nobody) with PtrContext, which the caller keeps.
+  void SetRowProgress(TRowProgress FunProgress, void* PtrContext) { MbrProgress = {FunProgress, PtrContext}; }
+  const TRowProgressHook& RowProgress() const { return MbrProgress; }
+
   // Writes "[", each label as "name " (value exactly 1.0) or "name=value "
   // (value "%.*f" at precision 9), then "] ".
   void WriteLabelList(std::ostream& Out, const TLabelList* PtrLabels);
@@ -453,6 +478,9 @@ class FileTools {
   // Scratch space in which the tokenizer gathers a word; longer words
   // continue in storage of the reader's own, for the call.
   char MbrStrToken[1024];
+
+ private:
+  TRowProgressHook MbrProgress{nullptr, nullptr};
 };
 
 #endif

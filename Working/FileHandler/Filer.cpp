@@ -57,7 +57,7 @@ class TInputFile {
 template <class TSource, class TRead>
 void ReadFile(FileTools& Tools, TSource& Src, TRead FunRead) {
   try {
-    TDataSetReader<TSource> Reader(Src, Tools.MbrStrToken);
+    TDataSetReader<TSource> Reader(Src, Tools.MbrStrToken, Tools.RowProgress());
     FunRead(Reader);
   } catch (FileTools::Error& Err) {
     Err.stream = nullptr;
@@ -361,7 +361,7 @@ int FileTools::SaveWrittenRowsThrough(TWriteBytes FunWrite, void* PtrContext, co
   assert(PtrRows != nullptr);
   return WriteThrough(FunWrite, PtrContext, PtrNdxReason, [&](TTextOut& Text) {
     FileHandler::WriteHeaderTo(Text, PtrRows->Inputs(), ExpectedCountOf(*PtrRows), 0, 0, PtrRows->Slots());
-    FileHandler::WriteWrittenRowsTo(Text, PtrRows, nullptr, nullptr);
+    FileHandler::WriteWrittenRowsTo(Text, PtrRows, nullptr, nullptr, RowProgress());
     FileHandler::WriteEndTo(Text);
   });
 }

@@ -53,20 +53,23 @@ FileTools::Error::Error(const char* StrMessage, std::istream* PtrStream, int Ndx
       stream(PtrStream),
       code(0),
       line(NdxLine),
-      column(NdxColumn) {}
+      column(NdxColumn),
+      detail(nullptr) {}
 
 FileTools::Error::Error(const Error& Other)
     : message(CopyView(Other.message != nullptr ? Other.message : "").release()),
       stream(Other.stream),
       code(Other.code),
       line(Other.line),
-      column(Other.column) {}
+      column(Other.column),
+      detail(Other.detail != nullptr ? CopyView(Other.detail).release() : nullptr) {}
 
 FileTools::Error& FileTools::Error::operator=(const Error& Other) {
   if (this != &Other) {
-    char* StrCopy = CopyView(Other.message != nullptr ? Other.message : "").release();
+    auto StrCopy = CopyView(Other.message != nullptr ? Other.message : "");
+    SetDetail(Other.detail);
     delete[] message;
-    message = StrCopy;
+    message = StrCopy.release();
     stream = Other.stream;
     code = Other.code;
     line = Other.line;
@@ -75,7 +78,16 @@ FileTools::Error& FileTools::Error::operator=(const Error& Other) {
   return *this;
 }
 
-FileTools::Error::~Error() { delete[] message; }
+FileTools::Error::~Error() {
+  delete[] message;
+  delete[] detail;
+}
+
+void FileTools::Error::SetDetail(const char* StrDetail) {
+  char* StrCopy = StrDetail != nullptr ? CopyView(StrDetail).release() : nullptr;
+  delete[] detail;
+  detail = StrCopy;
+}
 
 // ---------------------------------------------------------------- reading, on a stream
 

@@ -139,6 +139,11 @@ class TSyntaxReader {
   std::string MbrStrLongToken;
   // The name of the label being read, while its value is read.
   std::string MbrStrLabelName;
+
+ public:
+  // Set when a number was expected and an end tag stood there: the block
+  // ended early, which the row reader tells in its terms.
+  bool MbrBlnEndForNumber = false;
 };
 
 template <class TSource>
@@ -416,6 +421,7 @@ double TSyntaxReader<TSource>::ReadNumberToken(const char* StrBlockdef) {
       return ParseNumber(Tok.LngMark, Tok.text);
     }
     const TElement Elt = ElementFromToken(Tok, StrBlockdef, false);
+    if (Elt.kind == FileTools::End) MbrBlnEndForNumber = true;
     if (Elt.kind != FileTools::FormatVersion) Fail(Elt.LngMark, "Token (number) expected");
   }
 }

@@ -19,7 +19,8 @@ TTextOut::TTextOut(FileTools::TWriteBytes FunWrite, void* PtrContext)
       MbrNdxReason(0),
       MbrDyaChrBlock(new char[NDX_BLOCK + NDX_SLACK]),
       MbrPtrNext(MbrDyaChrBlock.get()),
-      MbrPtrFull(MbrDyaChrBlock.get() + NDX_BLOCK) {}
+      MbrPtrFull(MbrDyaChrBlock.get() + NDX_BLOCK),
+      MbrLngHanded(0) {}
 
 TTextOut::TTextOut(std::ostream& Out) : TTextOut(&TTextOut::WriteToStream, &Out) { MbrPtrStream = &Out; }
 
@@ -32,6 +33,7 @@ int TTextOut::WriteToStream(void* PtrContext, const char* PtrBytes, int NdxBytes
 }
 
 void TTextOut::Write(const char* PtrBytes, std::size_t NdxBytes) {
+  MbrLngHanded += static_cast<long long>(NdxBytes);
   // In pieces no longer than a block, so that each fits an int.
   while (NdxBytes > 0 && MbrNdxReason == 0) {
     const std::size_t NdxPiece = std::min(NdxBytes, NDX_BLOCK + NDX_SLACK);

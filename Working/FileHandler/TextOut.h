@@ -81,6 +81,8 @@ class TTextOut {
   bool Push();
   // 0, or the reason the first failed write gave (-1 for a stream).
   int Reason() const { return MbrNdxReason; }
+  // The bytes put so far, handed on or not.
+  long long Written() const { return MbrLngHanded + (MbrPtrNext - MbrDyaChrBlock.get()); }
 
  private:
   static constexpr std::size_t NDX_BLOCK = 1 << 16;
@@ -99,6 +101,7 @@ class TTextOut {
   std::unique_ptr<char[]> MbrDyaChrBlock;  // NDX_BLOCK + NDX_SLACK bytes
   char* MbrPtrNext;                        // where the next byte goes
   char* MbrPtrFull;                        // NDX_BLOCK bytes in: time to hand on
+  long long MbrLngHanded;                  // bytes handed on (or refused) so far
 };
 
 // The bracketed forms of the syntax. BlnBracket off gives the bare form of a
