@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -29,6 +30,7 @@ using toolrun::WriteFile;
 
 const std::string STR_USAGE_LINE =
     "Usage: blendrows #classes file1..fileN rows1..rowsN DestinationFile\n";
+const std::string STR_TRY_LINE = "Try 'blendrows --help' for more information.\n";
 
 std::string Example(const char* StrPath) {
   return std::string(BLENDROWS_SOURCE_DIR) + "/examples/" + StrPath;
@@ -94,27 +96,108 @@ class BlendrowsToolTest : public ::testing::Test {
 
 // ---- The command line.
 
-TEST_F(BlendrowsToolTest, ShortOrNegativeCommandLinesGiveTheUsageLine) {
-  const std::vector<std::vector<std::string>> DyaCases = {
-      {},
-      {"2"},
-      {"2", "a.dat", "b.dat", "1", "1"},           // no destination
-      {"3", "a.dat", "b.dat", "c.dat", "1", "1", "1"},
-      {"-1", "out.dat"},
-      {"-2", "a.dat", "b.dat", "1", "1", "out.dat", "x", "y"},
-      {"99999999999", "out.dat"},                  // a count beyond int, not wrapped
-      {"2147483647", "a.dat", "b.dat"},
-      {"--seed", "5", "2"},                        // options do not count as words
-      {"--", "2"},
+TEST_F(BlendrowsToolTest, ShortCommandLinesGiveTheUsageLineFirst) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> DyaCases = {
+      {{}, ""},
+      {{"2"}, ""},
+      {{"--seed", "5", "2"}, ""},  // options do not count as words
+      {{"--", "2"}, ""},
+      {{"2", "a.dat", "b.dat", "1", "1"},  // no destination
+       "blendrows: 2 classes take 5 words after the class count (the file names, the row counts and the "
+       "destination), but 4 follow\n"},
+      {{"2147483647", "a.dat", "b.dat"},
+       "blendrows: 2147483647 classes take 4294967295 words after the class count (the file names, the row "
+       "counts and the destination), but 2 follow\n"},
   };
-  for (const auto& DyaArgs : DyaCases) {
+  for (const auto& [DyaArgs, StrExplained] : DyaCases) {
     SCOPED_TRACE(::testing::PrintToString(DyaArgs));
     const TRun Run = Scratch.Run(DyaArgs);
     EXPECT_EQ(Run.IntStatus, 1);
-    EXPECT_EQ(Run.StrErr, STR_USAGE_LINE);
+    EXPECT_EQ(Run.StrErr, STR_USAGE_LINE + StrExplained + STR_TRY_LINE);
     EXPECT_EQ(Run.StrOut, "");
     EXPECT_TRUE(Scratch.Listing().empty());
   }
+}
+
+// The mistakes that once ran with counts nobody meant: each is refused with
+// the word and its place, before any file is read or written.
+TEST_F(BlendrowsToolTest, MisplacedOrMistypedWordsAreRefusedNamingTheWord) {
+  WriteClasses();
+  WriteFile(Scratch.Work() / "c.dat", NumberedClass(2, 300, 2));
+  const std::string StrNotWhole = "blendrows: the row count for class 1 (a.dat) must be a whole number, not ";
+  const std::vector<std::pair<std::vector<std::string>, std::string>> DyaCases = {
+      // The destination before the counts.
+      {{"2", "a.dat", "b.dat", "out.dat", "1", "1"}, StrNotWhole + "'out.dat'"},
+      {{"2", "a.dat", "b.dat", "10k", "1", "out.dat"}, StrNotWhole + "'10k'"},
+      {{"2", "a.dat", "b.dat", "1e3", "1", "out.dat"}, StrNotWhole + "'1e3'"},
+      {{"2", "a.dat", "b.dat", "ten", "1", "out.dat"}, StrNotWhole + "'ten'"},
+      {{"2", "a.dat", "b.dat", "-1", "1", "out.dat"}, StrNotWhole + "'-1'"},
+      {{"2", "a.dat", "b.dat", "+1", "1", "out.dat"}, StrNotWhole + "'+1'"},
+      {{"2", "a.dat", "b.dat", "1.5", "1", "out.dat"}, StrNotWhole + "'1.5'"},
+      {{"2", "a.dat", "b.dat", "", "1", "out.dat"}, StrNotWhole + "''"},
+      {{"2", "a.dat", "b.dat", "1", "2 2", "out.dat"},
+       "blendrows: the row count for class 2 (b.dat) must be a whole number, not '2 2'"},
+      {{"2", "a.dat", "b.dat", "1", "99999999999", "out.dat"},
+       "blendrows: the row count for class 2 (b.dat) is too large: '99999999999' (at most 2147483647)"},
+      // A class count one too low leaves words after the destination.
+      {{"2", "a.dat", "b.dat", "c.dat", "1", "1", "1", "out.dat"},
+       "blendrows: unexpected word '1' after the destination '1' (2 classes take 2 file names, 2 row counts "
+       "and a destination; is the class count right?)"},
+      {{"2", "a.dat", "b.dat", "1", "1", "out.dat", "extra"},
+       "blendrows: unexpected word 'extra' after the destination 'out.dat' (2 classes take 2 file names, 2 row "
+       "counts and a destination; is the class count right?)"},
+      {{"abc", "out.dat"}, "blendrows: the class count must be a whole number, not 'abc'"},
+      {{"-1", "out.dat"}, "blendrows: the class count must be a whole number, not '-1'"},
+      {{"2x", "a.dat", "b.dat", "1", "1", "out.dat"}, "blendrows: the class count must be a whole number, not '2x'"},
+      {{"99999999999", "out.dat"}, "blendrows: the class count is too large: '99999999999'"},
+      {{"--", "--help", "out.dat"}, "blendrows: the class count must be a whole number, not '--help'"},
+  };
+  const std::vector<std::string> DyaBefore = Scratch.Listing();
+  for (const auto& [DyaArgs, StrProblem] : DyaCases) {
+    SCOPED_TRACE(::testing::PrintToString(DyaArgs));
+    const TRun Run = Scratch.Run(DyaArgs);
+    EXPECT_EQ(Run.IntStatus, 1);
+    EXPECT_EQ(Run.StrErr, StrProblem + "\n" + STR_USAGE_LINE + STR_TRY_LINE);
+    EXPECT_EQ(Run.StrOut, "");
+    EXPECT_EQ(Scratch.Listing(), DyaBefore);
+  }
+  // Blanks around a count are no mistake.
+  const TRun Blanks = Scratch.Run({" 2 ", "a.dat", "b.dat", "\t1", "2 ", "out.dat"});
+  EXPECT_EQ(Blanks.IntStatus, 0) << Blanks.StrErr;
+  EXPECT_EQ(Load(Scratch.Work() / "out.dat")->MbrNdxRows, 3);
+}
+
+// A destination that is one of the classes would replace it with the mix:
+// refused by what the file is, whatever name it goes by.
+TEST_F(BlendrowsToolTest, ADestinationThatIsAClassFileIsRefused) {
+  WriteClasses();
+  std::filesystem::create_symlink("b.dat", Scratch.Work() / "link.dat");
+  std::filesystem::create_hard_link(Scratch.Work() / "a.dat", Scratch.Work() / "hard.dat");
+  const std::string StrA = ReadFile(Scratch.Work() / "a.dat");
+  const std::string StrB = ReadFile(Scratch.Work() / "b.dat");
+  const std::string StrRefusal = "; the mix would replace it: name another destination\n";
+  const std::vector<std::pair<std::vector<std::string>, std::string>> DyaCases = {
+      {{"2", "a.dat", "b.dat", "1", "1", "a.dat"}, "the destination a.dat is the file of class 1 (a.dat)"},
+      {{"2", "a.dat", "b.dat", "1", "1", "./b.dat"}, "the destination ./b.dat is the file of class 2 (b.dat)"},
+      {{"2", "a.dat", "b.dat", "1", "1", "link.dat"}, "the destination link.dat is the file of class 2 (b.dat)"},
+      {{"2", "hard.dat", "b.dat", "1", "1", "a.dat"}, "the destination a.dat is the file of class 1 (hard.dat)"},
+  };
+  for (const auto& [DyaArgs, StrWhat] : DyaCases) {
+    SCOPED_TRACE(::testing::PrintToString(DyaArgs));
+    const std::vector<std::string> DyaBefore = Scratch.Listing();
+    const TRun Run = Scratch.Run(DyaArgs);
+    EXPECT_EQ(Run.IntStatus, 1);
+    EXPECT_EQ(Run.StrErr, "blendrows: " + StrWhat + StrRefusal);
+    EXPECT_EQ(Scratch.Listing(), DyaBefore);
+  }
+  // Standard output that is a class file, as "> a.dat" makes it.
+  const std::string StrCommand = "cd '" + Scratch.Work().string() + "' && " + BLENDROWS_TOOL_PATH +
+                                 " 2 a.dat b.dat 1 1 - >> a.dat 2>err.txt";
+  EXPECT_NE(std::system(StrCommand.c_str()), 0);
+  EXPECT_EQ(ReadFile(Scratch.Work() / "err.txt"),
+            "blendrows: the destination (standard output) is the file of class 1 (a.dat)" + StrRefusal);
+  EXPECT_EQ(ReadFile(Scratch.Work() / "a.dat"), StrA);
+  EXPECT_EQ(ReadFile(Scratch.Work() / "b.dat"), StrB);
 }
 
 TEST_F(BlendrowsToolTest, BadOptionsAreNamed) {
@@ -136,20 +219,23 @@ TEST_F(BlendrowsToolTest, BadOptionsAreNamed) {
     SCOPED_TRACE(::testing::PrintToString(DyaArgs));
     const TRun Run = Scratch.Run(DyaArgs);
     EXPECT_EQ(Run.IntStatus, 1);
-    EXPECT_EQ(Run.StrErr, StrMessage + STR_USAGE_LINE);
+    EXPECT_EQ(Run.StrErr, StrMessage + STR_USAGE_LINE + STR_TRY_LINE);
     EXPECT_FALSE(std::filesystem::exists(Scratch.Work() / "out.dat"));
   }
 }
 
 TEST_F(BlendrowsToolTest, HelpAndVersionGoToStandardOutput) {
   for (const std::vector<std::string>& DyaArgs :
-       {std::vector<std::string>{"--help"}, {"--seed", "3", "--help", "2"}}) {
+       {std::vector<std::string>{"--help"}, {"-h"}, {"--seed", "3", "--help", "2"}, {"2", "a.dat", "-h"}}) {
+    SCOPED_TRACE(::testing::PrintToString(DyaArgs));
     const TRun Run = Scratch.Run(DyaArgs);
     EXPECT_EQ(Run.IntStatus, 0);
     EXPECT_EQ(Run.StrErr, "");
-    EXPECT_EQ(Run.StrOut.rfind(STR_USAGE_LINE, 0), 0u) << Run.StrOut;
-    for (const char* StrWord : {"#classes", "file1..fileN", "rows1..rowsN", "DestinationFile",
-                                "--seed N", "--help", "--version", "Exit status"}) {
+    // The usage line shows the options.
+    EXPECT_EQ(Run.StrOut.rfind("Usage: blendrows [--seed N] [--verbose] [--progress | --quiet]\n", 0), 0u)
+        << Run.StrOut;
+    for (const char* StrWord : {"#classes", "file1..fileN", "rows1..rowsN", "DestinationFile", "--seed N",
+                                "--verbose", "--progress", "--quiet", "-h, --help", "--version", "Exit status"}) {
       EXPECT_NE(Run.StrOut.find(StrWord), std::string::npos) << StrWord;
     }
   }
@@ -160,13 +246,34 @@ TEST_F(BlendrowsToolTest, HelpAndVersionGoToStandardOutput) {
       << Version.StrOut;
 }
 
-TEST_F(BlendrowsToolTest, DoubleDashEndsTheOptions) {
-  // After "--" a word is the class count even when it looks like an option;
-  // atol makes "--help" a count of 0.
-  const TRun Run = Scratch.Run({"--", "--help", "out.dat"});
-  EXPECT_EQ(Run.IntStatus, 1);
-  EXPECT_EQ(Run.StrErr, "Insufficient number of classes\nBad Parameter\nTDataManip::Blendrows\n");
-  EXPECT_EQ(Run.StrOut, "");
+TEST_F(BlendrowsToolTest, OptionsStandAnywhereBeforeTheDoubleDash) {
+  WriteClasses();
+  const std::vector<std::pair<std::vector<std::string>, std::string>> DyaCases = {
+      {{"--seed", "9", "2", "a.dat", "b.dat", "2", "3", "first.dat"}, "first.dat"},
+      {{"2", "a.dat", "--seed", "9", "b.dat", "2", "3", "second.dat"}, "second.dat"},
+      {{"2", "a.dat", "b.dat", "2", "3", "third.dat", "--seed=9", "--quiet"}, "third.dat"},
+  };
+  std::vector<std::string> DyaResults;
+  for (const auto& [DyaArgs, StrDestination] : DyaCases) {
+    SCOPED_TRACE(::testing::PrintToString(DyaArgs));
+    const TRun Run = Scratch.Run(DyaArgs);
+    EXPECT_EQ(Run.IntStatus, 0) << Run.StrErr;
+    EXPECT_EQ(Run.StrErr, "");
+    DyaResults.push_back(ReadFile(Scratch.Work() / StrDestination));
+  }
+  ASSERT_FALSE(DyaResults[0].empty());
+  EXPECT_EQ(DyaResults[1], DyaResults[0]);
+  EXPECT_EQ(DyaResults[2], DyaResults[0]);
+  // After "--" every word is a name or a count, even one that looks like an
+  // option: here a destination, and then a word too many.
+  const TRun Named = Scratch.Run({"--seed", "9", "2", "a.dat", "b.dat", "2", "3", "--", "--seed"});
+  EXPECT_EQ(Named.IntStatus, 0) << Named.StrErr;
+  EXPECT_EQ(ReadFile(Scratch.Work() / "--seed"), DyaResults[0]);
+  const TRun Extra = Scratch.Run({"--", "2", "a.dat", "b.dat", "2", "3", "fourth.dat", "--seed"});
+  EXPECT_EQ(Extra.IntStatus, 1);
+  EXPECT_NE(Extra.StrErr.find("unexpected word '--seed' after the destination 'fourth.dat'"), std::string::npos)
+      << Extra.StrErr;
+  EXPECT_FALSE(std::filesystem::exists(Scratch.Work() / "fourth.dat"));
 }
 
 // ---- Class files that cannot be used.
@@ -176,20 +283,32 @@ TEST_F(BlendrowsToolTest, UnreadableOrRefusedClassFilesStopTheLoading) {
   // A file with generated outputs is refused by the reader in the same words.
   WriteFile(Scratch.Work() / "generated.dat", DataSetText(2, "1", {"1 2  0  1  0.5 "}, "1", "1"));
   std::filesystem::create_directory(Scratch.Work() / "folder.dat");
-  const std::vector<std::pair<std::vector<std::string>, std::string>> DyaCases = {
-      {{"3", "a.dat", "missing.dat", "absent.dat", "1", "1", "1", "out.dat"}, "missing.dat"},
-      {{"2", "nowhere/a.dat", "b.dat", "1", "1", "out.dat"}, "nowhere/a.dat"},
-      {{"2", "a.dat", "generated.dat", "1", "1", "out.dat"}, "generated.dat"},
-      {{"2", "folder.dat", "b.dat", "1", "1", "out.dat"}, "folder.dat"},
+  WriteFile(Scratch.Work() / "locked.dat", ReadFile(Scratch.Work() / "a.dat"));
+  std::filesystem::permissions(Scratch.Work() / "locked.dat", std::filesystem::perms::none);
+  const bool BlnRoot = ::geteuid() == 0;  // root reads a file of mode 000
+  const std::string StrNoFile = "No such file or directory";
+  const struct {
+    std::vector<std::string> DyaArgs;
+    std::string StrFile;
+    std::string StrReason;
+  } Cases[] = {
+      {{"3", "a.dat", "missing.dat", "absent.dat", "1", "1", "1", "out.dat"}, "missing.dat", StrNoFile},
+      {{"2", "nowhere/a.dat", "b.dat", "1", "1", "out.dat"}, "nowhere/a.dat", StrNoFile},
+      {{"2", "a.dat", "generated.dat", "1", "1", "out.dat"}, "generated.dat",
+       "holds generated outputs; a class file holds inputs and expected outputs only"},
+      {{"2", "folder.dat", "b.dat", "1", "1", "out.dat"}, "folder.dat", "Is a directory"},
+      {{"2", "a.dat", "locked.dat", "1", "1", "out.dat"}, "locked.dat", BlnRoot ? "" : "Permission denied"},
       // The class count is checked by the mixing, after loading.
-      {{"1", "missing.dat", "10", "out.dat"}, "missing.dat"},
+      {{"1", "missing.dat", "10", "out.dat"}, "missing.dat", StrNoFile},
   };
-  for (const auto& [DyaArgs, StrFile] : DyaCases) {
-    SCOPED_TRACE(::testing::PrintToString(DyaArgs));
-    const TRun Run = Scratch.Run(DyaArgs);
+  for (const auto& Case : Cases) {
+    if (Case.StrReason.empty()) continue;
+    SCOPED_TRACE(::testing::PrintToString(Case.DyaArgs));
+    const TRun Run = Scratch.Run(Case.DyaArgs);
     EXPECT_EQ(Run.IntStatus, 1);
-    // One line: loading stops at the first file that fails.
-    EXPECT_EQ(Run.StrErr, "Unable to open data file " + StrFile + "\n");
+    // Loading stops at the first file that fails: its line, then why.
+    EXPECT_EQ(Run.StrErr, "Unable to open data file " + Case.StrFile + "\nblendrows: " + Case.StrFile + ": " +
+                              Case.StrReason + "\n");
     EXPECT_FALSE(std::filesystem::exists(Scratch.Work() / "out.dat"));
   }
 }
@@ -222,16 +341,16 @@ TEST_F(BlendrowsToolTest, MixingErrorsPrintTheirThreeLinesAndLeaveTheDestination
   const std::string StrClasses = "Insufficient number of classes\nBad Parameter\nTDataManip::Blendrows\n";
   const std::string StrRows = "Insufficient rows\nBad Parameter\nTDataManip::GetFirstRows\n";
   const std::vector<std::pair<std::vector<std::string>, std::string>> DyaCases = {
-      {{"1", "a.dat", "10", "out.dat"}, StrClasses},
-      {{"0", "out.dat"}, StrClasses},
-      {{"abc", "out.dat"}, StrClasses},
-      {{"2", "a.dat", "b.dat", "4", "1", "out.dat"}, StrRows},
-      {{"2", "a.dat", "b.dat", "3", "5", "out.dat"}, StrRows},
-      {{"2", "a.dat", "b.dat", "99999999999", "1", "out.dat"}, StrRows},
-      {{"2", "a.dat", "b.dat", "-1", "1", "out.dat"},
-       "Invalid number of rows\nBad Parameter\nTDataManip::GetFirstRows\n"},
+      {{"1", "a.dat", "10", "out.dat"}, StrClasses + "blendrows: 1 class given; a mix takes at least 2\n"},
+      {{"0", "out.dat"}, StrClasses + "blendrows: 0 classes given; a mix takes at least 2\n"},
+      {{"2", "a.dat", "b.dat", "4", "1", "out.dat"},
+       StrRows + "blendrows: class 1 (a.dat) holds 3 rows; 4 were asked for\n"},
+      {{"2", "a.dat", "b.dat", "3", "5", "out.dat"},
+       StrRows + "blendrows: class 2 (b.dat) holds 4 rows; 5 were asked for\n"},
       {{"2", "a.dat", "wide.dat", "1", "1", "out.dat"},
-       "Column counts differ between data sets\nBad Parameter\nTDataManip::Blendrows\n"},
+       "Column counts differ between data sets\nBad Parameter\nTDataManip::Blendrows\n"
+       "blendrows: class 2 (wide.dat) has 3 inputs and 1 expected output, but class 1 (a.dat) has 2 inputs "
+       "and 1 expected output; the classes of a mix have the same columns\n"},
   };
   for (const auto& [DyaArgs, StrLines] : DyaCases) {
     SCOPED_TRACE(::testing::PrintToString(DyaArgs));
@@ -361,11 +480,9 @@ TEST_F(BlendrowsToolTest, LabelledClassesMixIntoABalancedSet) {
 TEST_F(BlendrowsToolTest, ASeedRepeatsTheRunByteForByte) {
   WriteClasses();
   const std::vector<std::string> DyaMix = {"2", "a.dat", "b.dat", "3", "2"};
-  auto RunInto = [&](std::vector<std::string> DyaOptions, const std::string& StrName,
-                     std::vector<std::string> DyaTail = {}) {
+  auto RunInto = [&](std::vector<std::string> DyaOptions, const std::string& StrName) {
     DyaOptions.insert(DyaOptions.end(), DyaMix.begin(), DyaMix.end());
     DyaOptions.push_back(StrName);
-    DyaOptions.insert(DyaOptions.end(), DyaTail.begin(), DyaTail.end());
     const TRun Run = Scratch.Run(DyaOptions);
     EXPECT_EQ(Run.IntStatus, 0) << Run.StrErr;
     EXPECT_EQ(Run.StrErr, "");
@@ -374,8 +491,6 @@ TEST_F(BlendrowsToolTest, ASeedRepeatsTheRunByteForByte) {
   const std::string StrFirst = RunInto({"--seed", "42"}, "first.dat");
   EXPECT_EQ(RunInto({"--seed", "42"}, "second.dat"), StrFirst);
   EXPECT_EQ(RunInto({"--seed=42", "--"}, "third.dat"), StrFirst);
-  // Words after the destination change nothing.
-  EXPECT_EQ(RunInto({"--seed", "42"}, "fourth.dat", {"extra", "words"}), StrFirst);
   EXPECT_NE(RunInto({"--seed", "43"}, "other.dat"), StrFirst);
 
   // The file is exactly what the library's writer makes of the same mix.
@@ -491,25 +606,41 @@ TEST_F(BlendrowsToolTest, DashIsStandardInputAndStandardOutput) {
   EXPECT_EQ(Twice.IntStatus, 1);
   EXPECT_NE(Twice.StrErr.find("standard input"), std::string::npos) << Twice.StrErr;
   EXPECT_EQ(Twice.StrOut, "");
-  const TRun Refused = Scratch.Run({"--seed", "4", "2", "a.dat", "-", "9", "9", "-"}, FromB);
+  const TRun Refused = Scratch.Run({"--seed", "4", "2", "a.dat", "-", "2", "9", "-"}, FromB);
   EXPECT_EQ(Refused.IntStatus, 1);
-  EXPECT_EQ(Refused.StrErr, "Insufficient rows\nBad Parameter\nTDataManip::GetFirstRows\n");
+  EXPECT_EQ(Refused.StrErr, "Insufficient rows\nBad Parameter\nTDataManip::GetFirstRows\n"
+                            "blendrows: class 2 (-) holds 4 rows; 9 were asked for\n");
   EXPECT_EQ(Refused.StrOut, "");
 }
 
-TEST_F(BlendrowsToolTest, TheDestinationGetsTheModeOfANewFile) {
+TEST_F(BlendrowsToolTest, ANewDestinationGetsTheUmasksModeAReplacedOneKeepsItsOwn) {
   WriteClasses();
-  WriteFile(Scratch.Work() / "out.dat", "old\n");
-  chmod((Scratch.Work() / "out.dat").c_str(), 0600);
-  for (const auto& [IntUmask, NdxMode] : {std::pair{027, 0640}, std::pair{022, 0644}}) {
+  for (const auto& [IntUmask, IntMode] : {std::pair{027, 0640}, std::pair{022, 0644}}) {
+    SCOPED_TRACE(IntUmask);
+    std::filesystem::remove(Scratch.Work() / "new.dat");
     TLimits Limits;
     Limits.IntUmask = IntUmask;
+    const TRun Run = Scratch.Run({"2", "a.dat", "b.dat", "1", "1", "new.dat"}, Limits);
+    ASSERT_EQ(Run.IntStatus, 0) << Run.StrErr;
+    struct stat Status {};
+    ASSERT_EQ(stat((Scratch.Work() / "new.dat").c_str(), &Status), 0);
+    EXPECT_EQ(Status.st_mode & 07777, static_cast<mode_t>(IntMode));
+  }
+  // Whatever the umask, a file replaced keeps the mode it had, set-group-ID
+  // bit included.
+  WriteFile(Scratch.Work() / "out.dat", "old\n");
+  for (const int IntMode : {0600, 0640, 02750}) {
+    SCOPED_TRACE(IntMode);
+    ASSERT_EQ(chmod((Scratch.Work() / "out.dat").c_str(), IntMode), 0);
+    TLimits Limits;
+    Limits.IntUmask = 022;
     const TRun Run = Scratch.Run({"2", "a.dat", "b.dat", "1", "1", "out.dat"}, Limits);
     ASSERT_EQ(Run.IntStatus, 0) << Run.StrErr;
     struct stat Status {};
     ASSERT_EQ(stat((Scratch.Work() / "out.dat").c_str(), &Status), 0);
-    EXPECT_EQ(Status.st_mode & 0777, static_cast<mode_t>(NdxMode));
-    EXPECT_EQ(Scratch.Listing(), (std::vector<std::string>{"a.dat", "b.dat", "out.dat"}));
+    EXPECT_EQ(Status.st_mode & 07777, static_cast<mode_t>(IntMode));
+    EXPECT_NE(ReadFile(Scratch.Work() / "out.dat"), "old\n");
+    EXPECT_EQ(Scratch.Listing(), (std::vector<std::string>{"a.dat", "b.dat", "new.dat", "out.dat"}));
   }
 }
 

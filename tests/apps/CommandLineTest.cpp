@@ -51,18 +51,15 @@ struct TRunCase {
 TEST(CommandLineTest, RunsTakeTheirCountsNamesAndSeedFromTheRightWords) {
   const TRunCase DyaCases[] = {
       {{"2", "a", "b", "3", "4", "out"}, -1, {"a", "b"}, {3, 4}, "out"},
-      // Words after the destination are not read.
-      {{"--seed", "7", "2", "a", "b", "3", "4", "out", "extra", "--help"}, 7, {"a", "b"}, {3, 4}, "out"},
       {{"--seed=4294967295", "--", "1", "-a", "5", "out"}, 4294967295LL, {"-a"}, {5}, "out"},
       {{"--seed", "0", "--seed", "12", "0", "out"}, 12, {}, {}, "out"},
-      // Counts read as atol reads them: blanks, a sign, digits, nothing after.
-      {{" +2x", "a", "b", " 12abc", "-5", "out"}, -1, {"a", "b"}, {12, -5}, "out"},
-      {{"abc", "out"}, -1, {}, {}, "out"},
-      {{"-x", "out"}, -1, {}, {}, "out"},  // one dash is not an option
-      {{"--", "--help", "out"}, -1, {}, {}, "out"},
-      // Beyond int a count is held at the nearest int, never wrapped.
-      {{"2", "a", "b", "99999999999", "-99999999999", "out"}, -1, {"a", "b"}, {INT_MAX, INT_MIN}, "out"},
-      {{"2", "a", "b", "4294967297", "0", "out"}, -1, {"a", "b"}, {INT_MAX, 0}, "out"},
+      // Options anywhere before "--"; after it every word is an operand.
+      {{"2", "a", "--seed", "7", "b", "3", "4", "out", "--quiet"}, 7, {"a", "b"}, {3, 4}, "out"},
+      {{"1", "a", "5", "--", "--seed"}, -1, {"a"}, {5}, "--seed"},
+      {{"--", "0", "--help"}, -1, {}, {}, "--help"},
+      // Blanks around a count are allowed; "-" alone is a name.
+      {{" 2\t", "-", "b", " 12", "0\n", "-"}, -1, {"-", "b"}, {12, 0}, "-"},
+      {{"2", "a", "b", "2147483647", "0007", "out"}, -1, {"a", "b"}, {INT_MAX, 7}, "out"},
   };
   for (const TRunCase& Case : DyaCases) {
     SCOPED_TRACE(::testing::PrintToString(Case.DyaStrArgs));
@@ -83,25 +80,49 @@ TEST(CommandLineTest, RunsTakeTheirCountsNamesAndSeedFromTheRightWords) {
   }
 }
 
-// Everything that is not a run: help, version, the usage line, a bad option.
+// Everything that is not a run: help, version, the usage line, a bad option
+// or a count, a word too many.
 TEST(CommandLineTest, OtherCommandLinesAskForNoRunAndReadNoFurther) {
   const std::string StrSeedRange = "blendrows: --seed needs a whole number from 0 to 4294967295, not '";
+  const std::string StrClassCount = "blendrows: the class count must be a whole number, not '";
+  const std::string StrRowCount1 = "blendrows: the row count for class 1 (a) ";
   const std::pair<std::vector<std::string>, std::pair<int, std::string>> DyaCases[] = {
       {{}, {ACTION_USAGE, ""}},
       {{"2"}, {ACTION_USAGE, ""}},
-      {{"2", "a", "b", "1", "1"}, {ACTION_USAGE, ""}},  // no destination
-      {{"-1", "out"}, {ACTION_USAGE, ""}},
-      {{"2147483647", "a", "b"}, {ACTION_USAGE, ""}},
+      {{"2", "a", "b", "1", "1"},
+       {ACTION_USAGE, "blendrows: 2 classes take 5 words after the class count (the file names, the row counts and the destination), but 4 follow"}},  // no destination
+      {{"2147483647", "a", "b"},
+       {ACTION_USAGE, "blendrows: 2147483647 classes take 4294967295 words after the class count (the file names, the row counts and the destination), but 2 follow"}},
       {{"--seed", "5", "2"}, {ACTION_USAGE, ""}},
       {{"--help", "2", "a"}, {ACTION_HELP, ""}},
+      {{"2", "a", "-h"}, {ACTION_HELP, ""}},
       {{"--seed", "3", "--version", "--frobnicate"}, {ACTION_VERSION, ""}},
       {{"--help=yes"}, {ACTION_BAD_OPTION, "blendrows: unknown option --help=yes"}},
       {{"--seedling", "2"}, {ACTION_BAD_OPTION, "blendrows: unknown option --seedling"}},
+      {{"-x", "out"}, {ACTION_BAD_OPTION, "blendrows: unknown option -x"}},
       {{"--seed"}, {ACTION_BAD_OPTION, "blendrows: --seed needs a value, a whole number from 0 to 4294967295"}},
       {{"--seed=12a", "2"}, {ACTION_BAD_OPTION, StrSeedRange + "12a'"}},
       {{"--seed", "+1", "2"}, {ACTION_BAD_OPTION, StrSeedRange + "+1'"}},
       {{"--seed", "4294967296"}, {ACTION_BAD_OPTION, StrSeedRange + "4294967296'"}},
       {{"--seed="}, {ACTION_BAD_OPTION, StrSeedRange + "'"}},
+      // Counts that are not whole decimal numbers, or too large, name the word.
+      {{"abc", "out"}, {ACTION_BAD_OPTION, StrClassCount + "abc'"}},
+      {{"-1", "out"}, {ACTION_BAD_OPTION, StrClassCount + "-1'"}},
+      {{"2", "a", "b", "10k", "1", "out"}, {ACTION_BAD_OPTION, StrRowCount1 + "must be a whole number, not '10k'"}},
+      {{"2", "a", "b", "1", "1e3", "out"},
+       {ACTION_BAD_OPTION, "blendrows: the row count for class 2 (b) must be a whole number, not '1e3'"}},
+      {{"2", "a", "b", "+1", "1", "out"}, {ACTION_BAD_OPTION, StrRowCount1 + "must be a whole number, not '+1'"}},
+      {{"2", "a", "b", " ", "1", "out"}, {ACTION_BAD_OPTION, StrRowCount1 + "must be a whole number, not ' '"}},
+      {{"2", "a", "b", "99999999999", "1", "out"},
+       {ACTION_BAD_OPTION, StrRowCount1 + "is too large: '99999999999' (at most 2147483647)"}},
+      {{"2", "a", "b", "1", "2147483648", "out"},
+       {ACTION_BAD_OPTION, "blendrows: the row count for class 2 (b) is too large: '2147483648' (at most 2147483647)"}},
+      // The destination before the counts, and a class count one too low.
+      {{"2", "S", "V", "out", "10", "10"},
+       {ACTION_BAD_OPTION, "blendrows: the row count for class 1 (S) must be a whole number, not 'out'"}},
+      {{"2", "S", "V", "G", "10", "10", "10", "out"},
+       {ACTION_BAD_OPTION, "blendrows: unexpected word '10' after the destination '10' (2 classes take 2 file names, "
+                           "2 row counts and a destination; is the class count right?)"}},
   };
   for (const auto& [DyaStrArgs, Expected] : DyaCases) {
     SCOPED_TRACE(::testing::PrintToString(DyaStrArgs));

@@ -136,10 +136,12 @@ TEST_F(HostileInputTest, HostileClassFilesEndWithAMessage) {
        "blendrows: toolarge.dat:2:1: integer-expected\n"},
       // No rows, so nothing bounds the columns claimed: none may be sized by them.
       {"zerorows.dat", HeaderOnly("[Rows = 0]\n[Inputs = 2]\n[ExpectedOutputs = 2147483647]", 0) + "[~Data]\n[~DataSet]\n",
-       "Column counts differ between data sets\nBad Parameter\nTDataManip::Blendrows\n"},
+       "Column counts differ between data sets\nBad Parameter\nTDataManip::Blendrows\n"
+       "blendrows: class 2 (zerorows.dat) has 2 inputs and 2147483647 expected outputs, but class 1 (a.dat) "
+       "has 2 inputs and labels; the classes of a mix have the same columns\n"},
       {"garbage.dat", Garbage(4096), ""},
       {"empty.dat", "", "blendrows: empty.dat:1:1: [DATASET] expected\n"},
-      {"folder.dat", "", "Unable to open data file folder.dat\n"},
+      {"folder.dat", "", "Unable to open data file folder.dat\nblendrows: folder.dat: Is a directory\n"},
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.StrName);
@@ -162,10 +164,16 @@ TEST_F(HostileInputTest, HostileClassFilesEndWithAMessage) {
 // must not size it (it did: 2,000,000,000 rows of the first class's shape).
 TEST_F(HostileInputTest, ACountForAClassThatCannotBeReadSizesNothing) {
   std::filesystem::create_directory(Scratch.Work() / "folder.dat");
-  for (const char* StrClass : {"missing.dat", "folder.dat"}) {
-    SCOPED_TRACE(StrClass);
+  const struct {
+    const char* StrClass;
+    const char* StrReason;
+  } Cases[] = {{"missing.dat", "No such file or directory"}, {"folder.dat", "Is a directory"}};
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.StrClass);
     const std::vector<std::string> DyaBefore = Scratch.Listing();
-    ExpectRefused(RunWith(StrClass, "2000000000"), std::string("Unable to open data file ") + StrClass + "\n",
+    ExpectRefused(RunWith(Case.StrClass, "2000000000"),
+                  std::string("Unable to open data file ") + Case.StrClass + "\nblendrows: " + Case.StrClass +
+                      ": " + Case.StrReason + "\n",
                   DyaBefore);
   }
 }
@@ -206,8 +214,14 @@ TEST_F(HostileInputTest, EveryTruncationOfAClassFileReadsWholeOrFailsCleanly) {
       EXPECT_EQ(ReadFile(Scratch.Work() / "out.dat"), StrWhole);
       continue;
     }
+    // The place of the end on the first line; a cut inside the data block
+    // adds one line on the rows it held.
     EXPECT_EQ(Run.StrErr.rfind("blendrows: cut.dat:", 0), 0u) << Run.StrErr;
-    EXPECT_EQ(Run.StrErr.find('\n'), Run.StrErr.size() - 1) << Run.StrErr;
+    const std::size_t NdxLineEnd = Run.StrErr.find('\n');
+    if (NdxLineEnd != Run.StrErr.size() - 1) {
+      EXPECT_EQ(Run.StrErr.find("\nblendrows: cut.dat: the file ends after ", NdxLineEnd), NdxLineEnd) << Run.StrErr;
+      EXPECT_EQ(Run.StrErr.find('\n', NdxLineEnd + 1), Run.StrErr.size() - 1) << Run.StrErr;
+    }
     ExpectRefused(Run, Run.StrErr, DyaBefore);
   }
 }

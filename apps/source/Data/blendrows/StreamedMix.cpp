@@ -29,6 +29,7 @@ TStreamedMix::TStreamedMix(int NdxClasses, const int* DyaNdxRows, const long lon
       MbrDyaNdxRows(DyaNdxRows, DyaNdxRows + (NdxClasses > 0 ? NdxClasses : 0)),
       MbrDyaLngFileSizes(DyaLngFileSizes, DyaLngFileSizes + (NdxClasses > 0 ? NdxClasses : 0)),
       MbrDyaClasses(static_cast<std::size_t>(NdxClasses > 0 ? NdxClasses : 0)),
+      MbrDyaHeadersRead(static_cast<std::size_t>(NdxClasses > 0 ? NdxClasses : 0)),
       MbrNdxReading(0),
       MbrLngOffset(0),
       MbrBlnDrawing(NdxClasses >= 2),
@@ -136,6 +137,7 @@ void TStreamedMix::Target(FileTools::TRowSelection* PtrSelection, const int* Dya
 void TStreamedMix::PlanClass(FileTools::TRowSelection* PtrSelection) {
   const std::size_t NdxClass = static_cast<std::size_t>(MbrNdxReading);
   const TDataManip::TMixClass& Class = MbrDyaClasses[NdxClass] = ClassOf(*PtrSelection);
+  MbrDyaHeadersRead[NdxClass] = *PtrSelection;
   if (MbrBlnPlanned) {
     // The draws were made for the header read first; any other header would
     // have been drawn for differently, so none of its rows is kept.
@@ -204,3 +206,17 @@ int TStreamedMix::Save(FileTools& Files, FileTools::TWriteBytes FunWrite, void* 
   assert(MbrPtrPool != nullptr);
   return Files.SaveWrittenRowsThrough(FunWrite, PtrContext, MbrPtrPool.get(), PtrIntReason);
 }
+
+const FileTools::TRowSelection& TStreamedMix::HeaderRead(int NdxClass) const {
+  assert(NdxClass >= 0 && NdxClass < MbrNdxReading);
+  return MbrDyaHeadersRead[static_cast<std::size_t>(NdxClass)];
+}
+
+long long TStreamedMix::RowsPlanned() const {
+  if (!MbrBlnPlanned) return -1;
+  long long LngRows = 0;
+  for (const FileTools::TRowSelection& Header : MbrDyaPlannedHeaders) LngRows += Header.MbrNdxRows;
+  return LngRows;
+}
+
+int TStreamedMix::ResultRows() const { return MbrPtrPool != nullptr ? MbrPtrPool->Slots() : 0; }

@@ -73,6 +73,17 @@ class TStreamedMix {
   // returns, with the reason of a failed write in *PtrIntReason.
   int Save(FileTools& Files, FileTools::TWriteBytes FunWrite, void* PtrContext, int* PtrIntReason);
 
+  // The header of class NdxClass's file as ReadClass found it; only for a
+  // class that has been read.
+  const FileTools::TRowSelection& HeaderRead(int NdxClass) const;
+
+  // After PlanAhead returned true: the rows that the class files hold, all
+  // told; -1 otherwise.
+  long long RowsPlanned() const;
+
+  // The rows of the result: the pool's slots, after Finish.
+  int ResultRows() const;
+
  private:
   static void Plan(void* PtrContext, FileTools::TRowSelection* PtrSelection);
   void PlanClass(FileTools::TRowSelection* PtrSelection);
@@ -87,6 +98,7 @@ class TStreamedMix {
   std::vector<int> MbrDyaNdxRows;
   std::vector<long long> MbrDyaLngFileSizes;
   std::vector<TDataManip::TMixClass> MbrDyaClasses;  // each class as its file's header gives it
+  std::vector<FileTools::TRowSelection> MbrDyaHeadersRead;  // each class file's header as it was read
   int MbrNdxReading;           // the class being read
   long long MbrLngOffset;      // its first pool row
   bool MbrBlnDrawing;          // the run can still succeed: draws are made, rows kept

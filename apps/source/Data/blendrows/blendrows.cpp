@@ -1,6 +1,6 @@
 // blendrows: mixes single-class data-set files into one shuffled data set.
 //
-//   blendrows [--seed N] #classes file1..fileN rows1..rowsN DestinationFile
+//   blendrows [options] #classes file1..fileN rows1..rowsN DestinationFile
 //
 // Loads one data set per class, draws the given number of rows from each at
 // random and without repetition, shuffles the pooled rows and writes them as a
@@ -9,15 +9,23 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <cstdint>
 #include <exception>
+#include <fcntl.h>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <new>
+#include <string>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "Working/Common/Random.h"
@@ -26,6 +34,7 @@
 #include "Working/KQmessage/TException.h"
 #include "apps/source/Data/blendrows/CommandLine.h"
 #include "apps/source/Data/shared/Messages.h"
+#include "apps/source/Data/shared/Progress.h"
 #include "apps/source/Data/shared/SafeOutput.h"
 #include "apps/source/Data/blendrows/StreamedMix.h"
 #include "apps/source/Data/blendrows/blendrows.h"
@@ -66,26 +75,184 @@ enum TReading : int {
 // library reads as any file of that name.
 const char* OpenNameOf(const char* StrFile) { return std::strcmp(StrFile, "-") == 0 ? "/dev/stdin" : StrFile; }
 
+// What the progress line is told while the classes are read: the bytes and
+// rows of the files read before the one being read.
+struct TReadProgress {
+  TProgressLine* MbrPtrLine;
+  long long MbrLngBytesBefore;
+  long long MbrLngRowsBefore;
+};
+
+void TellReadProgress(void* PtrContext, long long LngRows, long long LngBytes) {
+  const TReadProgress& Progress = *static_cast<const TReadProgress*>(PtrContext);
+  Progress.MbrPtrLine->Update(Progress.MbrLngBytesBefore + LngBytes, Progress.MbrLngRowsBefore + LngRows);
+}
+
 // Reads the class files into the mix, in order, each once (DyaStrOpen: the
-// names to open them by). Loading stops at the first file that cannot be
-// used, which is reported here under its name on the command line.
-TReading ReadClasses(FileTools& Files, TStreamedMix& Mix, const TCommandLine& Command, const char* const* DyaStrOpen) {
+// names to open them by, DyaLngFileSizes their sizes). Loading stops at the
+// first file that cannot be used, which is reported here under its name on
+// the command line, with the reason.
+TReading ReadClasses(FileTools& Files, TStreamedMix& Mix, const TCommandLine& Command, const char* const* DyaStrOpen,
+                     const long long* DyaLngFileSizes, TProgressLine& Line) {
+  TReadProgress Progress{&Line, 0, 0};
+  long long LngTotalBytes = 0;
+  for (int NdxClass = 0; NdxClass < Command.MbrNdxClasses; ++NdxClass) {
+    LngTotalBytes = DyaLngFileSizes[NdxClass] >= 0 && LngTotalBytes >= 0 ? LngTotalBytes + DyaLngFileSizes[NdxClass] : -1;
+  }
+  Line.Stage(std::string(STR_TOOL) + ": reading " + std::to_string(Command.MbrNdxClasses) +
+                 (Command.MbrNdxClasses == 1 ? " class" : " classes"),
+             LngTotalBytes, Mix.RowsPlanned());
+  Files.SetRowProgress(Line.Shown() ? &TellReadProgress : nullptr, &Progress);
   for (int NdxClass = 0; NdxClass < Command.MbrNdxClasses; ++NdxClass) {
     const char* StrFile = Command.MbrDyaStrFiles[NdxClass];
     TStreamedMix::TClassRead Read{};
     try {
       Read = Mix.ReadClass(Files, NdxClass, DyaStrOpen[NdxClass]);
     } catch (const FileTools::Error& Err) {
+      Files.SetRowProgress(nullptr, nullptr);
+      Line.Clear();
       ReportFileError(STR_TOOL, StrFile, Err);
       return READ_FAILED;
     }
-    if (Read.MbrBlnChanged) return READ_CHANGED;
+    if (Read.MbrBlnChanged) {
+      Files.SetRowProgress(nullptr, nullptr);
+      Line.Clear();
+      return READ_CHANGED;
+    }
     if (Read.MbrIntStatus != SUCCESS) {
+      Files.SetRowProgress(nullptr, nullptr);
+      Line.Clear();
       std::cerr << "Unable to open data file " << StrFile << std::endl;
+      if (Read.MbrIntStatus == BAD_FORMAT) {
+        std::cerr << STR_TOOL << ": " << StrFile
+                  << ": holds generated outputs; a class file holds inputs and expected outputs only" << std::endl;
+      } else {
+        std::cerr << STR_TOOL << ": " << StrFile << ": " << ReasonNotOpened(DyaStrOpen[NdxClass]) << std::endl;
+      }
       return READ_FAILED;
     }
+    const long long LngSize = DyaLngFileSizes[NdxClass];
+    if (LngSize >= 0) Progress.MbrLngBytesBefore += LngSize;
+    Progress.MbrLngRowsBefore += Mix.HeaderRead(NdxClass).MbrNdxRows;
+    Line.Update(Progress.MbrLngBytesBefore, Progress.MbrLngRowsBefore);
   }
+  Files.SetRowProgress(nullptr, nullptr);
+  Line.Clear();
   return READ_ALL;
+}
+
+// How a class's rows are made, for a message: "4 inputs and 3 expected
+// outputs", "4 inputs and labels".
+std::string ShapeOf(const FileTools::TRowSelection& Header) {
+  std::string StrShape = std::to_string(Header.MbrNdxInputs) + (Header.MbrNdxInputs == 1 ? " input" : " inputs");
+  if (Header.MbrBlnLabelled) return StrShape + " and labels";
+  return StrShape + " and " + std::to_string(Header.MbrNdxOutputs) +
+         (Header.MbrNdxOutputs == 1 ? " expected output" : " expected outputs");
+}
+
+std::string ClassName(const TCommandLine& Command, int NdxClass) {
+  return "class " + std::to_string(NdxClass + 1) + " (" + Command.MbrDyaStrFiles[NdxClass] + ")";
+}
+
+// After the mix refused the classes read: the refusal in the user's terms,
+// found in the order the mix checks them. Nothing when no reason is found.
+void ExplainRefusal(const TCommandLine& Command, const TStreamedMix& Mix) {
+  const int NdxClasses = Command.MbrNdxClasses;
+  if (NdxClasses < 2) {
+    std::cerr << STR_TOOL << ": " << NdxClasses << (NdxClasses == 1 ? " class" : " classes")
+              << " given; a mix takes at least 2" << std::endl;
+    return;
+  }
+  const FileTools::TRowSelection& First = Mix.HeaderRead(0);
+  for (int NdxClass = 1; First.MbrBlnExpected && NdxClass < NdxClasses; ++NdxClass) {
+    const FileTools::TRowSelection& Header = Mix.HeaderRead(NdxClass);
+    if (Header.MbrBlnExpected &&
+        (Header.MbrNdxInputs != First.MbrNdxInputs || Header.MbrNdxOutputs != First.MbrNdxOutputs)) {
+      std::cerr << STR_TOOL << ": " << ClassName(Command, NdxClass) << " has " << ShapeOf(Header) << ", but "
+                << ClassName(Command, 0) << " has " << ShapeOf(First) << "; the classes of a mix have the same columns"
+                << std::endl;
+      return;
+    }
+  }
+  for (int NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) {
+    if (!Mix.HeaderRead(NdxClass).MbrBlnExpected) {
+      std::cerr << STR_TOOL << ": " << ClassName(Command, NdxClass)
+                << " holds no rows to draw: its header gives neither inputs nor expected outputs" << std::endl;
+      return;
+    }
+  }
+  long long LngTotal = 0;
+  for (int NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) {
+    const int NdxHeld = Mix.HeaderRead(NdxClass).MbrNdxRows;
+    const int NdxWanted = Command.MbrDyaNdxRows[static_cast<std::size_t>(NdxClass)];
+    if (NdxWanted > NdxHeld) {
+      std::cerr << STR_TOOL << ": " << ClassName(Command, NdxClass) << " holds " << NdxHeld
+                << (NdxHeld == 1 ? " row; " : " rows; ") << NdxWanted << " were asked for" << std::endl;
+      return;
+    }
+    LngTotal += NdxWanted;
+  }
+  std::cerr << STR_TOOL << ": the row counts add up to " << LngTotal << ", more than one data set holds (2147483647)"
+            << std::endl;
+}
+
+// The seed of a run without --seed: from the system's random source, or
+// from the clock where there is none.
+unsigned int SystemSeed() {
+  unsigned int IntSeed = 0;
+  for (;;) {
+    const ssize_t LngGot = getrandom(&IntSeed, sizeof IntSeed, GRND_NONBLOCK);
+    if (LngGot == static_cast<ssize_t>(sizeof IntSeed)) return IntSeed;
+    if (LngGot < 0 && errno == EINTR) continue;
+    break;
+  }
+  const int IntDescriptor = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+  if (IntDescriptor >= 0) {
+    const ssize_t LngGot = read(IntDescriptor, &IntSeed, sizeof IntSeed);
+    close(IntDescriptor);
+    if (LngGot == static_cast<ssize_t>(sizeof IntSeed)) return IntSeed;
+  }
+  return static_cast<unsigned int>(std::time(nullptr));
+}
+
+// The file behind a name of the command line, where it is a regular file:
+// "-" is standard input for a class, standard output for the destination.
+bool RegularFileOf(const char* StrName, int IntStandard, struct stat* PtrStatus) {
+  const int IntResult = std::strcmp(StrName, "-") == 0 ? fstat(IntStandard, PtrStatus) : stat(StrName, PtrStatus);
+  return IntResult == 0 && S_ISREG(PtrStatus->st_mode);
+}
+
+// The first class whose file is the destination's, by device and inode
+// (links and other names for it included), or -1.
+int ClassAtDestination(const TCommandLine& Command) {
+  struct stat Destination {};
+  if (!RegularFileOf(Command.MbrStrDestination, STDOUT_FILENO, &Destination)) return -1;
+  for (int NdxClass = 0; NdxClass < Command.MbrNdxClasses; ++NdxClass) {
+    struct stat Class {};
+    if (RegularFileOf(Command.MbrDyaStrFiles[NdxClass], STDIN_FILENO, &Class) && Class.st_dev == Destination.st_dev &&
+        Class.st_ino == Destination.st_ino) {
+      return NdxClass;
+    }
+  }
+  return -1;
+}
+
+// The result on its way to the destination: the bytes handed on, told to
+// the progress line as the writer tells its rows.
+struct TCountedOutput {
+  TSafeOutput* MbrPtrOutput;
+  TProgressLine* MbrPtrLine;
+  long long MbrLngBytes;
+};
+
+int WriteCounted(void* PtrContext, const char* PtrBytes, int NdxBytes) {
+  TCountedOutput& Counted = *static_cast<TCountedOutput*>(PtrContext);
+  Counted.MbrLngBytes += NdxBytes;
+  return Counted.MbrPtrOutput->Write(PtrBytes, NdxBytes);
+}
+
+void TellWriteProgress(void* PtrContext, long long LngRows, long long LngBytes) {
+  static_cast<TCountedOutput*>(PtrContext)->MbrPtrLine->Update(LngBytes, LngRows);
 }
 
 int Run(int NdxWords, char** DyaStrWords) {
@@ -100,19 +267,28 @@ int Run(int NdxWords, char** DyaStrWords) {
     case ACTION_BAD_OPTION:
       std::cerr << Command.MbrStrProblem << std::endl;
       std::cerr << STR_USAGE << std::endl;
+      std::cerr << STR_TRY_HELP << std::endl;
       return 1;
     case ACTION_USAGE:
       std::cerr << STR_USAGE << std::endl;
+      if (Command.MbrStrProblem != nullptr) std::cerr << Command.MbrStrProblem << std::endl;
+      std::cerr << STR_TRY_HELP << std::endl;
       return 1;
     default:
       assert(Command.MbrIntAction == ACTION_RUN);
       break;
   }
 
+  const auto TimStart = std::chrono::steady_clock::now();
   // The seed of every draw of the run; the generator is seeded with it
-  // before the first, and all draws come in a fixed order after it.
-  const unsigned int IntSeed =
-      Command.MbrBlnSeeded ? Command.MbrIntSeed : static_cast<unsigned int>(std::time(nullptr));
+  // before the first, and all draws come in a fixed order after it. Told
+  // with --verbose, so that any run can be made again.
+  const unsigned int IntSeed = Command.MbrBlnSeeded ? Command.MbrIntSeed : SystemSeed();
+  if (Command.MbrBlnVerbose) {
+    std::cerr << STR_TOOL << ": seed " << IntSeed;
+    if (!Command.MbrBlnSeeded) std::cerr << " (from the system; --seed " << IntSeed << " makes this mix again)";
+    std::cerr << std::endl;
+  }
 
   // The class files are read in order, each once, and only the rows drawn
   // from them are kept; the result is that of loading every file and
@@ -139,6 +315,18 @@ int Run(int NdxWords, char** DyaStrWords) {
     }
     DyaStrOpen.push_back(OpenNameOf(StrFile));
   }
+  // The mix written over one of its own classes would destroy that class.
+  const int NdxAtDestination = ClassAtDestination(Command);
+  if (NdxAtDestination >= 0) {
+    std::cerr << STR_TOOL << ": the destination "
+              << (std::strcmp(Command.MbrStrDestination, "-") == 0 ? std::string("(standard output)")
+                                                                   : std::string(Command.MbrStrDestination))
+              << " is the file of " << ClassName(Command, NdxAtDestination)
+              << "; the mix would replace it: name another destination" << std::endl;
+    return 1;
+  }
+  TProgressLine Line(Command.MbrIntProgress == PROGRESS_ON ||
+                     (Command.MbrIntProgress == PROGRESS_AUTO && TProgressLine::StandardErrorIsTerminal()));
   FileTools Files;
   std::unique_ptr<TStreamedMix> PtrMix;
   for (bool BlnFirst = true;; BlnFirst = false) {
@@ -166,13 +354,14 @@ int Run(int NdxWords, char** DyaStrWords) {
 
     PtrMix = std::make_unique<TStreamedMix>(NdxClasses, Command.MbrDyaNdxRows.data(), DyaLngFileSizes.data());
     if (BlnPlanAhead) PtrMix->PlanAhead(Files, DyaStrOpen.data());
-    const TReading Reading = ReadClasses(Files, *PtrMix, Command, DyaStrOpen.data());
+    const TReading Reading = ReadClasses(Files, *PtrMix, Command, DyaStrOpen.data(), DyaLngFileSizes.data(), Line);
     if (Reading == READ_FAILED) return 1;
     if (Reading == READ_ALL) {
       try {
         if (PtrMix->Finish()) break;
       } catch (const TException& Err) {
         ReportException(Err);
+        ExplainRefusal(Command, *PtrMix);
         return 1;
       }
     }
@@ -193,7 +382,12 @@ int Run(int NdxWords, char** DyaStrWords) {
     return ReportOutputFailure(STR_TOOL, "create", StrDestination, std::strerror(Output.MbrIntReason));
   }
   int IntReason = 0;
-  const int IntReturn = PtrMix->Save(Files, &TSafeOutput::WriteBytes, &Output, &IntReason);
+  TCountedOutput Counted{&Output, &Line, 0};
+  Line.Stage(std::string(STR_TOOL) + ": writing " + StrDestination, -1, PtrMix->ResultRows());
+  Files.SetRowProgress(Line.Shown() ? &TellWriteProgress : nullptr, &Counted);
+  const int IntReturn = PtrMix->Save(Files, &WriteCounted, &Counted, &IntReason);
+  Files.SetRowProgress(nullptr, nullptr);
+  Line.Clear();
   if (IntReturn == OPEN_FAILED) return ReportOutputFailure(STR_TOOL, "write", StrDestination, std::strerror(IntReason));
   if (IntReturn == BAD_FORMAT) {
     return ReportOutputFailure(STR_TOOL, "write", StrDestination,
@@ -204,6 +398,20 @@ int Run(int NdxWords, char** DyaStrWords) {
     return ReportOutputFailure(STR_TOOL, "write", StrDestination, std::strerror(Output.MbrIntReason));
   }
 
+  if (Command.MbrBlnVerbose) {
+    for (int NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) {
+      const int NdxHeld = PtrMix->HeaderRead(NdxClass).MbrNdxRows;
+      std::cerr << STR_TOOL << ": " << ClassName(Command, NdxClass) << ": " << NdxHeld
+                << (NdxHeld == 1 ? " row held, " : " rows held, ") << Command.MbrDyaNdxRows[static_cast<std::size_t>(NdxClass)]
+                << " drawn" << std::endl;
+    }
+    char StrSeconds[32];
+    std::snprintf(StrSeconds, sizeof StrSeconds, "%.2f",
+                  std::chrono::duration<double>(std::chrono::steady_clock::now() - TimStart).count());
+    const int NdxResult = PtrMix->ResultRows();
+    std::cerr << STR_TOOL << ": wrote " << NdxResult << (NdxResult == 1 ? " row, " : " rows, ") << Counted.MbrLngBytes
+              << " bytes to " << StrDestination << " in " << StrSeconds << " s" << std::endl;
+  }
   PtrMix.reset();
   return 0;
 }
@@ -214,6 +422,8 @@ int BlendrowsMain(int NdxWords, char** DyaStrWords) {
   // Past the file-size limit a write then fails (and is reported) instead of
   // ending the process by a signal.
   std::signal(SIGXFSZ, SIG_IGN);
+  // An interrupted run leaves no temporary file and every destination as it was.
+  TSafeOutput::RemoveOnInterrupt();
   // Every failure ends with a message and status 1, never with an abort: the
   // errors that the run does not answer itself end here, after everything it
   // held has been released.

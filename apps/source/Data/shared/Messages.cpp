@@ -1,6 +1,11 @@
 #include "apps/source/Data/shared/Messages.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <iostream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "Working/KQmessage/TException.h"
 
@@ -14,6 +19,17 @@ void ReportFileError(const char* StrTool, const char* StrFile, const FileTools::
   std::cerr << StrTool << ": " << StrFile << ':';
   if (Err.line > 0) std::cerr << Err.line << ':' << Err.column << ':';
   std::cerr << ' ' << TextOrEmpty(Err.message) << std::endl;
+  if (Err.detail != nullptr) std::cerr << StrTool << ": " << StrFile << ": " << Err.detail << std::endl;
+}
+
+std::string ReasonNotOpened(const char* StrFile) {
+  struct stat Status {};
+  if (stat(StrFile, &Status) != 0) return std::strerror(errno);
+  if (S_ISDIR(Status.st_mode)) return std::strerror(EISDIR);
+  const int IntDescriptor = open(StrFile, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (IntDescriptor < 0) return std::strerror(errno);
+  close(IntDescriptor);
+  return "cannot be opened for reading";
 }
 
 int ReportOutputFailure(const char* StrTool, const char* StrVerb, const char* StrDestination, const char* StrReason) {

@@ -5,6 +5,8 @@
 // failures they share, each a line ending in a flush. StrTool is the tool's
 // name ("blendrows"), which begins the tool's own lines.
 
+#include <string>
+
 #include "Working/FileHandler/FileTools.h"
 
 class TException;
@@ -13,8 +15,15 @@ class TException;
 void ReportException(const TException& Err);
 
 // Malformed content of a data-set file: "TOOL: FILE:LINE:COLUMN: MESSAGE",
-// without the place when the reader could not tell it.
+// without the place when the reader could not tell it, then the error's
+// detail, when it has one, as "TOOL: FILE: DETAIL".
 void ReportFileError(const char* StrTool, const char* StrFile, const FileTools::Error& Err);
+
+// Why the file StrFile cannot be opened for reading, in the system's words
+// ("No such file or directory", "Is a directory", "Permission denied"), asked
+// anew; a generic reason when the file can be opened now. Never blocks on a
+// named pipe.
+std::string ReasonNotOpened(const char* StrFile);
 
 // A destination that could not be made: "TOOL: cannot VERB DESTINATION:
 // REASON". Returns 1, the exit status of a failed run.

@@ -1,6 +1,7 @@
 #include "apps/source/Data/shared/SafeOutput.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,7 +25,93 @@ constexpr int NDX_ATTEMPTS = 100;
 // megabytes only.
 constexpr long long LNG_WRITE_BEHIND_BYTES = 8LL << 20;
 
+// The signals that interrupt a run.
+constexpr int DYA_INT_INTERRUPTS[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The objects whose temporary files exist, for the interrupt handler. The
+// handler reads the list; it is changed only with the interrupts blocked, so
+// the handler never sees it half changed.
+TSafeOutput* volatile PtrListed = nullptr;
+
+// Blocks the interrupts for its lifetime.
+class TInterruptsHeld {
+ public:
+  TInterruptsHeld() {
+    sigset_t Set;
+    sigemptyset(&Set);
+    for (const int IntSignal : DYA_INT_INTERRUPTS) sigaddset(&Set, IntSignal);
+    sigprocmask(SIG_BLOCK, &Set, &MbrSetBefore);
+  }
+  ~TInterruptsHeld() { sigprocmask(SIG_SETMASK, &MbrSetBefore, nullptr); }
+  TInterruptsHeld(const TInterruptsHeld&) = delete;
+  TInterruptsHeld& operator=(const TInterruptsHeld&) = delete;
+
+ private:
+  sigset_t MbrSetBefore;
+};
+
 }  // namespace
+
+// Only async-signal-safe calls: unlink and _exit. The names are the objects'
+// own strings, which do not change while they are listed.
+extern "C" void RemoveTemporariesAndExit(int IntSignal);
+
+struct TSafeOutputList {
+  static void RemoveAll() {
+    for (TSafeOutput* PtrOutput = PtrListed; PtrOutput != nullptr; PtrOutput = PtrOutput->MbrPtrNextListed) {
+      unlink(PtrOutput->MbrStrWrite.c_str());
+    }
+  }
+};
+
+extern "C" void RemoveTemporariesAndExit(int IntSignal) {
+  TSafeOutputList::RemoveAll();
+  _exit(128 + IntSignal);
+}
+
+void TSafeOutput::RemoveOnInterrupt() {
+  struct sigaction Action {};
+  Action.sa_handler = &RemoveTemporariesAndExit;
+  sigemptyset(&Action.sa_mask);
+  // One interrupt at a time: a second one waits for the first to end the process.
+  for (const int IntSignal : DYA_INT_INTERRUPTS) sigaddset(&Action.sa_mask, IntSignal);
+  for (const int IntSignal : DYA_INT_INTERRUPTS) {
+    // An interrupt that the process was started to ignore stays ignored, as
+    // for a run in the background of a shell without job control.
+    struct sigaction Before {};
+    if (sigaction(IntSignal, nullptr, &Before) == 0 && Before.sa_handler == SIG_IGN) continue;
+    sigaction(IntSignal, &Action, nullptr);
+  }
+}
+
+void TSafeOutput::Enlist() {
+  TInterruptsHeld Held;
+  MbrPtrNextListed = PtrListed;
+  PtrListed = this;
+}
+
+void TSafeOutput::Unlist() {
+  TInterruptsHeld Held;
+  for (TSafeOutput* volatile* PtrPtrLink = &PtrListed; *PtrPtrLink != nullptr;
+       PtrPtrLink = &(*PtrPtrLink)->MbrPtrNextListed) {
+    if (*PtrPtrLink == this) {
+      *PtrPtrLink = MbrPtrNextListed;
+      break;
+    }
+  }
+  MbrPtrNextListed = nullptr;
+}
+
+void TSafeOutput::TakeOverAttributes(const struct stat& Status) {
+  // The owner first: changing it may clear the set-user and set-group bits,
+  // which the mode then sets again where they were.
+  // Another owner is not ours to give; the group may still be.
+  bool BlnOwned = fchown(MbrIntDescriptor, Status.st_uid, Status.st_gid) == 0;
+  if (!BlnOwned) BlnOwned = fchown(MbrIntDescriptor, static_cast<uid_t>(-1), Status.st_gid) == 0;
+  const bool BlnModed = fchmod(MbrIntDescriptor, Status.st_mode & 07777) == 0;
+  static_cast<void>(BlnOwned);
+  static_cast<void>(BlnModed);
+}
 
 TSafeOutput::TSafeOutput()
     : MbrIntReason(0),
@@ -32,7 +119,8 @@ TSafeOutput::TSafeOutput()
       MbrBlnBorrowed(false),
       MbrLngUnhinted(0),
       MbrBlnExists(false),
-      MbrBlnInPlace(false) {}
+      MbrBlnInPlace(false),
+      MbrPtrNextListed(nullptr) {}
 
 TSafeOutput::~TSafeOutput() { Discard(); }
 
@@ -51,7 +139,8 @@ bool TSafeOutput::Create(const char* StrDestination) {
     return true;
   }
   struct stat Status {};
-  if (stat(StrDestination, &Status) == 0) {
+  const bool BlnReplaces = stat(StrDestination, &Status) == 0;
+  if (BlnReplaces) {
     if (S_ISDIR(Status.st_mode)) {
       MbrIntReason = EISDIR;
       return false;
@@ -92,6 +181,8 @@ bool TSafeOutput::Create(const char* StrDestination) {
     MbrIntDescriptor = open(MbrStrWrite.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (MbrIntDescriptor >= 0) {
       MbrBlnExists = true;
+      Enlist();
+      if (BlnReplaces) TakeOverAttributes(Status);
       return true;
     }
     if (errno != EEXIST) break;
@@ -169,6 +260,7 @@ bool TSafeOutput::Commit() {
     return false;
   }
   MbrBlnExists = false;
+  Unlist();
   return true;
 }
 
@@ -181,5 +273,6 @@ void TSafeOutput::Discard() {
   if (MbrBlnExists) {
     unlink(MbrStrWrite.c_str());
     MbrBlnExists = false;
+    Unlist();
   }
 }

@@ -9,10 +9,13 @@
 // file being replaced (so that the final rename stays within one file
 // system), through the one descriptor that created it, and the temporary
 // file is renamed over the destination only once it is complete and on
-// disk. Until then the destination is untouched, whatever happens; a temporary file that is not committed is removed when the object
-// ends. The temporary file is created as any new file is (read and write for
-// all, less the process's umask), so the destination ends up with the
-// permissions of a newly created file.
+// disk. Until then the destination is untouched, whatever happens; a
+// temporary file that is not committed is removed when the object ends, and,
+// once RemoveOnInterrupt has been called, when the process is interrupted.
+// A new destination is created as any new file is (read and write for all,
+// less the process's umask); a destination that is replaced keeps its
+// permission bits, and its owner and group as far as the process may set
+// them.
 //
 // A destination that is a symbolic link stays one: the file it points to is
 // replaced. A destination that exists but is not a regular file (a device
@@ -65,7 +68,25 @@ class TSafeOutput {
 
   int MbrIntReason;  // errno of the last failure, 0 when none
 
+  // Once for the process, before any output is created: on SIGINT, SIGTERM
+  // or SIGHUP every temporary file not yet committed is removed and the
+  // process ends at once with status 128 + the signal's number, leaving each
+  // destination as it was.
+  static void RemoveOnInterrupt();
+
  private:
+  friend struct TSafeOutputList;
+
+  // While a temporary file exists the object is on a list that the
+  // interrupt handler walks; the list changes only with those signals held
+  // off.
+  void Enlist();
+  void Unlist();
+  // Gives the temporary file the mode, owner and group of the destination it
+  // replaces (Status). Failures are not errors: the file then keeps what a
+  // new file gets.
+  void TakeOverAttributes(const struct stat& Status);
+
   // Has the system start writing to disk what the temporary file holds so
   // far, without waiting for it. A hint only: what fails shows at Commit.
   // Nothing for a destination written in place, or where the system offers
@@ -79,6 +100,7 @@ class TSafeOutput {
   long long MbrLngUnhinted;  // bytes written since the last write-behind hint
   bool MbrBlnExists;         // the temporary file exists and is ours to remove
   bool MbrBlnInPlace;        // the destination is written in place
+  TSafeOutput* MbrPtrNextListed;  // the next object on the interrupt list
 };
 
 #endif
