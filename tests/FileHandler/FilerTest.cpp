@@ -88,6 +88,13 @@ class FilerTest : public ::testing::Test {
 
   // Loads StrText through LoadDataSets; "line:column: message" for an error,
   // else the shapes and rows of both halves.
+  // "line:column: message", and " / detail" when the error has one.
+  static std::string ErrorText(const FileTools::Error& Err) {
+    std::string StrText = std::to_string(Err.line) + ":" + std::to_string(Err.column) + ": " + Err.message;
+    if (Err.detail != nullptr) StrText += std::string(" / ") + Err.detail;
+    return StrText;
+  }
+
   std::string Load(const std::string& StrText) {
     const std::string StrPath = WriteFile("load.dat", StrText);
     Data* PtrDatExpected = nullptr;
@@ -101,7 +108,7 @@ class FilerTest : public ::testing::Test {
       for (const std::string& StrRow : RowsOf(PtrDatGenerated)) StrResult += "; " + StrRow;
     } catch (const FileTools::Error& Err) {
       EXPECT_EQ(Err.stream, nullptr);
-      StrResult = std::to_string(Err.line) + ":" + std::to_string(Err.column) + ": " + Err.message;
+      StrResult = ErrorText(Err);
     }
     delete PtrDatExpected;
     delete PtrDatGenerated;
@@ -117,7 +124,7 @@ class FilerTest : public ::testing::Test {
                                                                 nullptr));
     } catch (const FileTools::Error& Err) {
       EXPECT_EQ(Err.stream, nullptr);
-      return std::to_string(Err.line) + ":" + std::to_string(Err.column) + ": " + Err.message;
+      return ErrorText(Err);
     }
   }
 
@@ -520,8 +527,15 @@ TEST_F(FilerTest, RefusesMalformedFilesNamingThePlace) {
       {DataSetFile("[Rows = 2][Error = 0][Inputs = 2]", ""), "4:22: [DATA] expected"},
       {DataSetFile("[Rows = 2][Rows = 3 4]", ""), "4:11: [DATA] expected"},
       {DataSetFile("[Inputs = 2]", "1 2\n"), "5:1: [Rows = <integer>] expected"},
-      {DataSetFile(StrHeader, "1 2\n3\n"), "9:1: Token (number) expected"},
-      {DataSetFile(StrHeader, "1 2\n3 4\n5\n"), "9:1: End Tag expected"},
+      // A row count that the block does not meet is told in the user's terms.
+      {DataSetFile(StrHeader, "1 2\n3\n"), "9:1: Token (number) expected / the header's [Rows = 2] promises 2 rows, but the data block ends after 1 whole row"},
+      {DataSetFile(StrHeader, "1 2\n3 4\n5\n"), "9:1: End Tag expected / the header's [Rows = 2] promises 2 rows, but the data block holds more: row 3 begins here"},
+      {DataSetFile("[Rows = 3][Inputs = 1][ExpectedOutputs = Labels]", "1 [a]\n2 [b]\n"),
+       "8:1: Token (number) expected / the header's [Rows = 3] promises 3 rows, but the data block ends after 2 whole "
+       "rows"},
+      {DataSetFile("[Rows = 0][Inputs = 1][ExpectedOutputs = Labels]", "1 [a]\n"),
+       "6:1: End Tag expected / the header's [Rows = 0] promises 0 rows, but the data block holds more: row 1 begins "
+       "here"},
       {DataSetFile(StrHeader, "1 2\n3 [x]\n"), "8:3: Token (number) expected"},
       {DataSetFile(StrHeader, "1 2\n3 ]\n"), "8:3: Unexpected ']'"},
       {DataSetFile(StrHeader, "1 2\n\n\n\n\n    abc 4\n"), "12:5: number-expected"},
@@ -532,11 +546,15 @@ TEST_F(FilerTest, RefusesMalformedFilesNamingThePlace) {
       {DataSetFile("[Rows = 1][Inputs = 1][ExpectedOutputs = Labels][GeneratedOutputs = 1]",
                    "1 [FormatVersion = new] 2 [a]"), "6:20: number-expected"},
       {DataSetFile(StrHeader, "1 2\n3 4\n") + "junk", "12:1: End Tag expected"},
-      {"[DataSet]\n[Rows = 2]\n[Inputs = 2]\n[Data]\n1 2 3", "5:6: Unexpected end of file"},
+      {"[DataSet]\n[Rows = 2]\n[Inputs = 2]\n[Data]\n1 2 3",
+       "5:6: Unexpected end of file / the file ends after 1 whole row of the 2 that the header promises: it may have "
+       "been cut short"},
       {DataSetFile("[Rows = 1][Inputs = 1][ExpectedOutputs = Labels]", "1 2 [a]"), "6:3: Label list expected"},
-      {"[DataSet][Rows = 1][Inputs = 1][ExpectedOutputs = Labels][Data] 1 [a b", "1:71: Unexpected end of file"},
+      {"[DataSet][Rows = 1][Inputs = 1][ExpectedOutputs = Labels][Data] 1 [a b", "1:71: Unexpected end of file / the file ends after 0 whole rows of the 1 that the header "
+       "promises: it may have been cut short"},
       {"[DataSet][Rows = 1][Inputs = 1][ExpectedOutputs = Labels][Data] 1 /* no list */",
-       "1:80: Unexpected end of file"},
+       "1:80: Unexpected end of file / the file ends after 0 whole rows of the 1 that the header "
+       "promises: it may have been cut short"},
       {DataSetFile("[Rows = 1][Inputs = 1][ExpectedOutputs = Labels]", "1 [a=x]"), "6:4: number-expected"},
       // Headers that the file cannot possibly hold are refused before the
       // data sets are made.
@@ -615,7 +633,7 @@ TEST_F(FilerTest, HeaderAloneIsWhatThePlannerSees) {
       return FunRead();
     } catch (const FileTools::Error& Err) {
       EXPECT_EQ(Err.stream, nullptr);
-      return std::to_string(Err.line) + ":" + std::to_string(Err.column) + ": " + Err.message;
+      return ErrorText(Err);
     }
   };
   const std::string DyaStrTexts[] = {

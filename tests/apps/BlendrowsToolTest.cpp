@@ -318,8 +318,13 @@ TEST_F(BlendrowsToolTest, MalformedClassFilesNameTheFileAndThePlace) {
   const std::string StrGood = NumberedClass(2, 1, 0);
   std::string StrBadValue = StrGood;
   StrBadValue.replace(StrBadValue.find("\n2 1"), 4, "\n2 x");
+  std::string StrPromisesMore = StrGood;
+  StrPromisesMore.replace(StrPromisesMore.find("[Rows = 2]"), 10, "[Rows = 3]");
   const std::vector<std::pair<std::string, std::string>> DyaCases = {
       {"not a data set\n", "1:1: [DATASET] expected"},
+      // The reader's line, then the row count's story on a line of its own.
+      {StrPromisesMore, "13:1: Token (number) expected\nblendrows: bad.dat: the header's [Rows = 3] promises 3 rows, "
+                        "but the data block ends after 2 whole rows"},
       {StrBadValue, "12:3: number-expected"},
       {StrGood.substr(0, StrGood.find("[~Data]")), "13:1: Unexpected end of file"},
   };

@@ -410,7 +410,8 @@ int Run(int NdxWords, char** DyaStrWords) {
                   std::chrono::duration<double>(std::chrono::steady_clock::now() - TimStart).count());
     const int NdxResult = PtrMix->ResultRows();
     std::cerr << STR_TOOL << ": wrote " << NdxResult << (NdxResult == 1 ? " row, " : " rows, ") << Counted.MbrLngBytes
-              << " bytes to " << StrDestination << " in " << StrSeconds << " s" << std::endl;
+              << " bytes to " << (std::strcmp(StrDestination, "-") == 0 ? "standard output" : StrDestination) << " in "
+              << StrSeconds << " s" << std::endl;
   }
   PtrMix.reset();
   return 0;

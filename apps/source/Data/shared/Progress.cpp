@@ -23,9 +23,22 @@ void WriteError(const std::string& StrText) {
   }
 }
 
-void AppendMebibytes(std::string& StrLine, long long LngBytes) {
+// The unit a byte count is shown in: the largest of KiB, MiB and GiB that
+// leaves at least 1 of LngScale, so that a small file does not show as 0.0.
+struct TByteUnit {
+  double DblSize;
+  const char* StrName;
+};
+
+TByteUnit UnitFor(long long LngScale) {
+  if (LngScale >= (1LL << 30)) return {1024.0 * 1024.0 * 1024.0, "GiB"};
+  if (LngScale >= (1LL << 20)) return {1024.0 * 1024.0, "MiB"};
+  return {1024.0, "KiB"};
+}
+
+void AppendBytes(std::string& StrLine, long long LngBytes, const TByteUnit& Unit) {
   char StrNumber[32];
-  std::snprintf(StrNumber, sizeof StrNumber, "%.1f", static_cast<double>(LngBytes) / (1024.0 * 1024.0));
+  std::snprintf(StrNumber, sizeof StrNumber, "%.1f", static_cast<double>(LngBytes) / Unit.DblSize);
   StrLine += StrNumber;
 }
 
@@ -90,12 +103,15 @@ void TProgressLine::Draw() {
   const std::size_t NdxStart = StrLine.size();
   StrLine += MbrStrWhat;
   StrLine += ": ";
-  AppendMebibytes(StrLine, MbrLngBytes);
+  const TByteUnit Unit = UnitFor(MbrLngTotalBytes >= 0 ? MbrLngTotalBytes : MbrLngBytes);
+  AppendBytes(StrLine, MbrLngBytes, Unit);
   if (MbrLngTotalBytes >= 0) {
     StrLine += " of ";
-    AppendMebibytes(StrLine, MbrLngTotalBytes);
+    AppendBytes(StrLine, MbrLngTotalBytes, Unit);
   }
-  StrLine += " MiB, ";
+  StrLine += ' ';
+  StrLine += Unit.StrName;
+  StrLine += ", ";
   StrLine += std::to_string(MbrLngRows);
   if (MbrLngTotalRows >= 0) {
     StrLine += " of ";
@@ -105,8 +121,12 @@ void TProgressLine::Draw() {
   // Rates and time left once there is something to go by.
   if (DblSeconds >= 0.2 && (MbrLngBytes > 0 || MbrLngRows > 0)) {
     StrLine += ", ";
-    AppendMebibytes(StrLine, static_cast<long long>(static_cast<double>(MbrLngBytes) / DblSeconds));
-    StrLine += " MiB/s";
+    const long long LngRate = static_cast<long long>(static_cast<double>(MbrLngBytes) / DblSeconds);
+    const TByteUnit Rate = UnitFor(LngRate);
+    AppendBytes(StrLine, LngRate, Rate);
+    StrLine += ' ';
+    StrLine += Rate.StrName;
+    StrLine += "/s";
     double DblLeft = -1;
     if (MbrLngTotalRows > 0 && MbrLngRows > 0) {
       DblLeft = DblSeconds * static_cast<double>(MbrLngTotalRows - MbrLngRows) / static_cast<double>(MbrLngRows);
