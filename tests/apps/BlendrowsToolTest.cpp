@@ -647,6 +647,16 @@ TEST_F(BlendrowsToolTest, ANewDestinationGetsTheUmasksModeAReplacedOneKeepsItsOw
     EXPECT_NE(ReadFile(Scratch.Work() / "out.dat"), "old\n");
     EXPECT_EQ(Scratch.Listing(), (std::vector<std::string>{"a.dat", "b.dat", "new.dat", "out.dat"}));
   }
+  // The owner and group stay too, where the process may set them (as root).
+  if (::geteuid() == 0) {
+    ASSERT_EQ(chown((Scratch.Work() / "out.dat").c_str(), 4321, 4322), 0);
+    const TRun Run = Scratch.Run({"2", "a.dat", "b.dat", "1", "1", "out.dat"});
+    ASSERT_EQ(Run.IntStatus, 0) << Run.StrErr;
+    struct stat Status {};
+    ASSERT_EQ(stat((Scratch.Work() / "out.dat").c_str(), &Status), 0);
+    EXPECT_EQ(Status.st_uid, 4321u);
+    EXPECT_EQ(Status.st_gid, 4322u);
+  }
 }
 
 }  // namespace
