@@ -246,8 +246,10 @@ TEST_F(DestinationToolTest, EachDestinationIsOpenedOnceAndTheTemporaryNeverByNam
   } DyaCases[] = {{"new.dat", ""}, {"old.dat", ""}, {"link.dat", ""}, {"pipe", "\"pipe\""}};
   for (const auto& Case : DyaCases) {
     SCOPED_TRACE(Case.StrDestination);
-    const std::string StrTraced = "strace -o trace -e trace=open,openat,openat2,creat,rename,renameat,renameat2,fsync,"
-                                  "fdatasync " + STR_MIX + " " + Case.StrDestination;
+    // The leak checker of a sanitized build cannot run under a tracer.
+    const std::string StrTraced =
+        "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -o trace -e trace=open,openat,openat2,creat,"
+        "rename,renameat,renameat2,fsync,fdatasync " + STR_MIX + " " + Case.StrDestination;
     const TRun Run = Scratch.Shell(Case.StrOpened.empty() ? StrTraced
                                                           : "cat pipe > got & " + StrTraced + " && wait");
     ASSERT_EQ(Run.IntStatus, 0) << Run.StrErr;

@@ -281,7 +281,9 @@ bool TSafeOutput::CreateTemporary(bool BlnReplaces, const struct stat& Status) {
   const char* StrOpenFolder = StrFolder.empty() ? "." : StrFolder.c_str();
   MbrIntFolder = open(StrOpenFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   MbrBlnFolderSyncs = MbrIntFolder >= 0;
+#ifdef O_PATH
   if (MbrIntFolder < 0 && errno == EACCES) MbrIntFolder = open(StrOpenFolder, O_PATH | O_DIRECTORY | O_CLOEXEC);
+#endif
   if (MbrIntFolder < 0) {
     MbrIntReason = errno;
     return false;
@@ -300,6 +302,9 @@ bool TSafeOutput::CreateTemporary(bool BlnReplaces, const struct stat& Status) {
   // the process: "dir/.name.PID-K.tmp".
   std::string StrBase = MbrStrBaseTarget;
   if (StrBase.size() > NDX_BASE_KEPT) StrBase.resize(NDX_BASE_KEPT);
+  // An interrupt between the file's creation and its place on the list would
+  // leave it behind: it waits until the file is listed.
+  TInterruptsHeld Held;
   for (int NdxAttempt = 0; NdxAttempt < NDX_ATTEMPTS; ++NdxAttempt) {
     char StrSuffix[64];
     std::snprintf(StrSuffix, sizeof StrSuffix, ".%ld-%d.tmp", static_cast<long>(getpid()), NdxAttempt);
