@@ -133,10 +133,13 @@ TEST_F(DestinationToolTest, DescriptorNamesAreWrittenThroughTheDescriptor) {
 
 // A destination that cannot be made is refused before any class is read (the
 // missing class file is never reached), and nothing is made or changed for
-// it: a descriptor's name where that descriptor is closed or only reads, a
-// link to one, an empty name, a name too long, a loop of links.
+// it: a descriptor's name where that descriptor only reads or is closed, a
+// link to one (which stays a link: with standard output closed, a link to
+// it was once replaced by a file), an empty name, a name too long, a loop of
+// links.
 TEST_F(DestinationToolTest, DestinationsThatCannotBeMadeAreRefusedBeforeReading) {
   std::filesystem::create_symlink("/proc/self/fd/1", Scratch.Work() / "out.link");
+  std::filesystem::create_symlink("/proc/self/fd/987", Scratch.Work() / "closed.link");
   std::filesystem::create_symlink("loop2", Scratch.Work() / "loop1");
   std::filesystem::create_symlink("loop1", Scratch.Work() / "loop2");
   const std::string StrLong(300, 'n');
@@ -146,11 +149,13 @@ TEST_F(DestinationToolTest, DestinationsThatCannotBeMadeAreRefusedBeforeReading)
     std::string StrRedirection;
     std::string StrReason;
   } DyaCases[] = {
-      {"/dev/stdout", ">&-", "Bad file descriptor"},
-      {"out.link", ">&-", "Bad file descriptor"},
-      {"-", ">&-", "Bad file descriptor"},
-      {"/dev/fd/7", "", "Bad file descriptor"},
+      {"/dev/stdout", "1</dev/null", "Bad file descriptor"},
+      {"out.link", "1</dev/null", "Bad file descriptor"},
+      {"-", "1</dev/null", "Bad file descriptor"},
       {"/dev/stdin", "", "Bad file descriptor"},
+      // Closed: a number far from those a run under valgrind finds taken.
+      {"/dev/fd/987", "987>&-", "Bad file descriptor"},
+      {"closed.link", "987>&-", "Bad file descriptor"},
       {"\"\"", "", "No such file or directory"},
       {StrLong, "", "File name too long"},
       {"loop1", "", "Too many levels of symbolic links"},
@@ -165,6 +170,7 @@ TEST_F(DestinationToolTest, DestinationsThatCannotBeMadeAreRefusedBeforeReading)
     EXPECT_EQ(Run.StrErr, "blendrows: cannot create " + StrShown + ": " + Case.StrReason + "\n");
     EXPECT_EQ(Scratch.Listing(), DyaBefore);
     EXPECT_EQ(std::filesystem::read_symlink(Scratch.Work() / "out.link"), "/proc/self/fd/1");
+    EXPECT_EQ(std::filesystem::read_symlink(Scratch.Work() / "closed.link"), "/proc/self/fd/987");
   }
 
   // A folder that may not be written is refused as early (root may write
@@ -261,6 +267,7 @@ TEST_F(DestinationToolTest, EachDestinationIsOpenedOnceAndTheTemporaryNeverByNam
     for (std::string StrLine; std::getline(Trace, StrLine);) {
       DyaTrace.push_back(StrLine);
       if (StrLine.rfind("open", 0) == 0 && StrLine.find("\"/") == std::string::npos &&
+          StrLine.find(" = -1 ") == std::string::npos &&
           StrLine.find("\"a.dat\", O_RDONLY") == std::string::npos &&
           StrLine.find("\"b.dat\", O_RDONLY") == std::string::npos) {
         DyaOpens.push_back(StrLine);
@@ -276,18 +283,21 @@ TEST_F(DestinationToolTest, EachDestinationIsOpenedOnceAndTheTemporaryNeverByNam
     const std::string StrTarget = Case.StrDestination == "new.dat" ? "new.dat" : "old.dat";
     EXPECT_EQ(ReadFile(Scratch.Work() / StrTarget), StrMix);
     EXPECT_TRUE(std::filesystem::is_symlink(Scratch.Work() / "link.dat"));
-    // The folder, then the temporary file in it, and nothing else.
+    // The folder, then the temporary file in it, and nothing else; the
+    // rename within the folder, and the folder's flush right after it.
     ASSERT_EQ(DyaOpens.size(), 2u) << ::testing::PrintToString(DyaOpens);
-    EXPECT_NE(DyaOpens[0].find("\".\", O_RDONLY|O_CLOEXEC|O_DIRECTORY) = 3"), std::string::npos) << DyaOpens[0];
-    EXPECT_EQ(DyaOpens[1].rfind("openat(3, \"." + StrTarget + ".", 0), 0u) << DyaOpens[1];
+    EXPECT_NE(DyaOpens[0].find("\".\", O_RDONLY|O_CLOEXEC|O_DIRECTORY) = "), std::string::npos) << DyaOpens[0];
+    const std::string StrFolder = DyaOpens[0].substr(DyaOpens[0].rfind("= ") + 2);
+    EXPECT_EQ(DyaOpens[1].rfind("openat(" + StrFolder + ", \"." + StrTarget + ".", 0), 0u) << DyaOpens[1];
     EXPECT_NE(DyaOpens[1].find("O_CREAT|O_EXCL"), std::string::npos) << DyaOpens[1];
     std::size_t NdxRename = DyaTrace.size();
     for (std::size_t NdxLine = 0; NdxLine < DyaTrace.size(); ++NdxLine) {
-      if (DyaTrace[NdxLine].rfind("renameat(3, \".", 0) == 0) NdxRename = NdxLine;
+      if (DyaTrace[NdxLine].rfind("renameat(" + StrFolder + ", \".", 0) == 0) NdxRename = NdxLine;
     }
     ASSERT_LT(NdxRename + 1, DyaTrace.size()) << "no rename within the folder, or no flush after it";
-    EXPECT_NE(DyaTrace[NdxRename].find(", 3, \"" + StrTarget + "\") = 0"), std::string::npos) << DyaTrace[NdxRename];
-    EXPECT_EQ(DyaTrace[NdxRename + 1].rfind("fsync(3)", 0), 0u) << DyaTrace[NdxRename + 1];
+    EXPECT_NE(DyaTrace[NdxRename].find(", " + StrFolder + ", \"" + StrTarget + "\") = 0"), std::string::npos)
+        << DyaTrace[NdxRename];
+    EXPECT_EQ(DyaTrace[NdxRename + 1].rfind("fsync(" + StrFolder + ")", 0), 0u) << DyaTrace[NdxRename + 1];
   }
 }
 

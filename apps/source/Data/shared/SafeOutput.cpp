@@ -352,18 +352,18 @@ bool TSafeOutput::Create(const char* StrDestination) {
   // What a name comes to may change between the look and the opening (a file
   // put where a device was): then the name is looked at once more.
   for (int NdxRound = 0; NdxRound < NDX_ROUNDS; ++NdxRound) {
-    TKind IntKind = KIND_FILE;
+    TKind Kind = KIND_FILE;
     int IntDescriptor = -1;
     struct stat Status {};
     bool BlnExists = false;
     if (std::strcmp(StrDestination, "-") == 0) {
-      IntKind = KIND_DESCRIPTOR;
+      Kind = KIND_DESCRIPTOR;
       IntDescriptor = STDOUT_FILENO;
-    } else if (!Resolve(StrDestination, &IntKind, &IntDescriptor, &Status, &BlnExists)) {
+    } else if (!Resolve(StrDestination, &Kind, &IntDescriptor, &Status, &BlnExists)) {
       return false;
     }
 
-    if (IntKind == KIND_DESCRIPTOR) {
+    if (Kind == KIND_DESCRIPTOR) {
       if (!WritableDescriptor(IntDescriptor)) {
         MbrIntReason = EBADF;
         return false;
@@ -373,7 +373,7 @@ bool TSafeOutput::Create(const char* StrDestination) {
       MbrIntDescriptor = IntDescriptor;
       return true;
     }
-    if (IntKind == KIND_FILE) return CreateTemporary(BlnExists, Status);
+    if (Kind == KIND_FILE) return CreateTemporary(BlnExists, Status);
 
     // No O_TRUNC: a device or pipe has nothing to cut, and should a regular
     // file have taken the name meanwhile it is not cut either.

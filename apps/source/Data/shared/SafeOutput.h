@@ -57,10 +57,6 @@ class TSafeOutput {
   // Nothing reopens it by name; the content goes through Write.
   const char* TemporaryName() const { return MbrBlnInPlace ? "" : MbrStrWrite.c_str(); }
 
-  // The file that Commit replaces or creates, after every link was followed;
-  // empty for a destination written in place. For reports and tests.
-  const char* TargetName() const { return MbrBlnInPlace ? "" : MbrStrTarget.c_str(); }
-
   // After Create: writes the NdxBytes (>= 0) bytes at PtrBytes, all of them,
   // to what Create opened. Returns 0, or errno's reason (also kept in
   // MbrIntReason) when they cannot be written. Now and then the system is
@@ -133,21 +129,21 @@ class TSafeOutput {
   // no such hint.
   void WriteBehind();
 
-  std::string MbrStrTarget;    // the file that the temporary file replaces
-  std::string MbrStrWrite;     // the temporary file's path, for reports
-  std::string MbrStrBaseTarget;  // the target's name within its folder
-  std::string MbrStrBaseWrite;   // the temporary file's name within the folder
-  int MbrIntFolder;            // the folder of both, from Create to Commit or Discard, else -1
-  bool MbrBlnFolderSyncs;      // MbrIntFolder can be flushed (it was opened for reading)
-  int MbrIntDescriptor;        // open from Create to Commit or Discard, else -1
-  bool MbrBlnBorrowed;         // the descriptor is the process's own: never closed here
+  std::string MbrStrTarget;         // the file that the temporary file replaces
+  std::string MbrStrWrite;          // the temporary file's path, for reports
+  std::string MbrStrBaseTarget;     // the target's name within its folder
+  std::string MbrStrBaseWrite;      // the temporary file's name within the folder
+  int MbrIntFolder;                 // the folder of both, from Create to Commit or Discard, else -1
+  bool MbrBlnFolderSyncs;           // MbrIntFolder can be flushed (it was opened for reading)
+  int MbrIntDescriptor;             // open from Create to Commit or Discard, else -1
+  bool MbrBlnBorrowed;              // the descriptor is the process's own: never closed here
   unsigned long long MbrLngDevice;  // the temporary file's device and inode, to know it again
   unsigned long long MbrLngInode;
-  bool MbrBlnSwapped;          // the last failure: the temporary file's name no longer named it
-  long long MbrLngUnhinted;    // bytes written since the last write-behind hint
-  bool MbrBlnExists;           // the temporary file exists and is ours to remove
-  bool MbrBlnInPlace;          // the destination is written in place
-  TSafeOutput* MbrPtrNextListed;  // the next object on the interrupt list
+  bool MbrBlnSwapped;               // the last failure: the temporary file's name no longer named it
+  long long MbrLngUnhinted;         // bytes written since the last write-behind hint
+  bool MbrBlnExists;                // the temporary file exists and is ours to remove
+  bool MbrBlnInPlace;               // the destination is written in place
+  TSafeOutput* MbrPtrNextListed;    // the next object on the interrupt list
 };
 
 #endif
