@@ -224,6 +224,39 @@ TEST_F(DestinationToolTest, LinksStayLinksAndADanglingOneGetsItsTargetMade) {
             4);  // old.dat, new.dat, far.dat and the link up.dat
 }
 
+// A replaced file keeps its mode, and its owner and group where the run may
+// give them (as root), whether it is named or reached through a link.
+TEST_F(DestinationToolTest, AReplacedFileKeepsItsModeOwnerAndGroup) {
+  const bool BlnRoot = ::geteuid() == 0;
+  WriteFile(Scratch.Work() / "old.dat", "old\n");
+  std::filesystem::create_symlink("old.dat", Scratch.Work() / "link.dat");
+  const struct {
+    std::string StrDestination;
+    mode_t IntMode;
+  } DyaCases[] = {{"old.dat", 0600}, {"link.dat", 0640}, {"old.dat", 02750}};
+  for (const auto& Case : DyaCases) {
+    SCOPED_TRACE(Case.StrDestination + " " + std::to_string(Case.IntMode));
+    const std::string StrOld = (Scratch.Work() / "old.dat").string();
+    // The owner first: a new owner clears the set-group-ID bit.
+    if (BlnRoot) {
+      ASSERT_EQ(chown(StrOld.c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(chmod(StrOld.c_str(), Case.IntMode), 0);
+    struct stat Before {};
+    ASSERT_EQ(stat(StrOld.c_str(), &Before), 0);
+    const TRun Run = Scratch.Run(MixInto(Case.StrDestination));
+    ASSERT_EQ(Run.IntStatus, 0) << Run.StrErr;
+    struct stat After {};
+    ASSERT_EQ(stat(StrOld.c_str(), &After), 0);
+    EXPECT_NE(After.st_ino, Before.st_ino);  // replaced, not written over
+    EXPECT_EQ(After.st_mode & 07777, Case.IntMode);
+    EXPECT_EQ(After.st_uid, Before.st_uid);
+    EXPECT_EQ(After.st_gid, Before.st_gid);
+    EXPECT_EQ(ReadFile(StrOld), StrMix);
+    EXPECT_TRUE(std::filesystem::is_symlink(Scratch.Work() / "link.dat"));
+  }
+}
+
 // A named pipe gets the whole result on every run, through one opening (a
 // reader that opens the pipe once sees one whole file and the end).
 TEST_F(DestinationToolTest, APipeGetsTheWholeResultOnEveryRun) {
