@@ -113,6 +113,9 @@ TEST_F(DestinationToolTest, DescriptorNamesAreWrittenThroughTheDescriptor) {
       {STR_MIX + " out.link2 >> f", "log\nMIX"},
       {STR_MIX + " /dev/stderr 2>> f", "log\nMIX"},
       {STR_MIX + " /dev/fd/5 5>> f", "log\nMIX"},
+      // Standard error's own file gets no progress line amid the rows.
+      {"$TOOL --progress " + STR_MIX.substr(6) + " /dev/stderr 2>> f", "log\nMIX"},
+      {"$TOOL --progress " + STR_MIX.substr(6) + " - >> f 2>&1", "log\nMIX"},
       {"{ echo header; " + STR_MIX + " /dev/stdout; echo footer; } > f", "header\nMIXfooter\n"},
       {"{ echo header; " + STR_MIX + " out.link; echo footer; } > f", "header\nMIXfooter\n"},
       {"{ echo header >&4; " + STR_MIX + " /dev/fd/4; echo footer >&4; } 4> f", "header\nMIXfooter\n"},

@@ -336,8 +336,11 @@ int Run(int NdxWords, char** DyaStrWords) {
   if (!Output.Create(StrDestination)) {
     return ReportOutputFailure(STR_TOOL, "create", StrDestination, Output.ReasonText().c_str());
   }
-  TProgressLine Line(Command.MbrIntProgress == PROGRESS_ON ||
-                     (Command.MbrIntProgress == PROGRESS_AUTO && TProgressLine::StandardErrorIsTerminal()));
+  // A result written to standard error's own file (a terminal that shows
+  // both, "2>&1") would have the progress line amid its rows.
+  TProgressLine Line((Command.MbrIntProgress == PROGRESS_ON ||
+                      (Command.MbrIntProgress == PROGRESS_AUTO && TProgressLine::StandardErrorIsTerminal())) &&
+                     !Output.SharesFileWith(STDERR_FILENO));
   FileTools Files;
   std::unique_ptr<TStreamedMix> PtrMix;
   for (bool BlnFirst = true;; BlnFirst = false) {

@@ -504,6 +504,14 @@ void TSafeOutput::Discard() {
   CloseFolder();
 }
 
+bool TSafeOutput::SharesFileWith(int IntDescriptor) const {
+  if (!MbrBlnInPlace || MbrIntDescriptor < 0) return false;
+  struct stat Ours {};
+  struct stat Theirs {};
+  return fstat(MbrIntDescriptor, &Ours) == 0 && fstat(IntDescriptor, &Theirs) == 0 && Ours.st_dev == Theirs.st_dev &&
+         Ours.st_ino == Theirs.st_ino;
+}
+
 std::string TSafeOutput::ReasonText() const {
   if (MbrBlnSwapped) {
     return "the temporary file " + MbrStrWrite + " was replaced by another file while it was written";

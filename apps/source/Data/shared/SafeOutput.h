@@ -78,6 +78,11 @@ class TSafeOutput {
   // MbrIntReason.
   void Discard();
 
+  // After Create: whether the destination is written in place to the same
+  // file as the open descriptor IntDescriptor (the same terminal, pipe or
+  // file), so that what else goes there would land amid the content.
+  bool SharesFileWith(int IntDescriptor) const;
+
   // The last failure in words: the system's text of MbrIntReason, or this
   // class's own where the system has none.
   std::string ReasonText() const;
