@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "apps/source/Data/shared/SafeOutput.h"
 #include "tests/apps/ToolRun.h"
 
@@ -114,8 +117,11 @@ TEST_F(SafeOutputTest, DiscardAndTheDestructorRemoveTheTemporaryFile) {
 // A folder cannot be replaced by a file, nor a file made in a folder that is
 // not there; a device is written where it is, and nothing is made beside it.
 TEST_F(SafeOutputTest, RefusesFoldersAndWritesDevicesInPlace) {
-  const std::pair<std::string, int> DyaRefused[] = {{"real", EISDIR}, {"nowhere/out.dat", ENOENT},
-                                                    {"real/old.dat/out.dat", ENOTDIR}};
+  std::filesystem::create_symlink("loop.dat", Scratch.Work() / "loop.dat");
+  const std::pair<std::string, int> DyaRefused[] = {
+      {"real", EISDIR},          {"nowhere/out.dat", ENOENT},         {"real/old.dat/out.dat", ENOTDIR},
+      {"new/", EISDIR},          {std::string(300, 'n'), ENAMETOOLONG}, {"loop.dat", ELOOP},
+  };
   for (const auto& [StrDestination, IntReason] : DyaRefused) {
     SCOPED_TRACE(StrDestination);
     const std::vector<std::string> DyaNamesBefore = NamesIn(Scratch.Work());
@@ -125,6 +131,7 @@ TEST_F(SafeOutputTest, RefusesFoldersAndWritesDevicesInPlace) {
     EXPECT_EQ(NamesIn(Scratch.Work()), DyaNamesBefore);
     EXPECT_EQ(NamesIn(Scratch.Work() / "real"), std::vector<std::string>{"old.dat"});
   }
+  EXPECT_FALSE(TSafeOutput().Create(""));
 
   TSafeOutput Output;
   ASSERT_TRUE(Output.Create("/dev/null"));
@@ -143,6 +150,36 @@ TEST_F(SafeOutputTest, RefusesFoldersAndWritesDevicesInPlace) {
   }
   Output.Discard();
   EXPECT_EQ(Output.Write("x", 1), EBADF);
+}
+
+// A name of an open descriptor of the process is written through that
+// descriptor, which stays open after Commit: it is the process's, not the
+// output's. One that is closed or only reads is refused.
+TEST_F(SafeOutputTest, DescriptorNamesAreWrittenThroughAndLeftOpen) {
+  int DyaIntPipe[2];
+  ASSERT_EQ(pipe(DyaIntPipe), 0);
+  const std::string StrWriteEnd = std::to_string(DyaIntPipe[1]);
+  for (const std::string& StrName : {"/dev/fd/" + StrWriteEnd, "/proc/self/fd/" + StrWriteEnd}) {
+    SCOPED_TRACE(StrName);
+    TSafeOutput Output;
+    ASSERT_TRUE(Output.Create(StrName.c_str())) << std::strerror(Output.MbrIntReason);
+    EXPECT_STREQ(Output.TemporaryName(), "");
+    ASSERT_EQ(Output.Write("through\n", 8), 0);
+    ASSERT_TRUE(Output.Commit());
+    char DyaChrRead[16] = {};
+    EXPECT_EQ(read(DyaIntPipe[0], DyaChrRead, sizeof DyaChrRead), 8);
+    EXPECT_STREQ(DyaChrRead, "through\n");
+    EXPECT_GE(fcntl(DyaIntPipe[1], F_GETFD), 0);
+  }
+  const std::string StrReadEnd = "/dev/fd/" + std::to_string(DyaIntPipe[0]);
+  close(DyaIntPipe[1]);
+  for (const std::string& StrName : {StrReadEnd, "/dev/fd/" + StrWriteEnd}) {
+    SCOPED_TRACE(StrName);
+    TSafeOutput Output;
+    EXPECT_FALSE(Output.Create(StrName.c_str()));
+    EXPECT_EQ(Output.MbrIntReason, EBADF);
+  }
+  close(DyaIntPipe[0]);
 }
 
 }  // namespace

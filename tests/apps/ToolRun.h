@@ -66,6 +66,12 @@ class TScratch {
   // Runs the tool with DyaArgs in the work folder, standard input empty
   // unless Limits names a file for it.
   TRun Run(const std::vector<std::string>& DyaArgs, const TLimits& Limits = TLimits()) const {
+    return Finish(Start(DyaArgs, Limits));
+  }
+
+  // Starts the tool as Run does, without waiting for it: the process's id,
+  // which Finish waits for, or -1 when it could not be started.
+  pid_t Start(const std::vector<std::string>& DyaArgs, const TLimits& Limits = TLimits()) const {
     const std::filesystem::path PthOut = Root() / "stdout";
     const std::filesystem::path PthErr = Root() / "stderr";
     std::vector<std::string> DyaWords{BLENDROWS_TOOL_PATH};
@@ -99,14 +105,34 @@ class TScratch {
       execv(DyaArgv[0], DyaArgv.data());
       _exit(127);
     }
+    return IntChild;
+  }
+
+  // Waits for the run that Start began (IntChild) and collects what it left.
+  TRun Finish(pid_t IntChild) const {
     TRun Result;
     int IntWait = 0;
     if (IntChild > 0 && waitpid(IntChild, &IntWait, 0) == IntChild) {
       if (WIFEXITED(IntWait)) Result.IntStatus = WEXITSTATUS(IntWait);
       if (WIFSIGNALED(IntWait)) Result.IntSignal = WTERMSIG(IntWait);
     }
-    Result.StrOut = ReadFile(PthOut);
-    Result.StrErr = ReadFile(PthErr);
+    Result.StrOut = ReadFile(Root() / "stdout");
+    Result.StrErr = ReadFile(Root() / "stderr");
+    return Result;
+  }
+
+  // Runs StrScript with bash in the work folder, where $TOOL is the built
+  // tool, standard input empty and standard error kept: the exit status, or
+  // -1 when the shell did not end normally, and everything on standard
+  // error. For what only a shell sets up (redirections, closed descriptors).
+  TRun Shell(const std::string& StrScript) const {
+    const std::string StrCommand = "cd '" + Work().string() + "' && TOOL='" + BLENDROWS_TOOL_PATH +
+                                   "' timeout 60 bash -c '" + StrScript + "' </dev/null 2>'" +
+                                   (Root() / "stderr").string() + "'";
+    TRun Result;
+    const int IntWait = std::system(StrCommand.c_str());
+    if (IntWait != -1 && WIFEXITED(IntWait)) Result.IntStatus = WEXITSTATUS(IntWait);
+    Result.StrErr = ReadFile(Root() / "stderr");
     return Result;
   }
 

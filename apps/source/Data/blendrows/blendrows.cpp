@@ -325,8 +325,22 @@ int Run(int NdxWords, char** DyaStrWords) {
               << "; the mix would replace it: name another destination" << std::endl;
     return 1;
   }
-  TProgressLine Line(Command.MbrIntProgress == PROGRESS_ON ||
-                     (Command.MbrIntProgress == PROGRESS_AUTO && TProgressLine::StandardErrorIsTerminal()));
+  // The destination is opened before any class is read, so that one that
+  // cannot be made fails at once, not after the whole mix. The result then
+  // goes to a temporary file that replaces the destination only once it is
+  // complete, so a failed run never leaves a partial file and never destroys
+  // an existing one (devices, pipes, the process's own descriptors and "-",
+  // standard output, are written in place).
+  const char* StrDestination = Command.MbrStrDestination;
+  TSafeOutput Output;
+  if (!Output.Create(StrDestination)) {
+    return ReportOutputFailure(STR_TOOL, "create", StrDestination, Output.ReasonText().c_str());
+  }
+  // A result written to standard error's own file (a terminal that shows
+  // both, "2>&1") would have the progress line amid its rows.
+  TProgressLine Line((Command.MbrIntProgress == PROGRESS_ON ||
+                      (Command.MbrIntProgress == PROGRESS_AUTO && TProgressLine::StandardErrorIsTerminal())) &&
+                     !Output.SharesFileWith(STDERR_FILENO));
   FileTools Files;
   std::unique_ptr<TStreamedMix> PtrMix;
   for (bool BlnFirst = true;; BlnFirst = false) {
@@ -372,15 +386,6 @@ int Run(int NdxWords, char** DyaStrWords) {
     }
   }
 
-  // The result goes to a temporary file that replaces the destination only
-  // once it is complete, so a failed run never leaves a partial file and
-  // never destroys an existing one (devices, pipes and "-", standard output,
-  // are written in place).
-  const char* StrDestination = Command.MbrStrDestination;
-  TSafeOutput Output;
-  if (!Output.Create(StrDestination)) {
-    return ReportOutputFailure(STR_TOOL, "create", StrDestination, std::strerror(Output.MbrIntReason));
-  }
   int IntReason = 0;
   TCountedOutput Counted{&Output, &Line, 0};
   Line.Stage(std::string(STR_TOOL) + ": writing " + StrDestination, -1, PtrMix->ResultRows());
@@ -395,7 +400,7 @@ int Run(int NdxWords, char** DyaStrWords) {
   }
   assert(IntReturn == SUCCESS);
   if (!Output.Commit()) {
-    return ReportOutputFailure(STR_TOOL, "write", StrDestination, std::strerror(Output.MbrIntReason));
+    return ReportOutputFailure(STR_TOOL, "write", StrDestination, Output.ReasonText().c_str());
   }
 
   if (Command.MbrBlnVerbose) {
