@@ -337,6 +337,43 @@ TEST_F(FilerTest, WriterReportsWhatItCannotDo) {
   }
 }
 
+// A label name of UTF-8 text is a word: it is written as it is and reads
+// back the same; a name with other bytes from 0x80 on is refused before the
+// file is touched, as a name with a separator is.
+TEST_F(FilerTest, Utf8LabelNamesReadBackAndOtherHighBytesAreRefused) {
+  const struct {
+    const char* StrName;
+    bool BlnWord;
+  } Cases[] = {
+      {"caf\xc3\xa9", true},          {"na\xc3\xafve_x", true},     {"\xe6\x97\xa5\xe6\x9c\xac", true},
+      {"\xf0\x9f\x98\x80", true},       {"\xf4\x8f\xbf\xbf", true},     {"caf\xe9", false},
+      {"\x80", false},                 {"a\xe6\x97", false},          {"\xc0\x80", false},
+      {"\xed\xa0\x80", false},         {"\xf5\x80\x80\x80", false},   {"\xff", false},
+      {"a\x7f" "b", false},
+  };
+  const std::string StrKept = WriteFile("kept.dat", "old content");
+  for (const auto& Case : Cases) {
+    Data DatNamed(1, 1, 0, true);
+    const double DyaRow[] = {1.0};
+    TLabelList Labels(Case.StrName, 1.0);
+    Labels.AddLabel("w", 0.5);
+    DatNamed.AppendRow(DyaRow, nullptr, &Labels);
+    if (!Case.BlnWord) {
+      EXPECT_EQ(Tools.SaveDataSet(StrKept.c_str(), &DatNamed, nullptr, nullptr), BAD_FORMAT) << Case.StrName;
+      EXPECT_EQ(ReadFile(StrKept), "old content");
+      continue;
+    }
+    const std::string StrPath = PathOf("named.dat");
+    ASSERT_EQ(Tools.SaveDataSet(StrPath.c_str(), &DatNamed, nullptr, nullptr), SUCCESS) << Case.StrName;
+    EXPECT_NE(ReadFile(StrPath).find(std::string("1   [") + Case.StrName + " w=0.500000000 ] \n"), std::string::npos)
+        << ReadFile(StrPath);
+    Data* PtrDatRead = nullptr;
+    ASSERT_EQ(Tools.LoadDataSet(StrPath.c_str(), &PtrDatRead), SUCCESS) << Case.StrName;
+    const std::unique_ptr<Data> DatRead(PtrDatRead);
+    EXPECT_EQ(RowsOf(DatRead.get()), RowsOf(&DatNamed)) << Case.StrName;
+  }
+}
+
 // Saving through the caller's function: the bytes of the file SaveDataSet
 // writes, the statuses it gives before any byte, and a failed write with
 // the function's reason, after which the function is not called again.
@@ -504,6 +541,12 @@ TEST_F(FilerTest, ReadsWhatTheFormatAllows) {
        "1/1 1x0 labelled; 1/1 1x1; 1 | | a=1; 2 | 3"},
       {DataSetFile("[Rows = 1][Inputs = 2][ExpectedOutputs = Labels]", "1 [FormatVersion = 1.0] 2 [a]\n"),
        "1/1 2x0 labelled; none; 1 2 | | a=1"},
+      // UTF-8 text in label names, and in a word after a number, which is
+      // read as "1.5x" is; comments may hold any bytes.
+      {DataSetFile("[Rows = 2][Inputs = 1][ExpectedOutputs = Labels]",
+                   "1 [caf\xc3\xa9 na\xc3\xafve_x=0.5]\n2.5\xc3\xa9 [\xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80=2 caf\xc3\xa9]"
+                   " /* caf\xe9 \xff */\n"),
+       "2/2 1x0 labelled; none; 1 | | caf\xc3\xa9=1 na\xc3\xafve_x=0.5; 2.5 | | \xe6\x97\xa5\xe6\x9c\xac=1 \xf0\x9f\x98\x80=2 caf\xc3\xa9=1"},
   };
   for (const auto& Case : Cases) EXPECT_EQ(Load(Case.StrText), Case.StrResult) << Case.StrText;
 }
@@ -538,6 +581,13 @@ TEST_F(FilerTest, RefusesMalformedFilesNamingThePlace) {
       {"[DataSet][Rows = 1][Inputs = 1][ExpectedOutputs = Labels][Data] 1 /* no list */",
        "1:80: Unexpected end of file"},
       {DataSetFile("[Rows = 1][Inputs = 1][ExpectedOutputs = Labels]", "1 [a=x]"), "6:4: number-expected"},
+      // Bytes from 0x80 on that are not UTF-8, named at their sequence's first byte.
+      {DataSetFile("[Rows = 1][Inputs = 1][ExpectedOutputs = Labels]", "1 [caf\xe9]"), "6:7: Invalid UTF-8"},
+      {DataSetFile("[Rows = 1][Inputs = 1][ExpectedOutputs = Labels]", "1 [a \xc3\xa9\x80]"), "6:8: Invalid UTF-8"},
+      {DataSetFile("[Rows = 1][Inputs = 1][ExpectedOutputs = Labels]", "1 [a=0.5\xff]"), "6:9: Invalid UTF-8"},
+      {DataSetFile("[Rows = 1][Inputs = 1][ExpectedOutputs = Labels]", "1\xed\xa0\x80 [a]"), "6:2: Invalid UTF-8"},
+      {DataSetFile("[Rows = 1][Inputs\xc0\x80 = 1]", "1\n"), "4:18: Invalid UTF-8"},
+      {DataSetFile("[Rows = 1][Inputs = 1][ExpectedOutputs = Labels]", "1 [a]\n") + "\xf5", "10:1: Invalid UTF-8"},
       // Headers that the file cannot possibly hold are refused before the
       // data sets are made.
       {DataSetFile("[Rows = 2000000000]\n[Inputs = 1000]", "1 2\n"), "4:1: Row count larger than the file can hold"},
