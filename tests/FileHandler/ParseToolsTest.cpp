@@ -309,7 +309,7 @@ TYPED_TEST(SyntaxTest, RefusesMalformedElementsWithTheirPlace) {
 TYPED_TEST(SyntaxTest, LoadsADataSetFromEitherSource) {
   const std::string StrFile =
       "[FormatVersion = 1.0]\n\n[DataSet]\n[Rows = 2]\n[Inputs = 1]\n[ExpectedOutputs = Labels]\n"
-      "[Data]\n1.5 [a b=2]\n-2 [c]\n[~Data]\n[~DataSet]\n";
+      "[Data]\n1.5 [a b=2 caf\xc3\xa9]\n-2 [\xe6\x97\xa5\xe6\x9c\xac=0.5 \xf0\x9f\x98\x80]\n[~Data]\n[~DataSet]\n";
   const std::unique_ptr<Data> DatExpected = this->LoadExpected(StrFile);
   ASSERT_NE(DatExpected, nullptr);
   EXPECT_EQ(DatExpected->MbrNdxDataRows, 2);
@@ -318,8 +318,14 @@ TYPED_TEST(SyntaxTest, LoadsADataSetFromEitherSource) {
   EXPECT_EQ(DblValue, -2.0);
   TLabelList* PtrLabels = nullptr;
   DatExpected->GetLabels(0, &PtrLabels);
-  ASSERT_EQ(PtrLabels->MbrNdxLabels, 2);
+  ASSERT_EQ(PtrLabels->MbrNdxLabels, 3);
   EXPECT_EQ(PtrLabels->MbrDyaLabels[1].MbrDblValue, 2.0);
+  EXPECT_STREQ(PtrLabels->MbrDyaLabels[2].MbrStrName, "caf\xc3\xa9");
+  DatExpected->GetLabels(1, &PtrLabels);
+  ASSERT_EQ(PtrLabels->MbrNdxLabels, 2);
+  EXPECT_STREQ(PtrLabels->MbrDyaLabels[0].MbrStrName, "\xe6\x97\xa5\xe6\x9c\xac");
+  EXPECT_EQ(PtrLabels->MbrDyaLabels[0].MbrDblValue, 0.5);
+  EXPECT_STREQ(PtrLabels->MbrDyaLabels[1].MbrStrName, "\xf0\x9f\x98\x80");
 }
 
 TYPED_TEST(SyntaxTest, RowNumbersReadAsTheCLibraryReadsTheirWords) {
