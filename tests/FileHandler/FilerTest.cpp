@@ -143,7 +143,7 @@ std::unique_ptr<Data> MakeData(int NdxRows, int NdxInputs, int NdxOutputs, bool 
   std::unique_ptr<Data> PtrDat(new Data(NdxRows, NdxInputs, NdxOutputs, BlnLabelled));
   std::vector<double> DyaInputs(NdxInputs);
   std::vector<double> DyaOutputs(NdxOutputs);
-  const char* DyaStrNames[] = {"a", "b", "Class_1", "x-y.z"};
+  const char* DyaStrNames[] = {"a", "b", "Class_1", "x-y.z\xc3\xa9\xe6\x97\xa5"};
   const double DyaDblValues[] = {1.0, 0.25, -2.0, 0.1, 3.5e9};
   for (int NdxRow = 0; NdxRow < NdxRows; ++NdxRow) {
     for (int Ndx = 0; Ndx < NdxInputs; ++Ndx) DyaInputs[Ndx] = DblBase + NdxRow * 0.5 - Ndx * 0.125;
@@ -807,7 +807,7 @@ TEST_F(FilerTest, RowsKeptInWrittenFormAreWrittenAsTheirValuesAre) {
 // values add up), values in the writer's own text and in every other form,
 // bare names, comments and line ends inside, empty lists.
 std::string RandomLabelList() {
-  static const char* const DyaStrNames[] = {"a", "b", "Class_1", "x-y.z", "~t", "cls_2", "w"};
+  static const char* const DyaStrNames[] = {"a", "b", "Class_\xe6\x97\xa5\xf0\x9f\x98\x80", "x-y.z", "~t", "caf\xc3\xa9", "w"};
   static const char* const DyaStrValues[] = {"0.123456789", "1", "1.000000000", "-0.000000000", "-0", "0.5",
                                              "2e3", "1e300", "-1e-300", "123456.123456789", "1234567.123456789",
                                              "0.1234567891", "007.5", ".25", "1.5e", "inf", "0x1p3", "999999.9999999996"};
