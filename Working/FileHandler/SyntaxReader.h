@@ -89,6 +89,11 @@ class TSyntaxReader {
   // The next element, format-version entries checked and skipped; see
   // FileTools::ReadElement.
   TElement ReadElement(const char* StrBlockdef, bool BlnList);
+  // The first element of a whole file read from its start, as
+  // ReadElement(nullptr, false) reads it, a UTF-8 byte order mark (U+FEFF)
+  // that the file begins with skipped: editors write one, and such files
+  // read as they did when bytes from 0x80 on separated words.
+  TElement ReadFirstElement();
   TElement ElementFromToken(TToken Tok, const char* StrBlockdef, bool BlnList);
   // The next number of a data row. Without BlnValue the number is checked
   // exactly as with it (the same accepted texts, the same errors and places)
@@ -396,6 +401,15 @@ TElement TSyntaxReader<TSource>::ReadElement(const char* StrBlockdef, bool BlnLi
     TElement Elt = ElementFromToken(NextToken(), StrBlockdef, BlnList);
     if (Elt.kind != FileTools::FormatVersion) return Elt;
   }
+}
+
+template <class TSource>
+TElement TSyntaxReader<TSource>::ReadFirstElement() {
+  TElement Elt = ReadElement(nullptr, false);
+  if (Elt.kind == FileTools::Word && Elt.LngMark == 0 && std::strcmp(Elt.name.get(), "\xEF\xBB\xBF") == 0) {
+    return ReadElement(nullptr, false);
+  }
+  return Elt;
 }
 
 // ReadElement followed by the number check of ReadNumberToken, without

@@ -506,6 +506,9 @@ TEST_F(FilerTest, ReadsWhatTheFormatAllows) {
     const char* StrResult;
   } Cases[] = {
       {STR_EXAMPLE, "2/2 2x1; none; 0.5 1 | 1; 0.25 -3 | 0"},
+      // A byte order mark at the very start is no part of the text.
+      {"\xEF\xBB\xBF" + std::string(STR_EXAMPLE), "2/2 2x1; none; 0.5 1 | 1; 0.25 -3 | 0"},
+      {"\xEF\xBB\xBF/* c */[dataset] [rows = 1] [inputs = 1] [data] 7 [~data] [~dataset]", "1/1 1x0; none; 7 |"},
       {"[dataset] [rows = 1] [inputs = 1] [data] 7 [~data] [~dataset]", "1/1 1x0; none; 7 |"},
       {DataSetFile("[Rows = 2][Inputs = 3]", "1 2 3 4 5 6\n"), "2/2 3x0; none; 1 2 3 |; 4 5 6 |"},
       {DataSetFile("[Rows = 1][Inputs = 1][ExpectedOutputs = -1]", "1 [a]"), "1/1 1x0 labelled; none; 1 | | a=1"},
@@ -560,6 +563,11 @@ TEST_F(FilerTest, RefusesMalformedFilesNamingThePlace) {
       {"", "1:1: [DATASET] expected"},
       {"[Data] 1", "1:1: [DATASET] expected"},
       {"\x01\x02 binary \xff garbage", "1:4: [DATASET] expected"},
+      // A byte order mark elsewhere is a character of a word.
+      {" \xEF\xBB\xBF[DataSet]", "1:2: [DATASET] expected"},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF[DataSet]", "1:1: [DATASET] expected"},
+      {"\xEF\xBB\xBF" + DataSetFile("[Rows = 1][Inputs = 1][ExpectedOutputs = Labels]", "1 [\xEF\xBB]"),
+       "6:4: Invalid UTF-8"},
       {DataSetFile("[Rows = 2][Error = 0][Inputs = 2]", ""), "4:22: [DATA] expected"},
       {DataSetFile("[Rows = 2][Rows = 3 4]", ""), "4:11: [DATA] expected"},
       {DataSetFile("[Inputs = 2]", "1 2\n"), "5:1: [Rows = <integer>] expected"},
@@ -988,6 +996,7 @@ TEST_F(FilerTest, ProbeGivesItsFiveReplies) {
       {WriteFile("lower.dat", "/* c */ [dataset] [inputs = 2] [Data] broken ["),
        "(data :rows -1 :inputs 2 :actual-outputs 0 :calc-outputs 0 :errors 0)"},
       {WriteFile("net.dat", "[FormatVersion = 1.0] [Network] [Layers = 3]"), "network"},
+      {WriteFile("marked.dat", "\xEF\xBB\xBF[Network]"), "network"},  // a byte order mark first
       {WriteFile("model.dat", "[Model]"), "(error :type unknown-header :header Model)"},
       {WriteFile("columns.dat", "[DataSet] [Columns = 3] [Data]"), "(error :type bad-header)"},
       {PathOf("missing.dat"), "(error :type file-read-error)"},
