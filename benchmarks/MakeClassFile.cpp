@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "Working/FileHandler/CharClass.h"
 #include "benchmarks/ClassFile.h"
 
 namespace {
@@ -27,15 +28,9 @@ bool ParseCount(const char* StrText, long long LngMax, long long* PtrLngValue) {
   return Result.ec == std::errc() && Result.ptr == PtrEnd && *PtrLngValue >= 0 && *PtrLngValue <= LngMax;
 }
 
-// A label must read back as one name: no separators, no special characters.
-bool IsLabelName(std::string_view StrName) {
-  if (StrName.empty()) return false;
-  for (const char ChrName : StrName) {
-    const unsigned char ChrByte = static_cast<unsigned char>(ChrName);
-    if (ChrByte < 33 || ChrByte > 126 || std::strchr(",[]/*=<>", ChrName) != nullptr) return false;
-  }
-  return true;
-}
+// A label must read back as one name: a word of the block syntax (no
+// separators, no special characters; UTF-8 text allowed).
+bool IsLabelName(std::string_view StrName) { return FileHandler::IsWordText(StrName); }
 
 int Fail(const std::string& StrMessage) {
   std::fprintf(stderr, "MakeClassFile: %s\n", StrMessage.c_str());

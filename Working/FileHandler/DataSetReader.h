@@ -71,7 +71,8 @@ class TDataSetReader {
   int ReadHeader(int* PtrNdxInputs, int* PtrNdxExpected, int* PtrNdxGenerated, int* PtrNdxErrors,
                  int* PtrNdxRows, TElement* PtrEnded, long long* PtrLngRowsMark);
 
-  // The data-set block start, the header and the data block start.
+  // The data-set block start, the header and the data block start, at the
+  // start of a whole file (a byte order mark there skipped).
   void ReadLayout(TLayout* PtrLayout);
 
   // One label list, "[" consumed here, into *PtrLabels (its labels replaced).
@@ -174,7 +175,7 @@ int TDataSetReader<TSource>::ReadHeader(int* PtrNdxInputs, int* PtrNdxExpected, 
 
 template <class TSource>
 void TDataSetReader<TSource>::ReadLayout(TLayout* PtrLayout) {
-  TElement First = MbrSyntax.ReadElement(nullptr, false);
+  TElement First = MbrSyntax.ReadFirstElement();
   PtrLayout->StrSetName = MbrSyntax.ExpectBlockStart(First, "DATASET");
   // The status is not examined: after a refused entry the element left is
   // that entry, which the data block check below refuses.

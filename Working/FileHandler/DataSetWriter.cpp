@@ -16,14 +16,9 @@ namespace FileHandler {
 namespace {
 
 // A label name is written bare, so it reads back only when it is a word:
-// bytes of the class the tokenizer gathers into one.
-bool IsWord(const char* StrName) {
-  if (StrName == nullptr || *StrName == '\0') return false;
-  for (const char* PtrChr = StrName; *PtrChr != '\0'; ++PtrChr) {
-    if (ClassOf(static_cast<unsigned char>(*PtrChr)) != CLS_WORD) return false;
-  }
-  return true;
-}
+// word bytes, those from 0x80 on in UTF-8 sequences, as the tokenizer
+// gathers them into one.
+bool IsWord(const char* StrName) { return StrName != nullptr && IsWordText(StrName); }
 
 }  // namespace
 

@@ -25,8 +25,11 @@ inline constexpr int BAD_ROW_COUNT = -83;
 
 // Reading and writing of the library's block files and of data-set files.
 //
-// The syntax: words separated by separators (every byte below 33 or above 126,
-// and ","), the special characters "[]/*=<>", bracketed entries "[Key = Value]",
+// The syntax: words separated by separators (every byte below 33, DEL and
+// ","); a word's bytes from 0x80 on make UTF-8 text (label names such as
+// "café" or "日本"), and such bytes that are not UTF-8 stop the reading with
+// "Invalid UTF-8" outside comments, which may hold any bytes. The special
+// characters "[]/*=<>", bracketed entries "[Key = Value]",
 // blocks opened by "[Name]" and closed by "[~Name]", nested comments "/* */"
 // and the format-version entry "[FormatVersion = 1.0]", which the element
 // reader skips wherever it stands. Names, keys and values compare without
@@ -44,9 +47,10 @@ inline constexpr int BAD_ROW_COUNT = -83;
 // messages have no length limit. Besides the messages named with each
 // operation, reading stops with "Unexpected ']'" (a "]" where an element
 // should begin), "End Tag outside any block", "[Rows = <integer>] expected"
-// (a header without Rows), "Label list expected", and "Row count larger than
-// the file can hold": a header whose rows cannot fit in the rest of the file
-// is refused before anything is allocated. std::bad_alloc passes out only for
+// (a header without Rows), "Label list expected", "Invalid UTF-8" (its
+// detail names the bytes and their offset), and "Row count larger than the
+// file can hold": a header whose rows cannot fit in the rest of the file is
+// refused before anything is allocated. std::bad_alloc passes out only for
 // files large enough to need that memory.
 //
 // A FileTools object carries nothing from one call to the next and serves any

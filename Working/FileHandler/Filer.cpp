@@ -217,7 +217,7 @@ TKQstructure* FileTools::ProbeFileHeader(const char* StrFileName) {
   TStreamSource Src(File.Stream());
   std::unique_ptr<TKQstructure> PtrReply;
   ReadFile(*this, Src, [&](auto& Reader) {
-    TElement First = Reader.Syntax().ReadElement(nullptr, false);
+    TElement First = Reader.Syntax().ReadFirstElement();
     const std::unique_ptr<char[]> StrName = Reader.Syntax().ExpectBlockStart(First, nullptr);
     if (Common::strcasecmp(StrName.get(), "DATASET") == 0) {
       int NdxInputs = 0;

@@ -24,9 +24,9 @@ struct TPlainDecimal {
 namespace Scalar {
 
 // A blank ends a number where the tokenizer ends a word: a separator below
-// 33 or from 0x80 on. (The other separators, "," and DEL, and the special
-// characters are left to the general readers.)
-inline bool IsBlankByte(char ChrByte) { return static_cast<signed char>(ChrByte) < 33; }
+// 33. (The other separators, "," and DEL, and the special characters are
+// left to the general readers; a byte from 0x80 on goes on with the word.)
+inline bool IsBlankByte(char ChrByte) { return static_cast<unsigned char>(ChrByte) < 33; }
 
 inline bool IsDigitByte(char ChrByte) { return static_cast<unsigned char>(ChrByte - '0') <= 9; }
 

@@ -36,9 +36,11 @@ inline std::uint32_t MaskOf32(__m128i DyaLow, __m128i DyaHigh, TTest FunTest) {
 [[gnu::always_inline]] inline bool PlainDecimalBeforeBlank32(const char* PtrChr, TPlainDecimal* PtrFound) {
   const __m128i DyaLow = _mm_loadu_si128(reinterpret_cast<const __m128i*>(PtrChr));
   const __m128i DyaHigh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(PtrChr + 16));
-  // Compared as signed bytes, those from 0x80 on are negative.
-  const std::uint32_t LngBlanks = MaskOf32(
-      DyaLow, DyaHigh, [](__m128i Dya) { return _mm_cmplt_epi8(Dya, _mm_set1_epi8(33)); });
+  // The bytes below 33, compared as unsigned: a byte is at most 32 when the
+  // smaller of it and 32 is itself (bytes from 0x80 on go on with the word).
+  const std::uint32_t LngBlanks = MaskOf32(DyaLow, DyaHigh, [](__m128i Dya) {
+    return _mm_cmpeq_epi8(_mm_min_epu8(Dya, _mm_set1_epi8(32)), Dya);
+  });
   const int NdxBlank = std::countr_zero(LngBlanks);
   const std::uint32_t LngDigits = MaskOf32(DyaLow, DyaHigh, [](__m128i Dya) {
     return _mm_and_si128(_mm_cmpgt_epi8(Dya, _mm_set1_epi8('0' - 1)),

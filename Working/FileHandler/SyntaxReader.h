@@ -73,6 +73,10 @@ class TSyntaxReader {
   // source (a Consumed() count), or at the present end.
   [[noreturn]] void Fail(long long LngMark, const char* StrMessage);
   [[noreturn]] void FailAtEnd(const char* StrMessage);
+  // Throws "Invalid UTF-8" at the byte LngMark bytes into the source, whose
+  // bytes DyaChrBytes (NdxBytes of them, CHR_END for the end of the input)
+  // begin no well-formed sequence; the detail names them and their offset.
+  [[noreturn]] void FailUtf8(long long LngMark, const int* DyaChrBytes, int NdxBytes);
 
   // Skips the rest of a comment whose "/*" has been consumed.
   void SkipComment();
@@ -85,6 +89,11 @@ class TSyntaxReader {
   // The next element, format-version entries checked and skipped; see
   // FileTools::ReadElement.
   TElement ReadElement(const char* StrBlockdef, bool BlnList);
+  // The first element of a whole file read from its start, as
+  // ReadElement(nullptr, false) reads it, a UTF-8 byte order mark (U+FEFF)
+  // that the file begins with skipped: editors write one, and such files
+  // read as they did when bytes from 0x80 on separated words.
+  TElement ReadFirstElement();
   TElement ElementFromToken(TToken Tok, const char* StrBlockdef, bool BlnList);
   // The next number of a data row. Without BlnValue the number is checked
   // exactly as with it (the same accepted texts, the same errors and places)
@@ -163,6 +172,31 @@ void TSyntaxReader<TSource>::FailAtEnd(const char* StrMessage) {
   Fail(MbrSrc.Consumed(), StrMessage);
 }
 
+template <class TSource>
+void TSyntaxReader<TSource>::FailUtf8(long long LngMark, const int* DyaChrBytes, int NdxBytes) {
+  static constexpr char DYA_CHR_HEX[] = "0123456789ABCDEF";
+  const bool BlnCut = DyaChrBytes[NdxBytes - 1] == CHR_END;
+  const int NdxShown = BlnCut ? NdxBytes - 1 : NdxBytes;
+  std::string StrDetail = NdxShown == 1 ? "the byte" : "the bytes";
+  for (int Ndx = 0; Ndx < NdxShown; ++Ndx) {
+    StrDetail += ' ';
+    StrDetail += DYA_CHR_HEX[(DyaChrBytes[Ndx] >> 4) & 0xF];
+    StrDetail += DYA_CHR_HEX[DyaChrBytes[Ndx] & 0xF];
+  }
+  const long long LngHere = MbrSrc.Tell();
+  if (LngHere >= 0) StrDetail += " at byte offset " + std::to_string(LngHere - (MbrSrc.Consumed() - LngMark));
+  const bool BlnOne = NdxShown == 1;
+  StrDetail += BlnCut ? (BlnOne ? " begins" : " begin") + std::string(" a UTF-8 character that the file ends inside")
+                      : (BlnOne ? " is not UTF-8" : " are not UTF-8");
+  StrDetail += ": words take UTF-8 text, and other bytes from 0x80 on stand only in comments";
+  try {
+    Fail(LngMark, "Invalid UTF-8");
+  } catch (FileTools::Error& Err) {
+    Err.SetDetail(StrDetail.c_str());
+    throw;
+  }
+}
+
 // Comments nest. The opening "/*" has been consumed. A depth count stands in
 // for a nested call per comment, keeping its rule for the previous character:
 // a nested comment starts with a blank as its previous character, and once it
@@ -222,39 +256,62 @@ TToken TSyntaxReader<TSource>::NextToken() {
     }
     // A word: up to the end, a separator (consumed) or a special character
     // (put back). It is gathered in MbrStrToken while it fits, then in
-    // MbrStrLongToken.
+    // MbrStrLongToken. Its bytes from 0x80 on must make UTF-8.
     constexpr std::size_t NDX_ROOM = sizeof MbrStrToken - 1;
     if constexpr (InMemory<TSource>) {
       // The whole word at once when it ends inside the bytes at hand; else
-      // byte by byte below, from its first byte on.
+      // byte by byte below, from its first byte on, which also tells what
+      // is wrong with a sequence that is not UTF-8.
       const char* const PtrWord = MbrSrc.Here() - 1;
       const char* const PtrLimit = MbrSrc.Limit();
-      const char* PtrChr = MbrSrc.Here();
-      while (PtrChr < PtrLimit && ClassOf(static_cast<unsigned char>(*PtrChr)) == CLS_WORD) ++PtrChr;
+      const char* PtrChr = PtrWord;
+      unsigned char ChrClass = CLS_SEPARATOR;
+      for (;;) {
+        while (PtrChr < PtrLimit && (ChrClass = ClassOf(static_cast<unsigned char>(*PtrChr))) == CLS_WORD) ++PtrChr;
+        if (PtrChr == PtrLimit || ChrClass != CLS_UTF8) break;
+        const int NdxSequence = Utf8SequenceAt(PtrChr, PtrLimit);
+        if (NdxSequence <= 0) break;
+        PtrChr += NdxSequence;
+      }
       const std::size_t NdxLength = static_cast<std::size_t>(PtrChr - PtrWord);
-      if (PtrChr < PtrLimit && NdxLength <= NDX_ROOM) {
+      if (PtrChr < PtrLimit && ChrClass != CLS_UTF8 && NdxLength <= NDX_ROOM) {
         std::memcpy(MbrStrToken, PtrWord, NdxLength);
         MbrStrToken[NdxLength] = '\0';
-        MbrSrc.Advance(ClassOf(static_cast<unsigned char>(*PtrChr)) == CLS_SEPARATOR ? PtrChr + 1 : PtrChr);
+        MbrSrc.Advance(ChrClass == CLS_SEPARATOR ? PtrChr + 1 : PtrChr);
         return TToken{std::string_view(MbrStrToken, NdxLength), LngMark};
       }
     }
     std::size_t NdxLength = 0;
     bool BlnLong = false;
-    for (int ChrNext = ChrFirst;;) {
+    auto Keep = [&](int Chr) {
       if (BlnLong) {
-        MbrStrLongToken.push_back(static_cast<char>(ChrNext));
+        MbrStrLongToken.push_back(static_cast<char>(Chr));
       } else if (NdxLength < NDX_ROOM) {
-        MbrStrToken[NdxLength++] = static_cast<char>(ChrNext);
+        MbrStrToken[NdxLength++] = static_cast<char>(Chr);
       } else {
         MbrStrLongToken.assign(MbrStrToken, NdxLength);
-        MbrStrLongToken.push_back(static_cast<char>(ChrNext));
+        MbrStrLongToken.push_back(static_cast<char>(Chr));
         BlnLong = true;
+      }
+    };
+    for (int ChrNext = ChrFirst;;) {
+      Keep(ChrNext);
+      if (ClassOf(ChrNext) == CLS_UTF8) {
+        // The rest of the sequence that this byte begins.
+        int DyaChrSequence[4] = {ChrNext, CHR_END, CHR_END, CHR_END};
+        const long long LngLead = MbrSrc.Consumed() - 1;
+        const int NdxSequence = Utf8Length(ChrNext);
+        if (NdxSequence == 0) FailUtf8(LngLead, DyaChrSequence, 1);
+        for (int NdxAt = 1; NdxAt < NdxSequence; ++NdxAt) {
+          DyaChrSequence[NdxAt] = MbrSrc.Get();
+          if (!ContinuesUtf8(ChrNext, NdxAt, DyaChrSequence[NdxAt])) FailUtf8(LngLead, DyaChrSequence, NdxAt + 1);
+          Keep(DyaChrSequence[NdxAt]);
+        }
       }
       ChrNext = MbrSrc.Get();
       if (ChrNext == CHR_END) break;
       const unsigned char ChrClass = ClassOf(ChrNext);
-      if (ChrClass != CLS_WORD) {
+      if (EndsWord(ChrClass)) {
         if (ChrClass == CLS_SPECIAL) MbrSrc.Unget();
         break;
       }
@@ -346,6 +403,15 @@ TElement TSyntaxReader<TSource>::ReadElement(const char* StrBlockdef, bool BlnLi
   }
 }
 
+template <class TSource>
+TElement TSyntaxReader<TSource>::ReadFirstElement() {
+  TElement Elt = ReadElement(nullptr, false);
+  if (Elt.kind == FileTools::Word && Elt.LngMark == 0 && std::strcmp(Elt.name.get(), "\xEF\xBB\xBF") == 0) {
+    return ReadElement(nullptr, false);
+  }
+  return Elt;
+}
+
 // ReadElement followed by the number check of ReadNumberToken, without
 // making an element for the common case of a word.
 template <class TSource>
@@ -372,7 +438,7 @@ double TSyntaxReader<TSource>::ReadNumber(const char* StrBlockdef) {
     const char* const PtrAfter = ScanExactDecimal<BlnValue>(PtrChr, PtrLimit, &DblValue);
     if (PtrAfter != nullptr && PtrAfter < PtrLimit) {
       const unsigned char ChrClass = ClassOf(static_cast<unsigned char>(*PtrAfter));
-      if (ChrClass != CLS_WORD) {
+      if (EndsWord(ChrClass)) {
         MbrSrc.Advance(ChrClass == CLS_SEPARATOR ? PtrAfter + 1 : PtrAfter);
         return DblValue;
       }
@@ -402,7 +468,7 @@ TWritten TSyntaxReader<TSource>::ReadNumberWritten(const char* StrBlockdef) {
     const char* const PtrAfter = ScanExactDecimal<false>(PtrChr, PtrLimit, &DblValue, &LngWritten);
     if (PtrAfter != nullptr && PtrAfter < PtrLimit) {
       const unsigned char ChrClass = ClassOf(static_cast<unsigned char>(*PtrAfter));
-      if (ChrClass != CLS_WORD) {
+      if (EndsWord(ChrClass)) {
         MbrSrc.Advance(ChrClass == CLS_SEPARATOR ? PtrAfter + 1 : PtrAfter);
         if (LngWritten != LNG_NOT_WRITTEN) return LngWritten;
         ScanExactDecimal<true>(PtrChr, PtrLimit, &DblValue);
@@ -534,9 +600,18 @@ bool TSyntaxReader<TSource>::ReadLabelListAtHand(TLabelsRead* PtrLabels) {
       while (PtrChr < PtrLimit && ClassOf(static_cast<unsigned char>(*PtrChr)) == CLS_SEPARATOR) ++PtrChr;
       return PtrChr < PtrLimit;
     };
-    auto WordEnd = [&](const char* PtrFrom) {
-      while (PtrFrom < PtrLimit && ClassOf(static_cast<unsigned char>(*PtrFrom)) == CLS_WORD) ++PtrFrom;
-      return PtrFrom;
+    // The end of the word at PtrFrom, or null where a sequence of bytes from
+    // 0x80 on is not UTF-8 or the bytes at hand end inside it (ReadLabel
+    // tells which).
+    auto WordEnd = [&](const char* PtrFrom) -> const char* {
+      for (;;) {
+        unsigned char ChrClass = CLS_SEPARATOR;
+        while (PtrFrom < PtrLimit && (ChrClass = ClassOf(static_cast<unsigned char>(*PtrFrom))) == CLS_WORD) ++PtrFrom;
+        if (PtrFrom == PtrLimit || ChrClass != CLS_UTF8) return PtrFrom;
+        const int NdxSequence = Utf8SequenceAt(PtrFrom, PtrLimit);
+        if (NdxSequence <= 0) return nullptr;
+        PtrFrom += NdxSequence;
+      }
     };
     if (!SkipSeparatorBytes() || *PtrChr != '[') return false;
     ++PtrChr;
@@ -548,6 +623,7 @@ bool TSyntaxReader<TSource>::ReadLabelListAtHand(TLabelsRead* PtrLabels) {
     for (;;) {
       const char* const PtrName = PtrChr;
       PtrChr = WordEnd(PtrChr);
+      if (PtrChr == nullptr) return false;
       const std::string_view StrName(PtrName, static_cast<std::size_t>(PtrChr - PtrName));
       if (StrName.empty() || !SkipSeparatorBytes()) return false;
       if (*PtrChr == '=') {
@@ -555,6 +631,7 @@ bool TSyntaxReader<TSource>::ReadLabelListAtHand(TLabelsRead* PtrLabels) {
         if (!SkipSeparatorBytes()) return false;
         const char* const PtrValue = PtrChr;
         PtrChr = WordEnd(PtrChr);
+        if (PtrChr == nullptr) return false;
         const std::string_view StrValue(PtrValue, static_cast<std::size_t>(PtrChr - PtrValue));
         double DblValue = 0.0;
         if (StrValue.empty() || ScanExactDecimal(PtrValue, PtrChr, &DblValue) != PtrChr || !SkipSeparatorBytes()) {
@@ -568,7 +645,8 @@ bool TSyntaxReader<TSource>::ReadLabelListAtHand(TLabelsRead* PtrLabels) {
         MbrSrc.Advance(PtrChr + 1);
         return true;
       }
-      if (ClassOf(static_cast<unsigned char>(*PtrChr)) != CLS_WORD) return false;
+      // The next label begins here, unless a special character does.
+      if (ClassOf(static_cast<unsigned char>(*PtrChr)) == CLS_SPECIAL) return false;
     }
   }
 }

@@ -150,7 +150,7 @@ std::unique_ptr<Data> MakeData(int NdxRows, int NdxInputs, int NdxOutputs, bool 
   std::unique_ptr<Data> PtrDat(new Data(NdxRows, NdxInputs, NdxOutputs, BlnLabelled));
   std::vector<double> DyaInputs(NdxInputs);
   std::vector<double> DyaOutputs(NdxOutputs);
-  const char* DyaStrNames[] = {"a", "b", "Class_1", "x-y.z"};
+  const char* DyaStrNames[] = {"a", "b", "Class_1", "x-y.z\xc3\xa9\xe6\x97\xa5"};
   const double DyaDblValues[] = {1.0, 0.25, -2.0, 0.1, 3.5e9};
   for (int NdxRow = 0; NdxRow < NdxRows; ++NdxRow) {
     for (int Ndx = 0; Ndx < NdxInputs; ++Ndx) DyaInputs[Ndx] = DblBase + NdxRow * 0.5 - Ndx * 0.125;
@@ -344,6 +344,43 @@ TEST_F(FilerTest, WriterReportsWhatItCannotDo) {
   }
 }
 
+// A label name of UTF-8 text is a word: it is written as it is and reads
+// back the same; a name with other bytes from 0x80 on is refused before the
+// file is touched, as a name with a separator is.
+TEST_F(FilerTest, Utf8LabelNamesReadBackAndOtherHighBytesAreRefused) {
+  const struct {
+    const char* StrName;
+    bool BlnWord;
+  } Cases[] = {
+      {"caf\xc3\xa9", true},          {"na\xc3\xafve_x", true},     {"\xe6\x97\xa5\xe6\x9c\xac", true},
+      {"\xf0\x9f\x98\x80", true},       {"\xf4\x8f\xbf\xbf", true},     {"caf\xe9", false},
+      {"\x80", false},                 {"a\xe6\x97", false},          {"\xc0\x80", false},
+      {"\xed\xa0\x80", false},         {"\xf5\x80\x80\x80", false},   {"\xff", false},
+      {"a\x7f" "b", false},
+  };
+  const std::string StrKept = WriteFile("kept.dat", "old content");
+  for (const auto& Case : Cases) {
+    Data DatNamed(1, 1, 0, true);
+    const double DyaRow[] = {1.0};
+    TLabelList Labels(Case.StrName, 1.0);
+    Labels.AddLabel("w", 0.5);
+    DatNamed.AppendRow(DyaRow, nullptr, &Labels);
+    if (!Case.BlnWord) {
+      EXPECT_EQ(Tools.SaveDataSet(StrKept.c_str(), &DatNamed, nullptr, nullptr), BAD_FORMAT) << Case.StrName;
+      EXPECT_EQ(ReadFile(StrKept), "old content");
+      continue;
+    }
+    const std::string StrPath = PathOf("named.dat");
+    ASSERT_EQ(Tools.SaveDataSet(StrPath.c_str(), &DatNamed, nullptr, nullptr), SUCCESS) << Case.StrName;
+    EXPECT_NE(ReadFile(StrPath).find(std::string("1   [") + Case.StrName + " w=0.500000000 ] \n"), std::string::npos)
+        << ReadFile(StrPath);
+    Data* PtrDatRead = nullptr;
+    ASSERT_EQ(Tools.LoadDataSet(StrPath.c_str(), &PtrDatRead), SUCCESS) << Case.StrName;
+    const std::unique_ptr<Data> DatRead(PtrDatRead);
+    EXPECT_EQ(RowsOf(DatRead.get()), RowsOf(&DatNamed)) << Case.StrName;
+  }
+}
+
 // Saving through the caller's function: the bytes of the file SaveDataSet
 // writes, the statuses it gives before any byte, and a failed write with
 // the function's reason, after which the function is not called again.
@@ -476,6 +513,9 @@ TEST_F(FilerTest, ReadsWhatTheFormatAllows) {
     const char* StrResult;
   } Cases[] = {
       {STR_EXAMPLE, "2/2 2x1; none; 0.5 1 | 1; 0.25 -3 | 0"},
+      // A byte order mark at the very start is no part of the text.
+      {"\xEF\xBB\xBF" + std::string(STR_EXAMPLE), "2/2 2x1; none; 0.5 1 | 1; 0.25 -3 | 0"},
+      {"\xEF\xBB\xBF/* c */[dataset] [rows = 1] [inputs = 1] [data] 7 [~data] [~dataset]", "1/1 1x0; none; 7 |"},
       {"[dataset] [rows = 1] [inputs = 1] [data] 7 [~data] [~dataset]", "1/1 1x0; none; 7 |"},
       {DataSetFile("[Rows = 2][Inputs = 3]", "1 2 3 4 5 6\n"), "2/2 3x0; none; 1 2 3 |; 4 5 6 |"},
       {DataSetFile("[Rows = 1][Inputs = 1][ExpectedOutputs = -1]", "1 [a]"), "1/1 1x0 labelled; none; 1 | | a=1"},
@@ -511,19 +551,31 @@ TEST_F(FilerTest, ReadsWhatTheFormatAllows) {
        "1/1 1x0 labelled; 1/1 1x1; 1 | | a=1; 2 | 3"},
       {DataSetFile("[Rows = 1][Inputs = 2][ExpectedOutputs = Labels]", "1 [FormatVersion = 1.0] 2 [a]\n"),
        "1/1 2x0 labelled; none; 1 2 | | a=1"},
+      // UTF-8 text in label names, and in a word after a number, which is
+      // read as "1.5x" is; comments may hold any bytes.
+      {DataSetFile("[Rows = 2][Inputs = 1][ExpectedOutputs = Labels]",
+                   "1 [caf\xc3\xa9 na\xc3\xafve_x=0.5]\n2.5\xc3\xa9 [\xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80=2 caf\xc3\xa9]"
+                   " /* caf\xe9 \xff */\n"),
+       "2/2 1x0 labelled; none; 1 | | caf\xc3\xa9=1 na\xc3\xafve_x=0.5; 2.5 | | \xe6\x97\xa5\xe6\x9c\xac=1 \xf0\x9f\x98\x80=2 caf\xc3\xa9=1"},
   };
   for (const auto& Case : Cases) EXPECT_EQ(Load(Case.StrText), Case.StrResult) << Case.StrText;
 }
 
 TEST_F(FilerTest, RefusesMalformedFilesNamingThePlace) {
+  const std::string STR_NOT_UTF8 = ": words take UTF-8 text, and other bytes from 0x80 on stand only in comments";
   const std::string StrHeader = "[Rows = 2]\n[Inputs = 2]";
   const struct {
     std::string StrText;
-    const char* StrResult;
+    std::string StrResult;
   } Cases[] = {
       {"", "1:1: [DATASET] expected"},
       {"[Data] 1", "1:1: [DATASET] expected"},
       {"\x01\x02 binary \xff garbage", "1:4: [DATASET] expected"},
+      // A byte order mark elsewhere is a character of a word.
+      {" \xEF\xBB\xBF[DataSet]", "1:2: [DATASET] expected"},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF[DataSet]", "1:1: [DATASET] expected"},
+      {"\xEF\xBB\xBF" + DataSetFile("[Rows = 1][Inputs = 1][ExpectedOutputs = Labels]", "1 [\xEF\xBB]"),
+       "6:4: Invalid UTF-8 / the bytes EF BB 5D at byte offset 95 are not UTF-8" + STR_NOT_UTF8},
       {DataSetFile("[Rows = 2][Error = 0][Inputs = 2]", ""), "4:22: [DATA] expected"},
       {DataSetFile("[Rows = 2][Rows = 3 4]", ""), "4:11: [DATA] expected"},
       {DataSetFile("[Inputs = 2]", "1 2\n"), "5:1: [Rows = <integer>] expected"},
@@ -556,6 +608,13 @@ TEST_F(FilerTest, RefusesMalformedFilesNamingThePlace) {
        "1:80: Unexpected end of file / the file ends after 0 whole rows of the 1 that the header "
        "promises: it may have been cut short"},
       {DataSetFile("[Rows = 1][Inputs = 1][ExpectedOutputs = Labels]", "1 [a=x]"), "6:4: number-expected"},
+      // Bytes from 0x80 on that are not UTF-8, named at their sequence's first byte.
+      {DataSetFile("[Rows = 1][Inputs = 1][ExpectedOutputs = Labels]", "1 [caf\xe9]"), "6:7: Invalid UTF-8 / the bytes E9 5D at byte offset 95 are not UTF-8" + STR_NOT_UTF8},
+      {DataSetFile("[Rows = 1][Inputs = 1][ExpectedOutputs = Labels]", "1 [a \xc3\xa9\x80]"), "6:8: Invalid UTF-8 / the byte 80 at byte offset 96 is not UTF-8" + STR_NOT_UTF8},
+      {DataSetFile("[Rows = 1][Inputs = 1][ExpectedOutputs = Labels]", "1 [a=0.5\xff]"), "6:9: Invalid UTF-8 / the byte FF at byte offset 97 is not UTF-8" + STR_NOT_UTF8},
+      {DataSetFile("[Rows = 1][Inputs = 1][ExpectedOutputs = Labels]", "1\xed\xa0\x80 [a]"), "6:2: Invalid UTF-8 / the bytes ED A0 at byte offset 90 are not UTF-8" + STR_NOT_UTF8},
+      {DataSetFile("[Rows = 1][Inputs\xc0\x80 = 1]", "1\n"), "4:18: Invalid UTF-8 / the byte C0 at byte offset 50 is not UTF-8" + STR_NOT_UTF8},
+      {DataSetFile("[Rows = 1][Inputs = 1][ExpectedOutputs = Labels]", "1 [a]\n") + "\xf5", "10:1: Invalid UTF-8 / the byte F5 at byte offset 115 is not UTF-8" + STR_NOT_UTF8},
       // Headers that the file cannot possibly hold are refused before the
       // data sets are made.
       {DataSetFile("[Rows = 2000000000]\n[Inputs = 1000]", "1 2\n"), "4:1: Row count larger than the file can hold"},
@@ -775,7 +834,7 @@ TEST_F(FilerTest, RowsKeptInWrittenFormAreWrittenAsTheirValuesAre) {
 // values add up), values in the writer's own text and in every other form,
 // bare names, comments and line ends inside, empty lists.
 std::string RandomLabelList() {
-  static const char* const DyaStrNames[] = {"a", "b", "Class_1", "x-y.z", "~t", "cls_2", "w"};
+  static const char* const DyaStrNames[] = {"a", "b", "Class_\xe6\x97\xa5\xf0\x9f\x98\x80", "x-y.z", "~t", "caf\xc3\xa9", "w"};
   static const char* const DyaStrValues[] = {"0.123456789", "1", "1.000000000", "-0.000000000", "-0", "0.5",
                                              "2e3", "1e300", "-1e-300", "123456.123456789", "1234567.123456789",
                                              "0.1234567891", "007.5", ".25", "1.5e", "inf", "0x1p3", "999999.9999999996"};
@@ -956,6 +1015,7 @@ TEST_F(FilerTest, ProbeGivesItsFiveReplies) {
       {WriteFile("lower.dat", "/* c */ [dataset] [inputs = 2] [Data] broken ["),
        "(data :rows -1 :inputs 2 :actual-outputs 0 :calc-outputs 0 :errors 0)"},
       {WriteFile("net.dat", "[FormatVersion = 1.0] [Network] [Layers = 3]"), "network"},
+      {WriteFile("marked.dat", "\xEF\xBB\xBF[Network]"), "network"},  // a byte order mark first
       {WriteFile("model.dat", "[Model]"), "(error :type unknown-header :header Model)"},
       {WriteFile("columns.dat", "[DataSet] [Columns = 3] [Data]"), "(error :type bad-header)"},
       {PathOf("missing.dat"), "(error :type file-read-error)"},

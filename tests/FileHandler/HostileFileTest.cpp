@@ -19,12 +19,13 @@
 
 namespace {
 
-// Both halves in use, labels in each, comments, a format-version entry and
-// lower-case names: every path of the reader is on the way.
+// Both halves in use, labels in each (names of UTF-8 text among them),
+// comments, a format-version entry and lower-case names: every path of the
+// reader is on the way.
 const std::string STR_RICH =
     "[FormatVersion = 1.0]\n/* two halves */\n[dataset]\n[Rows = 3]\n[Inputs = 2]\n"
     "[ExpectedOutputs = Labels]\n[GeneratedOutputs = 1]\n[Error = 1]\n[data]\n"
-    "1 2   [a b=0.250000000 ]   0.5   -1\n"
+    "1 2   [a b=0.250000000 caf\xc3\xa9 \xf0\x9f\x98\x80=2.000000000 ]   0.5   -1\n"
     "3,4 /* between */ [] 1.5 -2\n"
     "-5e-3 6   /* before a list */ [c ]   2.5   -3\n"
     "[~data]\n\n[~dataset]\n";

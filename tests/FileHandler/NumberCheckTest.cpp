@@ -32,15 +32,16 @@ const std::vector<std::string> DYA_STR_TRICKY = {
     "123456789012345678901234567890123", "-1234567890123456789012345678901",
     "0.1000000000000000055511151231257827", "1e0000000000000000000000000000005",
     "00000000000000000000001.5", "-0.00212850363945899", "5.46171257516805e-08",
-    // Bytes from 0x80 on and DEL separate; "," separates too.
-    "1\x80", "\x80" "1", "1\xff" "2", "-2\xc3\xa9", "1\x7f", "1,", ",1", "1\t", "1\r\n", "1\v2", std::string("1\0002", 3),
+    // DEL and "," separate; bytes from 0x80 on go on with the word, as
+    // UTF-8 text or to an error where they are not UTF-8.
+    "1\x80", "\x80" "1", "1\xff" "2", "-2\xc3\xa9", "1.5\xe6\x97\xa5 2", "\xc3\xa9" "1", "1\xc3 2", "1\x7f", "1,", ",1", "1\t", "1\r\n", "1\v2", std::string("1\0002", 3),
     // Special characters end a word and stay for the next read.
     "1]", "1[", "1[~Data]", "1/* c */", "1=2", "1<", "1>", "1*", "[", "]", "[~Data]", "[~Other]", "[x]",
     "[FormatVersion = 1.0] 7", "[FormatVersion = 2] 7", "/* c */ 8", "/* open", "  \n 9"};
 
 // Random texts over the bytes of numbers and of what surrounds them.
 std::vector<std::string> RandomTexts(int NdxCount) {
-  return numbertexts::RandomTexts(NdxCount, "0123456789.eE+-x, \n[", 17);
+  return numbertexts::RandomTexts(NdxCount, "0123456789.eE+-x, \n[\xc3\xa9", 17);
 }
 
 // What reading NdxReads numbers of a data block does: where the source

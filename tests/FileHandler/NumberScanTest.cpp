@@ -54,9 +54,11 @@ const std::vector<std::string> DYA_STR_TRICKY = {
     "0", "-0", "5.", ".5", "-.5", "-5.e3", "1.e5", ".e5", "-.e5", "1e+5", "1e-5", "1E5", "1E+05", "1e+-5",
     "1e5.", "1e5-", "1e5+", "1e.5", "1.5abc", "1x", "1~", "x1", "inf", "nan", "0x1p3", "1.50", "0.00001",
     "-0.0", "-0e5", ".0", "-.0e-0", "00.5", "-00.000",
-    // What ends a word for the kernels (below 33, from 0x80 on) and what
-    // only the tokenizer ends it with (specials, ",", DEL).
-    "1\x80", "\x80" "1", "12\xff" "3", "1e5\x80", "-2\xc3\xa9", "1\x7f", "1,", ",1", "1]", "1[", "1/", "1=2",
+    // What ends a word for the kernels (below 33), what only the tokenizer
+    // ends it with (specials, ",", DEL), and bytes from 0x80 on, which go on
+    // with the word (as UTF-8 text, or to an error where they are not).
+    "1\x80", "\x80" "1", "12\xff" "3", "1e5\x80", "-2\xc3\xa9", "1.5\xe6\x97\xa5 ", "2e5\xf0\x9f\x98\x80 ",
+    "\xc3\xa9" "1", "1\xc3", "1\x7f", "1,", ",1", "1]", "1[", "1/", "1=2",
     "1\t", "1\r\n", "1\v2", std::string("1\0002", 3), std::string("-1.5e3\0", 7),
     // Lengths around 32, and no blank within 32.
     "1234567890.12345678901234567890", "1234567890.123456789012345678901", "12345678901234567890123456789012",
@@ -78,7 +80,7 @@ const std::vector<std::string> DYA_STR_TRICKY = {
 
 // Words of the kernels' bytes and the bytes around them.
 std::vector<std::string> RandomTexts(int NdxCount) {
-  return numbertexts::RandomTexts(NdxCount, std::string("0123456789000.eE+-x, \n[\x80", 24), 23);
+  return numbertexts::RandomTexts(NdxCount, std::string("0123456789000.eE+-x, \n[\x80\xc3\xa9", 26), 23);
 }
 
 // A plain decimal drawn part by part, its parts around the edges of the

@@ -112,7 +112,7 @@ TYPED_TEST(SyntaxTest, TokenizesWordsSpecialsAndSeparators) {
       {"[~Data]", {"[~", "Data", "]"}},
       {"1,2  3", {"1", "2", "3"}},
       {"\t1\r\n2\v\f3", {"1", "2", "3"}},
-      {"a\x80" "b\xff" "c\x7f" "d", {"a", "b", "c", "d"}},  // bytes above 126 separate
+      {"c\x7f" "d", {"c", "d"}},  // DEL separates
       {"=<>*/]", {"=", "<", ">", "*", "/", "]"}},
       {"[Rows=5]", {"[", "Rows", "=", "5", "]"}},
       {"", {}},
@@ -120,6 +120,80 @@ TYPED_TEST(SyntaxTest, TokenizesWordsSpecialsAndSeparators) {
   };
   for (const auto& Case : Cases) {
     EXPECT_EQ(this->Tokens(Case.StrText), Case.DyaTokens) << Case.StrText;
+  }
+}
+
+// Bytes from 0x80 on belong to a word where they make UTF-8: the shortest
+// form of U+0080 to U+10FFFF, no surrogates. Anything else outside a comment
+// stops the reading at the sequence's first byte.
+TYPED_TEST(SyntaxTest, Utf8IsPartOfWordsAndOtherHighBytesAreRefusedWithTheirPlace) {
+  const struct {
+    const char* StrText;
+    std::vector<std::string> DyaTokens;
+  } Words[] = {
+      {"caf\xc3\xa9 na\xc3\xafve_x", {"caf\xc3\xa9", "na\xc3\xafve_x"}},
+      {"\xe6\x97\xa5\xe6\x9c\xac<\xf0\x9f\x98\x80", {"\xe6\x97\xa5\xe6\x9c\xac", "<", "\xf0\x9f\x98\x80"}},
+      {"1.5\xc3\xa9,\xc3\xa9]", {"1.5\xc3\xa9", "\xc3\xa9", "]"}},
+      // The ends of each range: U+0080, U+07FF, U+0800, U+D7FF, U+E000,
+      // U+FFFF, U+10000, U+10FFFF.
+      {"\xc2\x80 \xdf\xbf \xe0\xa0\x80 \xed\x9f\xbf \xee\x80\x80 \xef\xbf\xbf \xf0\x90\x80\x80 \xf4\x8f\xbf\xbf",
+       {"\xc2\x80", "\xdf\xbf", "\xe0\xa0\x80", "\xed\x9f\xbf", "\xee\x80\x80", "\xef\xbf\xbf",
+        "\xf0\x90\x80\x80", "\xf4\x8f\xbf\xbf"}},
+      // Comments hold any bytes.
+      {"a /* \xff\xc3 \x80 caf\xe9 */ b", {"a", "b"}},
+  };
+  for (const auto& Case : Words) EXPECT_EQ(this->Tokens(Case.StrText), Case.DyaTokens) << Case.StrText;
+
+  const struct {
+    const char* StrText;
+    const char* StrError;
+  } Refused[] = {
+      {"a \x80", "1:3"},                      // a continuation byte alone
+      {"ab\xc3", "1:3"},                      // cut by the end of the input
+      {"x \xe6\x97 y", "1:3"},                 // cut by a blank
+      {"\xc3[", "1:1"},                       // cut by a special character
+      {"x\n\xc0\x80", "2:1"},                  // overlong forms
+      {"\xc1\xbf", "1:1"},
+      {"\xe0\x9f\xbf", "1:1"},
+      {"\xf0\x8f\xbf\xbf", "1:1"},
+      {"\xed\xa0\x80", "1:1"},                 // a surrogate
+      {"\xf4\x90\x80\x80", "1:1"},             // beyond U+10FFFF
+      {"\xf5\x80\x80\x80", "1:1"},
+      {"ok \xff", "1:4"},
+      {"caf\xe9s", "1:4"},                    // Latin-1
+      {"\xe6\x97\xa5\xe6\x97", "1:4"},          // a whole character, then a cut one
+  };
+  for (const auto& Case : Refused) {
+    try {
+      this->Tokens(Case.StrText);
+      ADD_FAILURE() << Case.StrText << " was read";
+    } catch (const FileTools::Error& Err) {
+      EXPECT_EQ(std::to_string(Err.line) + ":" + std::to_string(Err.column) + ": " + Err.message,
+                std::string(Case.StrError) + ": Invalid UTF-8")
+          << Case.StrText;
+      EXPECT_NE(Err.detail, nullptr);
+    }
+  }
+  // The detail names the bytes and where they stand, past a long word too.
+  const std::string StrLong(1500, 'w');
+  const struct {
+    std::string StrText;
+    std::string StrDetail;
+  } Details[] = {
+      {"x\n\xc0\x80", "the byte C0 at byte offset 2 is not UTF-8"},
+      {"x \xe6\x97 y", "the bytes E6 97 20 at byte offset 2 are not UTF-8"},
+      {"ab\xe6\x97", "the bytes E6 97 at byte offset 2 begin a UTF-8 character that the file ends inside"},
+      {StrLong + "\xc3\xa9" + StrLong + "\xc3", "the byte C3 at byte offset 3002 begins a UTF-8 character that the file ends inside"},
+  };
+  for (const auto& Case : Details) {
+    try {
+      this->Tokens(Case.StrText);
+      ADD_FAILURE() << Case.StrDetail;
+    } catch (const FileTools::Error& Err) {
+      ASSERT_NE(Err.detail, nullptr);
+      EXPECT_EQ(std::string(Err.detail),
+                Case.StrDetail + ": words take UTF-8 text, and other bytes from 0x80 on stand only in comments");
+    }
   }
 }
 
@@ -235,7 +309,7 @@ TYPED_TEST(SyntaxTest, RefusesMalformedElementsWithTheirPlace) {
 TYPED_TEST(SyntaxTest, LoadsADataSetFromEitherSource) {
   const std::string StrFile =
       "[FormatVersion = 1.0]\n\n[DataSet]\n[Rows = 2]\n[Inputs = 1]\n[ExpectedOutputs = Labels]\n"
-      "[Data]\n1.5 [a b=2]\n-2 [c]\n[~Data]\n[~DataSet]\n";
+      "[Data]\n1.5 [a b=2 caf\xc3\xa9]\n-2 [\xe6\x97\xa5\xe6\x9c\xac=0.5 \xf0\x9f\x98\x80]\n[~Data]\n[~DataSet]\n";
   const std::unique_ptr<Data> DatExpected = this->LoadExpected(StrFile);
   ASSERT_NE(DatExpected, nullptr);
   EXPECT_EQ(DatExpected->MbrNdxDataRows, 2);
@@ -244,8 +318,14 @@ TYPED_TEST(SyntaxTest, LoadsADataSetFromEitherSource) {
   EXPECT_EQ(DblValue, -2.0);
   TLabelList* PtrLabels = nullptr;
   DatExpected->GetLabels(0, &PtrLabels);
-  ASSERT_EQ(PtrLabels->MbrNdxLabels, 2);
+  ASSERT_EQ(PtrLabels->MbrNdxLabels, 3);
   EXPECT_EQ(PtrLabels->MbrDyaLabels[1].MbrDblValue, 2.0);
+  EXPECT_STREQ(PtrLabels->MbrDyaLabels[2].MbrStrName, "caf\xc3\xa9");
+  DatExpected->GetLabels(1, &PtrLabels);
+  ASSERT_EQ(PtrLabels->MbrNdxLabels, 2);
+  EXPECT_STREQ(PtrLabels->MbrDyaLabels[0].MbrStrName, "\xe6\x97\xa5\xe6\x9c\xac");
+  EXPECT_EQ(PtrLabels->MbrDyaLabels[0].MbrDblValue, 0.5);
+  EXPECT_STREQ(PtrLabels->MbrDyaLabels[1].MbrStrName, "\xf0\x9f\x98\x80");
 }
 
 TYPED_TEST(SyntaxTest, RowNumbersReadAsTheCLibraryReadsTheirWords) {

@@ -149,9 +149,15 @@ TEST_F(HostileInputTest, HostileClassFilesEndWithAMessage) {
     const std::vector<std::string> DyaBefore = Scratch.Listing();
     const TRun Run = RunWith(Case.StrName);
     if (Case.StrMessage.empty()) {
-      // Garbage: wherever the reader gives up, it says where, on one line.
-      EXPECT_EQ(Run.StrErr.rfind(std::string("blendrows: ") + Case.StrName + ":", 0), 0u) << Run.StrErr;
-      EXPECT_EQ(Run.StrErr.find('\n'), Run.StrErr.size() - 1) << Run.StrErr;
+      // Garbage: wherever the reader gives up, it says where, on one line,
+      // and at most one line of detail about the same file follows.
+      const std::string StrFile = std::string("blendrows: ") + Case.StrName + ":";
+      EXPECT_EQ(Run.StrErr.rfind(StrFile, 0), 0u) << Run.StrErr;
+      const std::size_t NdxFirstEnd = Run.StrErr.find('\n');
+      if (NdxFirstEnd != Run.StrErr.size() - 1) {
+        EXPECT_EQ(Run.StrErr.compare(NdxFirstEnd + 1, StrFile.size() + 1, StrFile + " "), 0) << Run.StrErr;
+        EXPECT_EQ(Run.StrErr.find('\n', NdxFirstEnd + 1), Run.StrErr.size() - 1) << Run.StrErr;
+      }
       ExpectRefused(Run, Run.StrErr, DyaBefore);
     } else {
       ExpectRefused(Run, Case.StrMessage, DyaBefore);

@@ -152,6 +152,10 @@ class StreamedMixTest : public ::testing::Test {
               "[DataSet]\n[Rows = 1]\n[Inputs = 3]\n[ExpectedOutputs = 2]\n[GeneratedOutputs = 1]\n[Data]\n"
               "1 2 3 4 5 6\n[~Data]\n[~DataSet]\n");
     WriteFile(Scratch.Work() / "broken.dat", ClassText(20, 3, 2, "", 7).replace(100, 1, "["));
+    // Label names of UTF-8 text, and one of Latin-1, which is not UTF-8.
+    WriteFile(Scratch.Work() / "utf8a.dat", ClassText(30, 3, 0, "caf\xc3\xa9 na\xc3\xafve_x=0.25", 8));
+    WriteFile(Scratch.Work() / "utf8b.dat", ClassText(20, 3, 0, "\xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80", 9));
+    WriteFile(Scratch.Work() / "latin1.dat", ClassText(10, 3, 0, "caf\xe9", 10));
   }
 
   TScratch Scratch;
@@ -169,6 +173,7 @@ TEST_F(StreamedMixTest, MixesAsTheLibraryDoes) {
       {{"plain3.dat", "lab1.dat"}, {30, 12}},
       // One file as two classes.
       {{"lab1.dat", "lab1.dat"}, {40, 40}},
+      {{"utf8a.dat", "utf8b.dat"}, {12, 20}},
   };
   for (const auto& Case : DyaCases) {
     for (const unsigned int NdxSeed : {1U, 2U, 77U}) ExpectSameMix(Scratch, NdxSeed, Case.first, Case.second);
@@ -189,6 +194,7 @@ TEST_F(StreamedMixTest, FailsAsTheLibraryDoes) {
       {{"wide4.dat", "missing.dat", "broken.dat"}, {1, 1, 1}},      // cannot be opened
       {{"wide4.dat", "broken.dat", "missing.dat"}, {99, 1, 1}},     // malformed content first
       {{"broken.dat", "lab1.dat"}, {1, 1}},
+      {{"utf8a.dat", "latin1.dat"}, {1, 1}},
   };
   for (const auto& Case : DyaCases) ExpectSameMix(Scratch, 5, Case.first, Case.second);
 }
@@ -218,6 +224,24 @@ TEST_F(StreamedMixTest, RandomMixesMatchTheLibrary) {
     ExpectSameMix(Scratch, static_cast<unsigned int>(NdxSeed), DyaStrFiles, DyaNdxRows);
     Common::SeedRandom(static_cast<unsigned int>(3000 + NdxCase));
   }
+}
+
+// Label names of UTF-8 text come out of the mix as they went in, row by row.
+TEST_F(StreamedMixTest, Utf8LabelNamesSurviveTheMix) {
+  const TOutcome Got = ToolMix(Scratch, 4, {"utf8a.dat", "utf8b.dat"}, {30, 20});
+  ASSERT_EQ(Got.IntStatus, 0) << Got.StrErr;
+  auto Count = [&](const std::string& StrPiece) {
+    int NdxCount = 0;
+    for (std::size_t NdxAt = Got.StrOut.find(StrPiece); NdxAt != std::string::npos;
+         NdxAt = Got.StrOut.find(StrPiece, NdxAt + 1)) {
+      ++NdxCount;
+    }
+    return NdxCount;
+  };
+  EXPECT_EQ(Count("[caf\xc3\xa9 na\xc3\xafve_x=0.250000000 ] \n"), 20);
+  EXPECT_EQ(Count("[caf\xc3\xa9 na\xc3\xafve_x=0.250000000 extra=0.500000000 ] \n"), 10);
+  EXPECT_EQ(Count("[\xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80 ] \n"), 13);
+  EXPECT_EQ(Count("[\xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80 extra=0.500000000 ] \n"), 7);
 }
 
 // The tool draws everything from the headers first; the mix also works
