@@ -38,7 +38,33 @@ bool IsZstdStart(const unsigned char* PtrByte) {
   return BlnFrame || BlnSkippable;
 }
 
+// What four first bytes (fewer at the end of a short file) say.
+int CompressionOfStart(const unsigned char* PtrByte, std::size_t NdxHave) {
+  if (NdxHave >= 4 && IsZstdStart(PtrByte)) return COMPRESSION_ZSTD;
+  if (NdxHave >= 2 && PtrByte[0] == 0x1f && PtrByte[1] == 0x8b) return COMPRESSION_GZIP;
+  return COMPRESSION_NONE;
+}
+
 }  // namespace
+
+int CompressionOf(const char* StrPath) {
+  const int IntDescriptor = ::open(StrPath, O_RDONLY | O_CLOEXEC);
+  if (IntDescriptor < 0) return -1;
+  unsigned char DyaChrStart[4];
+  std::size_t NdxHave = 0;
+  while (NdxHave < sizeof DyaChrStart) {
+    const long long LngGot =
+        ReadOnce(IntDescriptor, reinterpret_cast<char*>(DyaChrStart) + NdxHave, sizeof DyaChrStart - NdxHave);
+    if (LngGot < 0) {
+      ::close(IntDescriptor);
+      return -1;
+    }
+    if (LngGot == 0) break;
+    NdxHave += static_cast<std::size_t>(LngGot);
+  }
+  ::close(IntDescriptor);
+  return CompressionOfStart(DyaChrStart, NdxHave);
+}
 
 // The decompressor's state, for a compressed file only.
 struct TInputBuffer::TDecoder {
@@ -142,9 +168,7 @@ bool TInputBuffer::Start() {
   }
   const unsigned char* PtrByte = reinterpret_cast<const unsigned char*>(MbrPtrRawNext);
   const std::size_t NdxHave = static_cast<std::size_t>(MbrPtrRawEnd - MbrPtrRawNext);
-  MbrIntCompression = COMPRESSION_NONE;
-  if (NdxHave >= 2 && PtrByte[0] == 0x1f && PtrByte[1] == 0x8b) MbrIntCompression = COMPRESSION_GZIP;
-  if (NdxHave >= 4 && IsZstdStart(PtrByte)) MbrIntCompression = COMPRESSION_ZSTD;
+  MbrIntCompression = CompressionOfStart(PtrByte, NdxHave);
   if (MbrIntCompression == COMPRESSION_NONE) {
     // Plain bytes are delivered from the raw buffer itself.
     setg(MbrPtrRawNext, MbrPtrRawNext, MbrPtrRawEnd);

@@ -37,6 +37,11 @@ namespace FileHandler {
 // What a file's first bytes say it holds.
 enum : int { COMPRESSION_NONE = 0, COMPRESSION_GZIP = 1, COMPRESSION_ZSTD = 2 };
 
+// What the file at StrPath holds by its first bytes: a COMPRESSION_ value,
+// or -1 when it cannot be opened or read. For regular files: the bytes read
+// from a pipe would be lost to its reader.
+int CompressionOf(const char* StrPath);
+
 // Thrown out of TInputBuffer's reading calls when the input cannot give its
 // bytes: damaged or truncated compressed data, bytes after the last member or
 // frame that begin no other, or a read error of the system. what() is the
