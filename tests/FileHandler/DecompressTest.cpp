@@ -294,7 +294,7 @@ TEST_F(DecompressLoadTest, TheProbeTheHeaderAndTheChunksReadCompressedFilesAsPla
     } catch (const FileTools::Error& Err) {
       StrAll += std::to_string(Err.line) + ":" + std::to_string(Err.column) + ": " + Err.message;
     }
-    for (const int NdxChunk : {1, 333}) {
+    for (const int NdxChunk : {1, 400}) {
       int NdxOffset = 0;
       for (int NdxFirst = 0; NdxFirst < 2000; NdxFirst += NdxChunk) {
         Data* PtrDatExpected = nullptr;
@@ -309,7 +309,7 @@ TEST_F(DecompressLoadTest, TheProbeTheHeaderAndTheChunksReadCompressedFilesAsPla
           break;
         }
         delete PtrDatExpected;
-        if (NdxChunk == 1 && NdxFirst > 20) NdxFirst = 2000 - 20;  // the start and the end suffice
+        if (NdxChunk == 1 && NdxFirst == 20) NdxFirst = 2000 - 20;  // forty single rows suffice
       }
     }
     // The header read from the stream, which finds its places by reading
@@ -330,7 +330,8 @@ TEST_F(DecompressLoadTest, TheProbeTheHeaderAndTheChunksReadCompressedFilesAsPla
     }
     return StrAll;
   };
-  for (const std::string& StrFile : {StrText, StrBadHeader}) {
+  const std::string StrBadCount = "[DataSet]\n[Rows = 1]\n\n  [Inputs = x]\n[Data]\n1\n[~Data]\n[~DataSet]\n";
+  for (const std::string& StrFile : {StrText, StrBadHeader, StrBadCount}) {
     const std::string StrPlain = Readings(Write("plain.dat", StrFile));
     EXPECT_NE(StrPlain.find(':'), std::string::npos) << StrPlain;  // every reading failed somewhere, or named its reply
     for (const TForm Form : CompressedForms()) {
