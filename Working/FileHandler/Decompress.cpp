@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,6 +25,10 @@ namespace {
 // decompression, small enough to stay in the caches.
 constexpr std::size_t NDX_RAW = 1 << 18;
 constexpr std::size_t NDX_OUT = 1 << 18;
+// Blocks made ahead: their size and count. One is being read while the
+// others are made, so that the thread always has room to work in.
+constexpr std::size_t NDX_AHEAD_BLOCK = 1 << 20;
+constexpr int NDX_AHEAD_SLOTS = 3;
 
 // One read of the descriptor, again after a signal: the count, 0 at the end,
 // -1 on an error (errno).
@@ -94,6 +101,31 @@ struct TInputBuffer::TDecoder {
   }
 };
 
+// The blocks made ahead and their hand-over between the thread that makes
+// them and the reader. A slot is free, filled by the thread, or in use as
+// the reader's get area until the reader takes the next one.
+struct TInputBuffer::TAhead {
+  enum : int { SLOT_FREE, SLOT_FILLED, SLOT_IN_USE };
+  struct TSlot {
+    std::unique_ptr<char[]> MbrDyaChrBytes{new char[NDX_AHEAD_BLOCK]};
+    std::size_t MbrNdxSize = 0;
+    int MbrIntState = SLOT_FREE;
+    bool MbrBlnLast = false;       // nothing follows: the end, or a failure
+    bool MbrBlnDamaged = false;    // the failure: MbrStrFailure of the buffer
+    bool MbrBlnNoMemory = false;   // the failure: out of memory
+  };
+  TSlot MbrDyaSlots[NDX_AHEAD_SLOTS];
+  std::mutex MbrMutex;
+  std::condition_variable MbrCondChanged;
+  bool MbrBlnStop = false;
+  int MbrNdxInUse = -1;       // the reader's slot
+  bool MbrBlnLastTaken = false;
+  // A failure that the reader meets once the bytes before it are read.
+  enum : int { PENDING_NONE, PENDING_DAMAGED, PENDING_NO_MEMORY };
+  int MbrIntPending = PENDING_NONE;
+  std::thread MbrThread;
+};
+
 TInputBuffer::TInputBuffer()
     : MbrIntDescriptor(-1),
       MbrBlnOwn(false),
@@ -103,9 +135,11 @@ TInputBuffer::TInputBuffer()
       MbrPtrRawNext(nullptr),
       MbrPtrRawEnd(nullptr),
       MbrBlnRawEnded(false),
-      MbrLngEnd(0) {}
+      MbrLngEnd(0),
+      MbrNdxFills(0) {}
 
 TInputBuffer::~TInputBuffer() {
+  StopAhead();
   if (MbrBlnOwn && MbrIntDescriptor >= 0) ::close(MbrIntDescriptor);
 }
 
@@ -293,11 +327,95 @@ TInputBuffer::int_type TInputBuffer::underflow() {
       NdxGot = static_cast<std::size_t>(LngGot);
     }
   } else {
+    // The first block is made here: a reader of the header alone needs no
+    // more. A regular file's further blocks are made ahead.
+    if (MbrPtrAhead == nullptr && MbrNdxFills > 0 && MbrBlnSeekable) {
+      MbrPtrAhead = std::make_unique<TAhead>();
+      MbrPtrAhead->MbrThread = std::thread(&TInputBuffer::RunAhead, this);
+    }
+    ++MbrNdxFills;
+    if (MbrPtrAhead != nullptr) {
+      const std::size_t NdxTaken = TakeAhead();
+      return NdxTaken == 0 ? traits_type::eof() : traits_type::to_int_type(*gptr());
+    }
     NdxGot = Produce(PtrArea, NDX_OUT);
   }
   setg(PtrArea, PtrArea, PtrArea + NdxGot);
   MbrLngEnd += static_cast<long long>(NdxGot);
   return NdxGot == 0 ? traits_type::eof() : traits_type::to_int_type(*gptr());
+}
+
+void TInputBuffer::RunAhead() {
+  TAhead& Ahead = *MbrPtrAhead;
+  for (int NdxSlot = 0;; NdxSlot = (NdxSlot + 1) % NDX_AHEAD_SLOTS) {
+    TAhead::TSlot& Slot = Ahead.MbrDyaSlots[NdxSlot];
+    {
+      std::unique_lock<std::mutex> Lock(Ahead.MbrMutex);
+      Ahead.MbrCondChanged.wait(Lock, [&] { return Ahead.MbrBlnStop || Slot.MbrIntState == TAhead::SLOT_FREE; });
+      if (Ahead.MbrBlnStop) return;
+    }
+    // The slot is the thread's alone until it is marked filled.
+    Slot.MbrNdxSize = 0;
+    Slot.MbrBlnDamaged = false;
+    Slot.MbrBlnNoMemory = false;
+    try {
+      Slot.MbrNdxSize = Produce(Slot.MbrDyaChrBytes.get(), NDX_AHEAD_BLOCK);
+    } catch (const TInputDamaged&) {
+      Slot.MbrBlnDamaged = true;
+    } catch (const std::bad_alloc&) {
+      Slot.MbrBlnNoMemory = true;
+    }
+    Slot.MbrBlnLast = Slot.MbrNdxSize < NDX_AHEAD_BLOCK || Slot.MbrBlnDamaged || Slot.MbrBlnNoMemory;
+    {
+      std::lock_guard<std::mutex> Lock(Ahead.MbrMutex);
+      Slot.MbrIntState = TAhead::SLOT_FILLED;
+    }
+    Ahead.MbrCondChanged.notify_all();
+    if (Slot.MbrBlnLast) return;
+  }
+}
+
+std::size_t TInputBuffer::TakeAhead() {
+  TAhead& Ahead = *MbrPtrAhead;
+  // A failure after bytes already delivered comes once they are read.
+  if (Ahead.MbrIntPending == TAhead::PENDING_DAMAGED) throw TInputDamaged(MbrStrFailure);
+  if (Ahead.MbrIntPending == TAhead::PENDING_NO_MEMORY) throw std::bad_alloc();
+  std::unique_lock<std::mutex> Lock(Ahead.MbrMutex);
+  if (Ahead.MbrNdxInUse >= 0) {
+    Ahead.MbrDyaSlots[Ahead.MbrNdxInUse].MbrIntState = TAhead::SLOT_FREE;
+    Ahead.MbrCondChanged.notify_all();
+  }
+  if (Ahead.MbrBlnLastTaken) {
+    Ahead.MbrNdxInUse = -1;
+    Lock.unlock();
+    setg(egptr(), egptr(), egptr());
+    return 0;
+  }
+  const int NdxSlot = (Ahead.MbrNdxInUse + 1) % NDX_AHEAD_SLOTS;
+  TAhead::TSlot& Slot = Ahead.MbrDyaSlots[NdxSlot];
+  Ahead.MbrCondChanged.wait(Lock, [&] { return Slot.MbrIntState == TAhead::SLOT_FILLED; });
+  Slot.MbrIntState = TAhead::SLOT_IN_USE;
+  Ahead.MbrNdxInUse = NdxSlot;
+  Ahead.MbrBlnLastTaken = Slot.MbrBlnLast;
+  Lock.unlock();
+  if (Slot.MbrBlnDamaged) Ahead.MbrIntPending = TAhead::PENDING_DAMAGED;
+  if (Slot.MbrBlnNoMemory) Ahead.MbrIntPending = TAhead::PENDING_NO_MEMORY;
+  if (Slot.MbrNdxSize == 0 && Ahead.MbrIntPending != TAhead::PENDING_NONE) return TakeAhead();
+  char* const PtrBytes = Slot.MbrDyaChrBytes.get();
+  setg(PtrBytes, PtrBytes, PtrBytes + Slot.MbrNdxSize);
+  MbrLngEnd += static_cast<long long>(Slot.MbrNdxSize);
+  return Slot.MbrNdxSize;
+}
+
+void TInputBuffer::StopAhead() {
+  if (MbrPtrAhead == nullptr) return;
+  {
+    std::lock_guard<std::mutex> Lock(MbrPtrAhead->MbrMutex);
+    MbrPtrAhead->MbrBlnStop = true;
+  }
+  MbrPtrAhead->MbrCondChanged.notify_all();
+  if (MbrPtrAhead->MbrThread.joinable()) MbrPtrAhead->MbrThread.join();
+  MbrPtrAhead.reset();
 }
 
 std::streamsize TInputBuffer::xsgetn(char_type* PtrOut, std::streamsize NdxWanted) {
@@ -313,8 +431,12 @@ std::streamsize TInputBuffer::xsgetn(char_type* PtrOut, std::streamsize NdxWante
     }
     if (!IsOpen()) break;
     const std::size_t NdxLeft = static_cast<std::size_t>(NdxWanted - NdxDone);
-    if (NdxLeft >= NDX_OUT) {
+    // Blocks made ahead are copied from where they were made.
+    const bool BlnAhead = MbrIntCompression != COMPRESSION_NONE && MbrBlnSeekable &&
+                          (MbrPtrAhead != nullptr || MbrNdxFills > 0);
+    if (NdxLeft >= NDX_OUT && !BlnAhead) {
       // Straight into the caller's memory, past the get area.
+      if (MbrIntCompression != COMPRESSION_NONE) ++MbrNdxFills;
       const std::size_t NdxGot = Produce(PtrOut + NdxDone, NdxLeft);
       char* const PtrArea = MbrIntCompression == COMPRESSION_NONE ? MbrDyaChrRaw.get() : MbrDyaChrOut.get();
       setg(PtrArea, PtrArea, PtrArea);
@@ -345,7 +467,14 @@ TInputBuffer::pos_type TInputBuffer::MoveTo(long long LngTarget) {
   }
   if (LngTarget < LngWindow) {
     // Behind what is held: decompressed again from the start.
-    if (!MbrBlnSeekable || ::lseek(MbrIntDescriptor, MbrLngStart, SEEK_SET) < 0) return POS_NONE;
+    if (!MbrBlnSeekable) return POS_NONE;
+    StopAhead();
+    MbrNdxFills = 0;
+    if (::lseek(MbrIntDescriptor, MbrLngStart, SEEK_SET) < 0) {
+      setg(MbrDyaChrOut.get(), MbrDyaChrOut.get(), MbrDyaChrOut.get());
+      MbrStrFailure = std::string("read error (") + std::strerror(errno) + ")";
+      return POS_NONE;
+    }
     MbrPtrRawNext = MbrDyaChrRaw.get();
     MbrPtrRawEnd = MbrPtrRawNext;
     MbrBlnRawEnded = false;

@@ -58,6 +58,13 @@ class TInputDamaged : public std::runtime_error {
 // pays no call per byte and no copy. Reading calls throw TInputDamaged (an
 // std::istream over the buffer turns that into badbit).
 //
+// A compressed regular file is decompressed a few blocks ahead of its reader
+// on a thread of the buffer's own, so that decompressing and whatever the
+// reader does with the bytes take their time side by side; the thread ends
+// with the buffer, or when a seek goes back. (A pipe is decompressed as it
+// is read: a thread waiting on a pipe that gives nothing more could not be
+// ended.)
+//
 // Positions are those of the delivered bytes, from 0 at the start of the
 // file. Where the bytes are the file's own and the file can be positioned
 // (FilePositions()), every seek works as on the file itself and the end is
@@ -96,6 +103,7 @@ class TInputBuffer : public std::streambuf {
 
  private:
   struct TDecoder;
+  struct TAhead;
 
   // Up to NdxRoom bytes into PtrOut, fewer only at the end: 0 there.
   std::size_t Produce(char* PtrOut, std::size_t NdxRoom);
@@ -107,6 +115,12 @@ class TInputBuffer : public std::streambuf {
   [[noreturn]] void Fail(const std::string& StrReason);
   // Moves to absolute position LngTarget; -1 when it cannot.
   pos_type MoveTo(long long LngTarget);
+  // The next block made ahead, as the get area; 0 at the end.
+  std::size_t TakeAhead();
+  // Ends the thread that decompresses ahead, if there is one.
+  void StopAhead();
+  // The thread's work: blocks made until the end, a failure or a stop.
+  void RunAhead();
 
   int MbrIntDescriptor;
   bool MbrBlnOwn;
@@ -120,6 +134,8 @@ class TInputBuffer : public std::streambuf {
   std::unique_ptr<char[]> MbrDyaChrOut;     // decompressed bytes, the get area
   long long MbrLngEnd;                      // the position of egptr()
   std::unique_ptr<TDecoder> MbrPtrDecoder;  // for compressed files
+  int MbrNdxFills;                          // blocks made since the start
+  std::unique_ptr<TAhead> MbrPtrAhead;      // while blocks are made ahead
   std::string MbrStrFailure;
 };
 

@@ -86,7 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* PtrData, std::size_t N
   }
 
   FileTools Tools;
-  const std::string StrPlain = Outcome(Tools, FileInput.Write(PtrData + 1, NdxSize - 1));
+  const char* StrPlainPath = FileInput.Write(PtrData + 1, NdxSize - 1);
+  // A text that is itself compressed reads as what it holds, not as itself.
+  if (FileHandler::CompressionOf(StrPlainPath) != FileHandler::COMPRESSION_NONE) return 0;
+  const std::string StrPlain = Outcome(Tools, StrPlainPath);
   // A compressed file's content size is not known before it is read, so
   // the check of a header's row count against the file's size cannot be
   // made: that error of the plain file has no compressed twin.
