@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -15,6 +16,9 @@
 #include <unistd.h>
 #include <zlib.h>
 #include <zstd.h>
+#ifdef BLENDROWS_HAVE_ISAL
+#include <isa-l/igzip_lib.h>
+#endif
 
 namespace FileHandler {
 
@@ -73,9 +77,37 @@ int CompressionOf(const char* StrPath) {
   return CompressionOfStart(DyaChrStart, NdxHave);
 }
 
-// The decompressor's state, for a compressed file only.
+#ifdef BLENDROWS_HAVE_ISAL
+// ISA-L's reasons, in the words zlib uses for the same faults.
+const char* IsalReason(int IntStatus) {
+  switch (IntStatus) {
+    case ISAL_INVALID_BLOCK:
+      return "invalid block type or lengths";
+    case ISAL_INVALID_SYMBOL:
+      return "invalid code";
+    case ISAL_INVALID_LOOKBACK:
+      return "invalid distance too far back";
+    case ISAL_INVALID_WRAPPER:
+      return "incorrect header check";
+    case ISAL_UNSUPPORTED_METHOD:
+      return "unknown compression method";
+    case ISAL_INCORRECT_CHECKSUM:
+      return "incorrect data check";
+    case ISAL_NEED_DICT:
+      return "a dictionary is needed";
+    default:
+      return "the data cannot be inflated";
+  }
+}
+#endif
+
+// The decompressor's state, for a compressed file only. gzip is inflated by
+// ISA-L where the build found it (about twice zlib's speed), else by zlib.
 struct TInputBuffer::TDecoder {
   int MbrIntKind = COMPRESSION_NONE;
+#ifdef BLENDROWS_HAVE_ISAL
+  inflate_state MbrIsal{};
+#endif
   z_stream MbrZlib{};
   bool MbrBlnZlibReady = false;
   ZSTD_DStream* MbrPtrZstd = nullptr;
@@ -91,6 +123,11 @@ struct TInputBuffer::TDecoder {
     MbrBlnInside = false;
     MbrBlnEnded = false;
     if (MbrIntKind == COMPRESSION_GZIP) {
+#ifdef BLENDROWS_HAVE_ISAL
+      isal_inflate_init(&MbrIsal);
+      MbrIsal.crc_flag = ISAL_GZIP;
+      return true;
+#endif
       if (MbrBlnZlibReady) return inflateReset(&MbrZlib) == Z_OK;
       // 16 + 15: gzip members only, with the largest window.
       MbrBlnZlibReady = inflateInit2(&MbrZlib, 16 + MAX_WBITS) == Z_OK;
@@ -228,7 +265,9 @@ void TInputBuffer::Fail(const std::string& StrReason) {
 }
 
 bool TInputBuffer::ReadRaw() {
-  if (MbrBlnRawEnded) return false;
+  if (MbrBlnRawEnded || (MbrPtrRawNext == MbrDyaChrRaw.get() && MbrPtrRawEnd - MbrPtrRawNext == static_cast<long>(NDX_RAW))) {
+    return false;
+  }
   // What is left moves to the front, and the rest of the buffer is read.
   char* const PtrRaw = MbrDyaChrRaw.get();
   const std::size_t NdxLeft = static_cast<std::size_t>(MbrPtrRawEnd - MbrPtrRawNext);
@@ -258,6 +297,45 @@ std::size_t TInputBuffer::Produce(char* PtrOut, std::size_t NdxRoom) {
     return NdxDone;
   }
   TDecoder& Dec = *MbrPtrDecoder;
+#ifdef BLENDROWS_HAVE_ISAL
+  if (MbrIntCompression == COMPRESSION_GZIP) {
+    inflate_state& State = Dec.MbrIsal;
+    State.next_out = reinterpret_cast<std::uint8_t*>(PtrOut);
+    State.avail_out = static_cast<std::uint32_t>(std::min<std::size_t>(NdxRoom, 1u << 30));
+    const std::uint32_t NdxAsked = State.avail_out;
+    while (State.avail_out > 0 && !Dec.MbrBlnEnded) {
+      if (MbrPtrRawNext == MbrPtrRawEnd && !ReadRaw()) Fail("damaged gzip data (truncated: the data ends inside a member)");
+      State.next_in = reinterpret_cast<std::uint8_t*>(MbrPtrRawNext);
+      State.avail_in = static_cast<std::uint32_t>(MbrPtrRawEnd - MbrPtrRawNext);
+      const std::uint32_t NdxInBefore = State.avail_in;
+      const std::uint32_t NdxOutBefore = State.avail_out;
+      const int IntStatus = isal_inflate(&State);
+      MbrPtrRawNext = reinterpret_cast<char*>(State.next_in);
+      if (IntStatus < 0 || IntStatus == ISAL_NEED_DICT) {
+        Fail(std::string("damaged gzip data (") + IsalReason(IntStatus) + ")");
+      }
+      if (State.block_state == ISAL_BLOCK_FINISH) {
+        // Another member may follow; anything else may not.
+        while (MbrPtrRawEnd - MbrPtrRawNext < 2 && ReadRaw()) {
+        }
+        const std::size_t NdxLeft = static_cast<std::size_t>(MbrPtrRawEnd - MbrPtrRawNext);
+        if (NdxLeft == 0) {
+          Dec.MbrBlnEnded = true;
+        } else if (NdxLeft >= 2 && static_cast<unsigned char>(MbrPtrRawNext[0]) == 0x1f &&
+                   static_cast<unsigned char>(MbrPtrRawNext[1]) == 0x8b) {
+          isal_inflate_reset(&State);
+          State.crc_flag = ISAL_GZIP;
+        } else {
+          Fail("damaged gzip data (bytes after the last member that begin no other)");
+        }
+      } else if (State.avail_in == NdxInBefore && State.avail_out == NdxOutBefore && !ReadRaw()) {
+        // Nothing taken, nothing made, and nothing more to give it.
+        Fail("damaged gzip data (truncated: the data ends inside a member)");
+      }
+    }
+    return NdxAsked - State.avail_out;
+  }
+#endif
   if (MbrIntCompression == COMPRESSION_GZIP) {
     z_stream& Z = Dec.MbrZlib;
     Z.next_out = reinterpret_cast<Bytef*>(PtrOut);
