@@ -14,6 +14,7 @@
 #include "Working/DataObject/Data.h"
 #include "Working/FileHandler/DataSetReader.h"
 #include "Working/FileHandler/DataSetWriter.h"
+#include "Working/FileHandler/Decompress.h"
 #include "Working/FileHandler/FileTools.h"
 #include "Working/FileHandler/Sources.h"
 #include "Working/FileHandler/TextOut.h"
@@ -28,32 +29,32 @@ using FileHandler::TTextOut;
 
 namespace {
 
-constexpr std::size_t NDX_FILE_BUFFER = 1 << 16;
 // Data-set bodies are read in blocks of this size, from memory.
 constexpr std::size_t NDX_READ_BLOCK = 1 << 20;
+// A header alone is read in blocks of this size where it is not read from
+// the stream's own buffer.
+constexpr std::size_t NDX_HEADER_BLOCK = 1 << 16;
 
-// An input file read through a large buffer of its own. A directory is not a
-// file that can be read: it stays unopened.
+// An input file, decompressed where its first bytes say gzip or zstd. A
+// directory is not a file that can be read: it stays unopened.
 class TInputFile {
  public:
-  explicit TInputFile(const char* StrFileName) : MbrDyaChrBuffer(new char[NDX_FILE_BUFFER]) {
-    if (StrFileName == nullptr) return;
-    std::error_code ErrCode;
-    if (std::filesystem::is_directory(StrFileName, ErrCode)) return;
-    MbrIn.rdbuf()->pubsetbuf(MbrDyaChrBuffer.get(), NDX_FILE_BUFFER);
-    MbrIn.open(StrFileName);
-  }
-  bool IsOpen() const { return MbrIn.is_open(); }
-  std::istream& Stream() { return MbrIn; }
+  explicit TInputFile(const char* StrFileName) : MbrBytes(StrFileName) {}
+  bool IsOpen() const { return MbrBytes.IsOpen(); }
+  std::istream& Stream() { return MbrBytes.Stream(); }
+  // Whether the sources count lines themselves: the positions of the bytes
+  // read are not the file's (a pipe, a decompressed file), so an error's
+  // place cannot be found by reading the file again.
+  bool CountLines() const { return !MbrBytes.Buffer().FilePositions(); }
 
  private:
-  std::unique_ptr<char[]> MbrDyaChrBuffer;  // outlives the stream that uses it
-  std::ifstream MbrIn;
+  FileHandler::TInputBytes MbrBytes;
 };
 
 // Reads an open file with FunRead(reader) over a source of type TSource. The
 // stream is gone by the time an error reaches the caller, so the error names
-// none.
+// none. Data that cannot be decompressed or read is malformed content too,
+// without a place.
 template <class TSource, class TRead>
 void ReadFile(FileTools& Tools, TSource& Src, TRead FunRead) {
   try {
@@ -62,6 +63,21 @@ void ReadFile(FileTools& Tools, TSource& Src, TRead FunRead) {
   } catch (FileTools::Error& Err) {
     Err.stream = nullptr;
     throw;
+  } catch (const FileHandler::TInputDamaged& Damaged) {
+    throw FileTools::Error(Damaged.what(), nullptr, 0, 0);
+  }
+}
+
+// The header alone, over the file's own stream buffer where the file can be
+// read again for an error's place, else over a small block of its own.
+template <class TRead>
+void ReadFileHeader(FileTools& Tools, TInputFile& File, TRead FunRead) {
+  if (File.CountLines()) {
+    TBlockSource Src(File.Stream(), NDX_HEADER_BLOCK, true);
+    ReadFile(Tools, Src, FunRead);
+  } else {
+    TStreamSource Src(File.Stream());
+    ReadFile(Tools, Src, FunRead);
   }
 }
 
@@ -145,7 +161,7 @@ int FileTools::LoadDataSets(const char* StrFileName, Data** PtrDatExpected, Data
   if (!File.IsOpen()) return OPEN_FAILED;
   *PtrDatExpected = nullptr;
   *PtrDatGenerated = nullptr;
-  TBlockSource Src(File.Stream(), NDX_READ_BLOCK);
+  TBlockSource Src(File.Stream(), NDX_READ_BLOCK, File.CountLines());
   ReadFile(*this, Src, [&](auto& Reader) { Reader.LoadDataSets(PtrDatExpected, PtrDatGenerated); });
   return SUCCESS;
 }
@@ -155,7 +171,7 @@ int FileTools::LoadDataSetRows(const char* StrFileName, TRowPlanner FunPlan, voi
   TInputFile File(StrFileName);
   if (!File.IsOpen()) return OPEN_FAILED;
   bool BlnGenerated = false;
-  TBlockSource Src(File.Stream(), NDX_READ_BLOCK);
+  TBlockSource Src(File.Stream(), NDX_READ_BLOCK, File.CountLines());
   ReadFile(*this, Src, [&](auto& Reader) { BlnGenerated = Reader.LoadDataSetRows(FunPlan, PtrContext); });
   return BlnGenerated ? BAD_FORMAT : SUCCESS;
 }
@@ -163,9 +179,7 @@ int FileTools::LoadDataSetRows(const char* StrFileName, TRowPlanner FunPlan, voi
 int FileTools::LoadDataSetHeader(const char* StrFileName, TRowSelection* PtrSelection) {
   TInputFile File(StrFileName);
   if (!File.IsOpen()) return OPEN_FAILED;
-  // The header alone: the stream's own buffer, no block read ahead.
-  TStreamSource Src(File.Stream());
-  ReadFile(*this, Src, [&](auto& Reader) {
+  ReadFileHeader(*this, File, [&](auto& Reader) {
     TLayout Layout;
     Reader.ReadSelection(&Layout, PtrSelection);
   });
@@ -214,9 +228,8 @@ TLabelList* FileTools::ReadLabelList(std::istream& In) {
 TKQstructure* FileTools::ProbeFileHeader(const char* StrFileName) {
   TInputFile File(StrFileName);
   if (!File.IsOpen()) return TKQstructure::MakeError("file-read-error");
-  TStreamSource Src(File.Stream());
   std::unique_ptr<TKQstructure> PtrReply;
-  ReadFile(*this, Src, [&](auto& Reader) {
+  ReadFileHeader(*this, File, [&](auto& Reader) {
     TElement First = Reader.Syntax().ReadFirstElement();
     const std::unique_ptr<char[]> StrName = Reader.Syntax().ExpectBlockStart(First, nullptr);
     if (Common::strcasecmp(StrName.get(), "DATASET") == 0) {
@@ -258,7 +271,7 @@ int FileTools::LoadDataSetsChunk(const char* StrFileName, int* PtrNdxOffset, con
   if (!File.IsOpen()) return OPEN_FAILED;
   *PtrDatExpected = nullptr;
   *PtrDatGenerated = nullptr;
-  TBlockSource Src(File.Stream(), NDX_READ_BLOCK);
+  TBlockSource Src(File.Stream(), NDX_READ_BLOCK, File.CountLines());
   ReadFile(*this, Src, [&](auto& Reader) {
     TLayout Layout;
     Reader.ReadLayout(&Layout);

@@ -69,7 +69,7 @@ bool TStreamSource::Locate(long long LngPosition, int* PtrNdxLine, int* PtrNdxCo
   return LocateInStreamBuffer(MbrPtrBuffer, LngPosition, PtrNdxLine, PtrNdxColumn);
 }
 
-TBlockSource::TBlockSource(std::istream& In, std::size_t NdxBlock)
+TBlockSource::TBlockSource(std::istream& In, std::size_t NdxBlock, bool BlnCountLines)
     : MbrPtrStream(&In),
       MbrPtrBuffer(In.good() ? In.rdbuf() : nullptr),
       MbrDyaChrBlock(new char[std::max<std::size_t>(NdxBlock, 1) + 1]),
@@ -78,20 +78,71 @@ TBlockSource::TBlockSource(std::istream& In, std::size_t NdxBlock)
       MbrPtrNext(MbrPtrOrigin),
       MbrPtrEnd(MbrPtrOrigin),
       MbrLngOriginConsumed(0),
-      MbrLngOriginPosition(-1) {
+      MbrLngOriginPosition(-1),
+      MbrBlnCountLines(BlnCountLines),
+      MbrNdxPrevious(0),
+      MbrLngHeldPosition(0),
+      MbrLngHeldLines(0),
+      MbrLngHeldLineStart(0),
+      MbrLngBeyond(0) {
   if (MbrPtrBuffer != nullptr) {
     MbrLngOriginPosition =
-        static_cast<long long>(MbrPtrBuffer->pubseekoff(0, std::ios_base::cur, std::ios_base::in));
+        BlnCountLines ? 0
+                      : static_cast<long long>(MbrPtrBuffer->pubseekoff(0, std::ios_base::cur, std::ios_base::in));
   }
 }
 
 bool TBlockSource::Refill() {
   if (MbrPtrBuffer == nullptr) return false;
-  char* const PtrData = MbrDyaChrBlock.get() + 1;
   // The byte delivered last stays in front of the new block for Unget.
   const char ChrKept = MbrPtrEnd > MbrDyaChrBlock.get() ? MbrPtrEnd[-1] : '\0';
   const long long LngConsumed = Consumed();
   const long long LngPosition = Tell();
+  if (MbrBlnCountLines) {
+    if (MbrPtrEnd == MbrPtrOrigin) {
+      // Nothing delivered yet (or since a rewind): nothing to keep.
+      const std::streamsize NdxGot =
+          MbrPtrBuffer->sgetn(MbrDyaChrBlock.get() + 1, static_cast<std::streamsize>(MbrNdxBlock));
+      if (NdxGot <= 0) return false;
+      MbrPtrOrigin = MbrDyaChrBlock.get() + 1;
+      MbrPtrNext = MbrPtrOrigin;
+      MbrPtrEnd = MbrPtrOrigin + NdxGot;
+      MbrLngOriginConsumed = LngConsumed;
+      MbrLngOriginPosition = LngPosition;
+      MbrLngHeldPosition = LngPosition;
+      return true;
+    }
+    if (MbrDyaChrPrevious == nullptr) MbrDyaChrPrevious.reset(new char[MbrNdxBlock + 1]);
+    // The block read next goes where the previous one was, whose line ends
+    // are counted first; they count only once the read succeeds.
+    long long LngLines = MbrLngHeldLines;
+    long long LngLineStart = MbrLngHeldLineStart;
+    const char* const PtrOld = MbrDyaChrPrevious.get() + 1;
+    const char* const PtrOldEnd = PtrOld + MbrNdxPrevious;
+    for (const char* PtrChr = PtrOld;
+         (PtrChr = static_cast<const char*>(std::memchr(PtrChr, '\n', PtrOldEnd - PtrChr))) != nullptr; ++PtrChr) {
+      ++LngLines;
+      LngLineStart = MbrLngHeldPosition + (PtrChr - PtrOld) + 1;
+    }
+    const std::streamsize NdxGot =
+        MbrPtrBuffer->sgetn(MbrDyaChrPrevious.get() + 1, static_cast<std::streamsize>(MbrNdxBlock));
+    if (NdxGot <= 0) return false;
+    MbrLngHeldLines = LngLines;
+    MbrLngHeldLineStart = LngLineStart;
+    // MbrPtrOrigin lies in MbrDyaChrBlock here, which becomes the previous block.
+    MbrLngHeldPosition = MbrLngOriginPosition;
+    MbrNdxPrevious = static_cast<std::size_t>(MbrPtrEnd - MbrPtrOrigin);
+    MbrDyaChrBlock.swap(MbrDyaChrPrevious);
+    char* const PtrData = MbrDyaChrBlock.get() + 1;
+    MbrDyaChrBlock[0] = ChrKept;
+    MbrPtrOrigin = PtrData;
+    MbrPtrNext = PtrData;
+    MbrPtrEnd = PtrData + NdxGot;
+    MbrLngOriginConsumed = LngConsumed;
+    MbrLngOriginPosition = LngPosition;
+    return true;
+  }
+  char* const PtrData = MbrDyaChrBlock.get() + 1;
   const std::streamsize NdxGot =
       MbrPtrBuffer->sgetn(PtrData, static_cast<std::streamsize>(MbrNdxBlock));
   if (NdxGot <= 0) return false;
@@ -106,6 +157,7 @@ bool TBlockSource::Refill() {
 
 bool TBlockSource::Seek(long long LngPosition) {
   if (MbrPtrBuffer == nullptr) return false;
+  if (MbrBlnCountLines) return SeekCounted(LngPosition);
   if (MbrPtrBuffer->pubseekpos(LngPosition, std::ios_base::in) == std::streampos(-1)) return false;
   MbrLngOriginConsumed = Consumed();
   MbrPtrOrigin = MbrDyaChrBlock.get() + 1;
@@ -115,8 +167,38 @@ bool TBlockSource::Seek(long long LngPosition) {
   return true;
 }
 
+bool TBlockSource::SeekCounted(long long LngPosition) {
+  if (LngPosition < 0) return false;
+  const long long LngConsumed = Consumed();
+  if (LngPosition < MbrLngOriginPosition) {
+    // Back before the present block: the stream starts again.
+    if (MbrPtrBuffer->pubseekpos(0, std::ios_base::in) == std::streampos(-1)) return false;
+    MbrPtrOrigin = MbrDyaChrBlock.get() + 1;
+    MbrPtrNext = MbrPtrOrigin;
+    MbrPtrEnd = MbrPtrOrigin;
+    MbrLngOriginPosition = 0;
+    MbrNdxPrevious = 0;
+    MbrLngHeldPosition = 0;
+    MbrLngHeldLines = 0;
+    MbrLngHeldLineStart = 0;
+  }
+  MbrLngBeyond = 0;
+  // Forward by reading on, each block's lines counted as it passes.
+  while (MbrLngOriginPosition + (MbrPtrEnd - MbrPtrOrigin) < LngPosition) {
+    MbrPtrNext = MbrPtrEnd;
+    if (!Refill()) {
+      MbrLngBeyond = LngPosition - (MbrLngOriginPosition + (MbrPtrEnd - MbrPtrOrigin));
+      break;
+    }
+  }
+  MbrPtrNext = MbrPtrOrigin + std::min<long long>(LngPosition - MbrLngOriginPosition, MbrPtrEnd - MbrPtrOrigin);
+  // Seek keeps the count of bytes consumed.
+  MbrLngOriginConsumed = LngConsumed - (MbrPtrNext - MbrPtrOrigin);
+  return true;
+}
+
 long long TBlockSource::Size() {
-  if (MbrPtrBuffer == nullptr || Tell() < 0) return -1;
+  if (MbrBlnCountLines || MbrPtrBuffer == nullptr || Tell() < 0) return -1;
   // The buffer stands at the end of the block read last, not at Tell().
   const long long LngRead =
       static_cast<long long>(MbrPtrBuffer->pubseekoff(0, std::ios_base::cur, std::ios_base::in));
@@ -128,7 +210,34 @@ long long TBlockSource::Size() {
 }
 
 bool TBlockSource::Locate(long long LngPosition, int* PtrNdxLine, int* PtrNdxColumn) {
+  if (MbrBlnCountLines) return LocateCounted(LngPosition, PtrNdxLine, PtrNdxColumn);
   return LocateInStreamBuffer(MbrPtrBuffer, LngPosition, PtrNdxLine, PtrNdxColumn);
+}
+
+bool TBlockSource::LocateCounted(long long LngPosition, int* PtrNdxLine, int* PtrNdxColumn) const {
+  if (LngPosition < MbrLngHeldPosition) return false;
+  long long LngLine = 1 + MbrLngHeldLines;
+  long long LngLineStart = MbrLngHeldLineStart;
+  // The bytes held, in two runs: the previous block (when there is one) and
+  // the present one, each counted up to the place.
+  auto Count = [&](const char* PtrBegin, long long LngBegin, long long LngSize) {
+    const long long LngUpTo = std::min(LngSize, LngPosition - LngBegin);
+    if (LngUpTo <= 0) return;
+    for (const char* PtrChr = PtrBegin;
+         (PtrChr = static_cast<const char*>(std::memchr(PtrChr, '\n', PtrBegin + LngUpTo - PtrChr))) != nullptr;
+         ++PtrChr) {
+      ++LngLine;
+      LngLineStart = LngBegin + (PtrChr - PtrBegin) + 1;
+    }
+  };
+  if (MbrLngHeldPosition < MbrLngOriginPosition && MbrDyaChrPrevious != nullptr) {
+    Count(MbrDyaChrPrevious.get() + 1, MbrLngHeldPosition, static_cast<long long>(MbrNdxPrevious));
+  }
+  Count(MbrPtrOrigin, MbrLngOriginPosition, MbrPtrEnd - MbrPtrOrigin);
+  *PtrNdxLine = static_cast<int>(std::min<long long>(LngLine, std::numeric_limits<int>::max()));
+  *PtrNdxColumn = static_cast<int>(
+      std::min<long long>(LngPosition - LngLineStart + 1, std::numeric_limits<int>::max()));
+  return true;
 }
 
 bool TBufferSource::Seek(long long LngPosition) {

@@ -89,9 +89,18 @@ class TBufferSource {
 // while it is in use: for streams that the library opened itself.
 // Positions (Tell, Seek, Size, Locate) are the stream's; Seek keeps the
 // Consumed() count, as the stream source does.
+//
+// With BlnCountLines, for a stream whose positions are not a file's (a pipe,
+// a decompressed file), positions are the source's own instead, from 0 at
+// construction, the size is unknown (-1), and lines are counted as blocks
+// pass: the block before the present one is held as well (2 * NdxBlock
+// bytes), so that Locate is exact for any place in either, that is for any
+// token that began less than NdxBlock bytes before the present position.
+// Seek goes forward by reading on, and back only by the stream's going back
+// to its start.
 class TBlockSource {
  public:
-  TBlockSource(std::istream& In, std::size_t NdxBlock);
+  TBlockSource(std::istream& In, std::size_t NdxBlock, bool BlnCountLines = false);
   int Get() {
     if (MbrPtrNext == MbrPtrEnd && !Refill()) return CHR_END;
     return static_cast<unsigned char>(*MbrPtrNext++);
@@ -106,7 +115,7 @@ class TBlockSource {
   void Advance(const char* PtrTo) { MbrPtrNext = PtrTo; }
   long long Consumed() const { return MbrLngOriginConsumed + (MbrPtrNext - MbrPtrOrigin); }
   long long Tell() const {
-    return MbrLngOriginPosition < 0 ? -1 : MbrLngOriginPosition + (MbrPtrNext - MbrPtrOrigin);
+    return MbrLngOriginPosition < 0 ? -1 : MbrLngOriginPosition + (MbrPtrNext - MbrPtrOrigin) + MbrLngBeyond;
   }
   bool Seek(long long LngPosition);
   long long Size();
@@ -116,6 +125,9 @@ class TBlockSource {
  private:
   // Reads the next block; false at the end of the stream.
   bool Refill();
+  // The counting source's Seek and Locate.
+  bool SeekCounted(long long LngPosition);
+  bool LocateCounted(long long LngPosition, int* PtrNdxLine, int* PtrNdxColumn) const;
 
   std::istream* MbrPtrStream;
   std::streambuf* MbrPtrBuffer;         // null when the stream was not good
@@ -126,6 +138,15 @@ class TBlockSource {
   const char* MbrPtrEnd;
   long long MbrLngOriginConsumed;       // Consumed() at MbrPtrOrigin
   long long MbrLngOriginPosition;       // the stream position of MbrPtrOrigin, -1 unknown
+  // Counting lines: the block before the present one, where the bytes held
+  // begin, and the lines before that.
+  bool MbrBlnCountLines;
+  std::unique_ptr<char[]> MbrDyaChrPrevious;  // as MbrDyaChrBlock
+  std::size_t MbrNdxPrevious;           // the bytes of the previous block, after its kept byte
+  long long MbrLngHeldPosition;         // the position of the first byte held
+  long long MbrLngHeldLines;            // line ends before it
+  long long MbrLngHeldLineStart;        // the position where its line begins
+  long long MbrLngBeyond;               // how far a Seek went past the end
 };
 
 // Sources whose bytes lie in memory, which the tokenizer scans in runs.

@@ -30,6 +30,7 @@
 
 #include "Working/Common/Random.h"
 #include "Working/DataObject/Data.h"
+#include "Working/FileHandler/Decompress.h"
 #include "Working/FileHandler/FileTools.h"
 #include "Working/KQmessage/TException.h"
 #include "apps/source/Data/blendrows/CommandLine.h"
@@ -45,9 +46,11 @@
 
 namespace {
 
-// The size of a class file in bytes, or -1 when it is not a regular file
-// or cannot be asked. A name that does not exist or names a folder gives 0:
-// that class cannot be read, so no row count for it may size the pool.
+// The size of a class file's content in bytes, or -1 when it is not known
+// before the file is read: not a regular file, or a compressed one (whose
+// size is not its content's), or one that cannot be asked. A name that does
+// not exist or names a folder gives 0: that class cannot be read, so no row
+// count for it may size the pool.
 long long FileSizeOf(const char* StrFile) {
   std::error_code ErrCode;
   const std::filesystem::path PthFile(StrFile);
@@ -57,8 +60,15 @@ long long FileSizeOf(const char* StrFile) {
     return 0;
   }
   if (!std::filesystem::is_regular_file(Status)) return -1;
+  if (FileHandler::CompressionOf(StrFile) != FileHandler::COMPRESSION_NONE) return -1;
   const std::uintmax_t LngSize = std::filesystem::file_size(PthFile, ErrCode);
   return ErrCode ? -1 : static_cast<long long>(LngSize);
+}
+
+// Whether a class file gives the same bytes when read twice: a regular file.
+bool ReadsTwice(const char* StrFile) {
+  std::error_code ErrCode;
+  return std::filesystem::is_regular_file(StrFile, ErrCode);
 }
 
 // The tool's name, which begins its own messages.
@@ -364,7 +374,7 @@ int Run(int NdxWords, char** DyaStrWords) {
     // messages. (Planning draws nothing when the headers show that the run
     // fails; the reading then reports the failure where it meets it.)
     bool BlnPlanAhead = BlnFirst;
-    for (const long long LngSize : DyaLngFileSizes) BlnPlanAhead = BlnPlanAhead && LngSize >= 0;
+    for (const char* StrOpen : DyaStrOpen) BlnPlanAhead = BlnPlanAhead && ReadsTwice(StrOpen);
 
     PtrMix = std::make_unique<TStreamedMix>(NdxClasses, Command.MbrDyaNdxRows.data(), DyaLngFileSizes.data());
     if (BlnPlanAhead) PtrMix->PlanAhead(Files, DyaStrOpen.data());
