@@ -84,7 +84,20 @@ const int* GivenList(const int* DyaNdxColumns, int* PtrNdxCount) {
   return DYA_NDX_NONE;
 }
 
-// Copies the listed columns of one row; no range test on the entries.
+// Every entry of a column list names one of the NdxColumns columns; a list
+// that does not is refused before anything is read or changed, so that no
+// entry can reach outside a row.
+void CheckListed(int NdxCount, const int* DyaNdxColumns, int NdxColumns, const char* StrDescription,
+                 const char* StrLocation) {
+  for (int Ndx = 0; Ndx < NdxCount; ++Ndx) {
+    if (DyaNdxColumns[Ndx] < 0 || DyaNdxColumns[Ndx] >= NdxColumns) Refuse(StrDescription, StrLocation);
+  }
+}
+
+const char* const STR_BAD_INPUT_COLUMN = "Invalid Input Data Column";
+const char* const STR_BAD_OUTPUT_COLUMN = "Invalid Output Data Column";
+
+// Copies the listed columns of one row; the entries were checked before.
 void CopyListed(const double* RtpRow, int NdxCount, const int* DyaNdxColumns, double* DyaBuffer) {
   for (int Ndx = 0; Ndx < NdxCount; ++Ndx) DyaBuffer[Ndx] = RtpRow[DyaNdxColumns[Ndx]];
 }
@@ -107,13 +120,20 @@ void DeliverCursorValues(const Data& DatTable, double* DyaInputs, double* DyaOut
   if (DatTable.MbrDyaNdxSelectedInputs == nullptr) {
     if (DyaInputs != nullptr) DatTable.GetInputRow(DatTable.MbrNdxCursor, DyaInputs);
     if (DyaOutputs != nullptr) DatTable.GetOutputRow(DatTable.MbrNdxCursor, DyaOutputs);
-  } else if (DatTable.MbrDyaNdxSelectedOutputs == nullptr) {
-    DatTable.GetCurrentColumns(DyaInputs, DyaOutputs, DatTable.MbrNdxSelectedInputs,
-                               DatTable.MbrDyaNdxSelectedInputs);
+    return;
+  }
+  // The selection was checked when it was set: no test per row.
+  const int NdxSlot = DatTable.MbrNdxCursor;
+  if (DyaInputs != nullptr) {
+    CopyListed(RowOf(DatTable.MbrDyaRtpInputs, NdxSlot), DatTable.MbrNdxSelectedInputs,
+               DatTable.MbrDyaNdxSelectedInputs, DyaInputs);
+  }
+  if (DyaOutputs == nullptr) return;
+  if (DatTable.MbrDyaNdxSelectedOutputs == nullptr) {
+    if (DatTable.MbrNdxOutputs > 0) std::copy_n(DatTable.MbrDyaRtpOutputs[NdxSlot], DatTable.MbrNdxOutputs, DyaOutputs);
   } else {
-    DatTable.GetCurrentColumns(DyaInputs, DyaOutputs, DatTable.MbrNdxSelectedInputs,
-                               DatTable.MbrDyaNdxSelectedInputs, DatTable.MbrNdxSelectedOutputs,
-                               DatTable.MbrDyaNdxSelectedOutputs);
+    CopyListed(RowOf(DatTable.MbrDyaRtpOutputs, NdxSlot), DatTable.MbrNdxSelectedOutputs,
+               DatTable.MbrDyaNdxSelectedOutputs, DyaOutputs);
   }
 }
 
@@ -356,6 +376,7 @@ void Data::GetInputRow(int NdxSlot, double* DyaBuffer) const {
 
 void Data::GetInputRow(int NdxSlot, double* DyaBuffer, int NdxCount, const int* DyaNdxColumns) const {
   if (!IsValidRow(NdxSlot)) Refuse(STR_INVALID_ROW, "Data::GetInputRow");
+  CheckListed(NdxCount, DyaNdxColumns, MbrNdxInputs, STR_BAD_INPUT_COLUMN, "Data::GetInputRow");
   CopyListed(RowOf(MbrDyaRtpInputs, NdxSlot), NdxCount, DyaNdxColumns, DyaBuffer);
 }
 
@@ -366,6 +387,7 @@ void Data::GetOutputRow(int NdxSlot, double* DyaBuffer) const {
 
 void Data::GetOutputRow(int NdxSlot, double* DyaBuffer, int NdxCount, const int* DyaNdxColumns) const {
   if (!IsValidRow(NdxSlot)) Refuse(STR_INVALID_ROW, "Data::GetOutputRow");
+  CheckListed(NdxCount, DyaNdxColumns, MbrNdxOutputs, STR_BAD_OUTPUT_COLUMN, "Data::GetOutputRow");
   CopyListed(RowOf(MbrDyaRtpOutputs, NdxSlot), NdxCount, DyaNdxColumns, DyaBuffer);
 }
 
@@ -393,6 +415,7 @@ void Data::AppendRows(double** DyaInputs, double** DyaOutputs, int NdxCount, con
 
 void Data::SetInputSelection(int NdxCount, const int* DyaNdxColumns) {
   const int* const DyaNdxList = GivenList(DyaNdxColumns, &NdxCount);
+  CheckListed(NdxCount, DyaNdxList, MbrNdxInputs, STR_BAD_INPUT_COLUMN, "Data::SetInputSelection");
   ReplaceSelection(MbrNdxSelectedInputs, MbrDyaNdxSelectedInputs, NdxCount, DyaNdxList);
 }
 
@@ -443,6 +466,9 @@ void Data::GetCurrentColumns(double* DyaInputs, double* DyaOutputs, int NdxInput
                              const int* DyaNdxInputColumns) const {
   CheckCursor(*this, "Data::GetCurrentColumns");
   if (DyaInputs != nullptr) {
+    CheckListed(NdxInputCount, DyaNdxInputColumns, MbrNdxInputs, STR_BAD_INPUT_COLUMN, "Data::GetCurrentColumns");
+  }
+  if (DyaInputs != nullptr) {
     CopyListed(RowOf(MbrDyaRtpInputs, MbrNdxCursor), NdxInputCount, DyaNdxInputColumns, DyaInputs);
   }
   if (DyaOutputs != nullptr && MbrNdxOutputs > 0) {
@@ -455,6 +481,13 @@ void Data::GetCurrentColumns(double* DyaInputs, double* DyaOutputs, int NdxInput
                              const int* DyaNdxOutputColumns) const {
   CheckCursor(*this, "Data::GetCurrentColumns");
   if (DyaInputs != nullptr) {
+    CheckListed(NdxInputCount, DyaNdxInputColumns, MbrNdxInputs, STR_BAD_INPUT_COLUMN, "Data::GetCurrentColumns");
+  }
+  if (DyaOutputs != nullptr) {
+    CheckListed(NdxOutputCount, DyaNdxOutputColumns, MbrNdxOutputs, STR_BAD_OUTPUT_COLUMN,
+                "Data::GetCurrentColumns");
+  }
+  if (DyaInputs != nullptr) {
     CopyListed(RowOf(MbrDyaRtpInputs, MbrNdxCursor), NdxInputCount, DyaNdxInputColumns, DyaInputs);
   }
   if (DyaOutputs != nullptr) {
@@ -466,6 +499,8 @@ void Data::SetColumnSelection(int NdxInputCount, const int* DyaNdxInputColumns, 
                               const int* DyaNdxOutputColumns) {
   const int* const DyaNdxInputs = GivenList(DyaNdxInputColumns, &NdxInputCount);
   const int* const DyaNdxOutputs = GivenList(DyaNdxOutputColumns, &NdxOutputCount);
+  CheckListed(NdxInputCount, DyaNdxInputs, MbrNdxInputs, STR_BAD_INPUT_COLUMN, "Data::SetColumnSelection");
+  CheckListed(NdxOutputCount, DyaNdxOutputs, MbrNdxOutputs, STR_BAD_OUTPUT_COLUMN, "Data::SetColumnSelection");
   ReplaceSelection(MbrNdxSelectedInputs, MbrDyaNdxSelectedInputs, NdxInputCount, DyaNdxInputs);
   ReplaceSelection(MbrNdxSelectedOutputs, MbrDyaNdxSelectedOutputs, NdxOutputCount, DyaNdxOutputs);
 }
