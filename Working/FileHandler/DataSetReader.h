@@ -122,6 +122,11 @@ class TDataSetReader {
   // skipped, as their reading would skip it.
   bool ReadListInPlace(TLabelsRead* PtrLabels, bool BlnNumbersFollow);
 
+  // Refuses a count entry of the header whose value is negative (or
+  // "Labels"): the reader's message, then the entry as written and what its
+  // value must be.
+  [[noreturn]] void RefuseCount(long long LngMark, const char* StrKey, const char* StrValue, const char* StrRule);
+
   TSyntaxReader<TSource> MbrSyntax;
   // A list read for a TLabelList.
   TLabelsRead MbrLabels;
@@ -147,7 +152,7 @@ int TDataSetReader<TSource>::ReadHeader(int* PtrNdxInputs, int* PtrNdxExpected, 
     const int NdxValue =
         Common::strcasecmp(StrValue, "LABELS") == 0 ? -1 : MbrSyntax.ParseInteger(LngMark, StrValue);
     if (NdxStage < 1 && Common::strcasecmp(StrKey, "INPUTS") == 0) {
-      if (NdxValue < 0) MbrSyntax.Fail(LngMark, "No labels in inputs");
+      if (NdxValue < 0) RefuseCount(LngMark, StrKey, StrValue, "an input count is a whole number from 0");
       *PtrNdxInputs = NdxValue;
       NdxStage = 1;
     } else if (NdxStage < 2 && Common::strcasecmp(StrKey, "EXPECTEDOUTPUTS") == 0) {
@@ -157,11 +162,11 @@ int TDataSetReader<TSource>::ReadHeader(int* PtrNdxInputs, int* PtrNdxExpected, 
       *PtrNdxGenerated = NdxValue;
       NdxStage = 3;
     } else if (NdxStage < 4 && Common::strcasecmp(StrKey, "ERROR") == 0) {
-      if (NdxValue < 0) MbrSyntax.Fail(LngMark, "No labels in inputs");
+      if (NdxValue < 0) RefuseCount(LngMark, StrKey, StrValue, "an error count is a whole number from 0");
       *PtrNdxErrors = NdxValue;
       NdxStage = 4;
     } else if (Common::strcasecmp(StrKey, "ROWS") == 0) {
-      if (NdxValue < 0) MbrSyntax.Fail(LngMark, "No labels in inputs");
+      if (NdxValue < 0) RefuseCount(LngMark, StrKey, StrValue, "a row count is a whole number from 0");
       *PtrNdxRows = NdxValue;
       if (PtrLngRowsMark != nullptr) *PtrLngRowsMark = LngMark;
     } else {
@@ -170,6 +175,20 @@ int TDataSetReader<TSource>::ReadHeader(int* PtrNdxInputs, int* PtrNdxExpected, 
     *PtrEnded = MbrSyntax.ReadElement(nullptr, false);
   }
   return SUCCESS;
+}
+
+// The one message of the three counts tells neither which entry nor which
+// value: the detail line does.
+template <class TSource>
+void TDataSetReader<TSource>::RefuseCount(long long LngMark, const char* StrKey, const char* StrValue,
+                                          const char* StrRule) {
+  try {
+    MbrSyntax.Fail(LngMark, "No labels in inputs");
+  } catch (FileTools::Error& Err) {
+    const std::string StrDetail = std::string("[") + StrKey + " = " + StrValue + "]: " + StrRule;
+    Err.SetDetail(StrDetail.c_str());
+    throw;
+  }
 }
 
 template <class TSource>

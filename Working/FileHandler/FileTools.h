@@ -350,7 +350,9 @@ class FileTools {
   // receives the element that ended the header (its texts are the caller's).
   // Returns SUCCESS, or BAD_FORMAT for an open entry, an unknown key, or a key
   // out of order or repeated (*PtrEnded is then that entry). Throws
-  // "No labels in inputs" for a negative Inputs, Error or Rows, and
+  // "No labels in inputs" for a negative Inputs, Error or Rows (its detail
+  // names the entry and its value: "[Rows = -1]: a row count is a whole
+  // number from 0"), and
   // "integer-expected" for a value neither an integer nor "Labels".
   int ReadDataSetHeader(std::istream& In, int* PtrNdxInputs, int* PtrNdxExpected,
                         int* PtrNdxGenerated, int* PtrNdxErrors, int* PtrNdxRows,

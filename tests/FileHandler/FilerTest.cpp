@@ -423,6 +423,7 @@ std::string Header(FileTools& Tools, const std::string& StrText) {
                 (Ended.name != nullptr ? Ended.name : "");
   } catch (const FileTools::Error& Err) {
     StrResult = Err.message;
+    if (Err.detail != nullptr) StrResult += std::string(" / ") + Err.detail;
   }
   delete[] Ended.name;
   delete[] Ended.value;
@@ -445,9 +446,11 @@ TEST_F(FilerTest, HeaderRules) {
       {"[GeneratedOutputs = 1][ExpectedOutputs = 1]", "bad -1 0 0 1 0 ended 3 ExpectedOutputs"},
       {"[Rows = 3 4]", "bad -1 0 0 0 0 ended 3 Rows"},
       {"[Columns = 3]", "bad -1 0 0 0 0 ended 3 Columns"},
-      {"[Inputs = Labels]", "No labels in inputs"},
-      {"[Error = -2]", "No labels in inputs"},
-      {"[Rows = -1]", "No labels in inputs"},
+      {"[Inputs = Labels]", "No labels in inputs / [Inputs = Labels]: an input count is a whole number from 0"},
+      {"[inputs=-3]", "No labels in inputs / [inputs = -3]: an input count is a whole number from 0"},
+      {"[Error = -2]", "No labels in inputs / [Error = -2]: an error count is a whole number from 0"},
+      {"[Rows = 1][ROWS = -1]", "No labels in inputs / [ROWS = -1]: a row count is a whole number from 0"},
+      {"[Rows = LABELS]", "No labels in inputs / [Rows = LABELS]: a row count is a whole number from 0"},
       {"[Rows = many]", "integer-expected"},
       {"[Rows = 4294967297]", "integer-expected"},
       {"[Inputs = -2147483649]", "integer-expected"},
