@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "Working/Common/CLocale.h"
 #include "Working/Common/CopyText.h"
 #include "Working/Common/StrCaseCmp.h"
 
@@ -125,6 +126,8 @@ int ScanInteger(const char* StrText, int* PtrNdxValue) {
 // "0x" or "infin" convert nothing, where a bare text-to-double conversion
 // would take their first bytes). Returns 1 or 0 as ScanInteger does.
 int ScanNumber(const char* StrText, double* PtrDblValue) {
+  // A number's text has a point, whatever locale the caller set.
+  const Common::TCLocaleScope LocScope;
   double DblValue = 0.0;
   if (std::sscanf(StrText, "%lf", &DblValue) != 1) return 0;
   *PtrDblValue = DblValue;
