@@ -58,11 +58,24 @@ class TLabelList {
   // Adds DblValue to the label named StrName if there is one; otherwise
   // appends a new label holding a copy of StrName and DblValue. The existing
   // labels keep their order and their name texts (they are handed over, not
-  // copied). A null StrName is ignored.
+  // copied). A null StrName is ignored. A short list is searched and grows
+  // by one label a time; a list of more than 16 labels finds names through
+  // an index and grows its array by doubling, so that a list made label by
+  // label takes time in proportion to its labels.
   void AddLabel(const char* StrName, double DblValue);
 
+  // Exchanges the labels of this list and Other, without copying any.
+  void Swap(TLabelList& Other) noexcept;
+
   int MbrNdxLabels;      // number of labels
-  TLabel* MbrDyaLabels;  // owned new[] array of MbrNdxLabels labels, or null when empty
+  TLabel* MbrDyaLabels;  // owned new[] array of at least MbrNdxLabels labels (those past
+                         // them unnamed), or null when empty; changed only by the operations
+
+ private:
+  // A long list's room and names index; it holds only while the list's
+  // array and count are the ones it was made for.
+  struct TRoom;
+  TRoom* MbrPtrRoom;
 };
 
 // A table of a fixed number of row slots (its capacity), each holding

@@ -90,9 +90,12 @@ void TLabelsRead::AssignTo(TLabelList* PtrLabels) const {
     DyaLabels[Ndx].MbrStrName[StrName.size()] = '\0';
     DyaLabels[Ndx].MbrDblValue = MbrDyaLabels[Ndx].DblValue;
   }
-  delete[] PtrLabels->MbrDyaLabels;
-  PtrLabels->MbrDyaLabels = DyaLabels.release();
-  PtrLabels->MbrNdxLabels = static_cast<int>(NdxLabels);
+  // The new labels go in by an exchange, which takes whatever the list
+  // kept for its old ones with them.
+  TLabelList LstNew;
+  LstNew.MbrDyaLabels = DyaLabels.release();
+  LstNew.MbrNdxLabels = static_cast<int>(NdxLabels);
+  PtrLabels->Swap(LstNew);
 }
 
 void TLabelsRead::AppendText(std::string* PtrStrOut) const {

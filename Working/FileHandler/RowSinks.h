@@ -166,10 +166,7 @@ inline void GrowTable(Data** PtrPtrDat, int NdxCapacity) {
       std::copy_n(PtrDatOld->MbrDyaRtpOutputs[NdxSlot], PtrDatOld->MbrNdxOutputs, PtrDatNew->MbrDyaRtpOutputs[NdxSlot]);
     }
     if (PtrDatOld->MbrBlnLabelled) {
-      TLabelList& LstOld = PtrDatOld->MbrDyaLabelLists[NdxSlot];
-      TLabelList& LstNew = PtrDatNew->MbrDyaLabelLists[NdxSlot];
-      std::swap(LstOld.MbrNdxLabels, LstNew.MbrNdxLabels);
-      std::swap(LstOld.MbrDyaLabels, LstNew.MbrDyaLabels);
+      PtrDatOld->MbrDyaLabelLists[NdxSlot].Swap(PtrDatNew->MbrDyaLabelLists[NdxSlot]);
     }
   }
   PtrDatNew->MbrNdxDataRows = NdxHeld;

@@ -63,7 +63,9 @@ TEST(NumberLocaleTest, NumbersReadAndWriteAsInTheCLocaleWhateverTheCallersLocale
     double DblValue = -7.0;
     EXPECT_EQ(Tools.ParseNumberText(Case.StrText, static_cast<int>(std::strlen(Case.StrText)), &DblValue),
               Case.BlnWhole);
-    if (Case.BlnWhole) EXPECT_EQ(DblValue, Case.DblValue);
+    if (Case.BlnWhole) {
+      EXPECT_EQ(DblValue, Case.DblValue);
+    }
     EXPECT_EQ(TKQstructure::AsNumber(Case.StrText), Case.DblValue);
   }
 
