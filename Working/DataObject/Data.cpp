@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -84,7 +85,20 @@ const int* GivenList(const int* DyaNdxColumns, int* PtrNdxCount) {
   return DYA_NDX_NONE;
 }
 
-// Copies the listed columns of one row; no range test on the entries.
+// Every entry of a column list names one of the NdxColumns columns; a list
+// that does not is refused before anything is read or changed, so that no
+// entry can reach outside a row.
+void CheckListed(int NdxCount, const int* DyaNdxColumns, int NdxColumns, const char* StrDescription,
+                 const char* StrLocation) {
+  for (int Ndx = 0; Ndx < NdxCount; ++Ndx) {
+    if (DyaNdxColumns[Ndx] < 0 || DyaNdxColumns[Ndx] >= NdxColumns) Refuse(StrDescription, StrLocation);
+  }
+}
+
+const char* const STR_BAD_INPUT_COLUMN = "Invalid Input Data Column";
+const char* const STR_BAD_OUTPUT_COLUMN = "Invalid Output Data Column";
+
+// Copies the listed columns of one row; the entries were checked before.
 void CopyListed(const double* RtpRow, int NdxCount, const int* DyaNdxColumns, double* DyaBuffer) {
   for (int Ndx = 0; Ndx < NdxCount; ++Ndx) DyaBuffer[Ndx] = RtpRow[DyaNdxColumns[Ndx]];
 }
@@ -107,13 +121,20 @@ void DeliverCursorValues(const Data& DatTable, double* DyaInputs, double* DyaOut
   if (DatTable.MbrDyaNdxSelectedInputs == nullptr) {
     if (DyaInputs != nullptr) DatTable.GetInputRow(DatTable.MbrNdxCursor, DyaInputs);
     if (DyaOutputs != nullptr) DatTable.GetOutputRow(DatTable.MbrNdxCursor, DyaOutputs);
-  } else if (DatTable.MbrDyaNdxSelectedOutputs == nullptr) {
-    DatTable.GetCurrentColumns(DyaInputs, DyaOutputs, DatTable.MbrNdxSelectedInputs,
-                               DatTable.MbrDyaNdxSelectedInputs);
+    return;
+  }
+  // The selection was checked when it was set: no test per row.
+  const int NdxSlot = DatTable.MbrNdxCursor;
+  if (DyaInputs != nullptr) {
+    CopyListed(RowOf(DatTable.MbrDyaRtpInputs, NdxSlot), DatTable.MbrNdxSelectedInputs,
+               DatTable.MbrDyaNdxSelectedInputs, DyaInputs);
+  }
+  if (DyaOutputs == nullptr) return;
+  if (DatTable.MbrDyaNdxSelectedOutputs == nullptr) {
+    if (DatTable.MbrNdxOutputs > 0) std::copy_n(DatTable.MbrDyaRtpOutputs[NdxSlot], DatTable.MbrNdxOutputs, DyaOutputs);
   } else {
-    DatTable.GetCurrentColumns(DyaInputs, DyaOutputs, DatTable.MbrNdxSelectedInputs,
-                               DatTable.MbrDyaNdxSelectedInputs, DatTable.MbrNdxSelectedOutputs,
-                               DatTable.MbrDyaNdxSelectedOutputs);
+    CopyListed(RowOf(DatTable.MbrDyaRtpOutputs, NdxSlot), DatTable.MbrNdxSelectedOutputs,
+               DatTable.MbrDyaNdxSelectedOutputs, DyaOutputs);
   }
 }
 
@@ -138,13 +159,68 @@ TLabel& TLabel::operator=(const TLabel& Other) {
 
 // ------------------------------------------------------------ TLabelList
 
-TLabelList::TLabelList() : MbrNdxLabels(0), MbrDyaLabels(nullptr) {}
+struct TLabelList::TRoom {
+  const TLabel* PtrArray;  // the array it was made for
+  int NdxCount;            // the labels it was made for
+  int NdxRoom;             // labels the array has room for
+  // Open addressing on a power-of-two table of label numbers + 1 (0: free),
+  // at most half full.
+  std::vector<std::uint32_t> DyaNdxIndex;
+};
+
+namespace {
+
+// Up to so many labels a list is searched and grows one label at a time.
+constexpr int NDX_SCANNED_LABELS = 16;
+
+std::uint64_t HashOfName(const char* StrName) {
+  std::uint64_t LngHash = 14695981039346656037ULL;
+  for (const char* PtrChr = StrName; *PtrChr != '\0'; ++PtrChr) {
+    LngHash ^= static_cast<unsigned char>(*PtrChr);
+    LngHash *= 1099511628211ULL;
+  }
+  return LngHash;
+}
+
+// Where StrName stands in the index of DyaLabels, or the free place for it.
+std::size_t IndexPlace(const std::vector<std::uint32_t>& DyaNdxIndex, const TLabel* DyaLabels, const char* StrName) {
+  const std::size_t NdxMask = DyaNdxIndex.size() - 1;
+  std::size_t NdxPlace = static_cast<std::size_t>(HashOfName(StrName)) & NdxMask;
+  while (DyaNdxIndex[NdxPlace] != 0 && std::strcmp(DyaLabels[DyaNdxIndex[NdxPlace] - 1].MbrStrName, StrName) != 0) {
+    NdxPlace = (NdxPlace + 1) & NdxMask;
+  }
+  return NdxPlace;
+}
+
+// An index of the first NdxLabels labels with room for NdxWanted.
+std::vector<std::uint32_t> IndexOf(const TLabel* DyaLabels, int NdxLabels, int NdxWanted) {
+  std::size_t NdxSize = 64;
+  while (NdxSize < 4 * static_cast<std::size_t>(NdxWanted)) NdxSize *= 2;
+  std::vector<std::uint32_t> DyaNdxIndex(NdxSize, 0);
+  for (int Ndx = 0; Ndx < NdxLabels; ++Ndx) {
+    DyaNdxIndex[IndexPlace(DyaNdxIndex, DyaLabels, DyaLabels[Ndx].MbrStrName)] = static_cast<std::uint32_t>(Ndx + 1);
+  }
+  return DyaNdxIndex;
+}
+
+}  // namespace
+
+TLabelList::TLabelList() : MbrNdxLabels(0), MbrDyaLabels(nullptr), MbrPtrRoom(nullptr) {}
 
 TLabelList::TLabelList(const char* StrName, double DblValue) : TLabelList() { AddLabel(StrName, DblValue); }
 
 TLabelList::TLabelList(const TLabelList& Other) : TLabelList() { *this = Other; }
 
-TLabelList::~TLabelList() { delete[] MbrDyaLabels; }
+TLabelList::~TLabelList() {
+  delete[] MbrDyaLabels;
+  delete MbrPtrRoom;
+}
+
+void TLabelList::Swap(TLabelList& Other) noexcept {
+  std::swap(MbrNdxLabels, Other.MbrNdxLabels);
+  std::swap(MbrDyaLabels, Other.MbrDyaLabels);
+  std::swap(MbrPtrRoom, Other.MbrPtrRoom);
+}
 
 TLabelList& TLabelList::operator=(const TLabelList& Other) {
   if (this == &Other) return *this;
@@ -155,6 +231,8 @@ TLabelList& TLabelList::operator=(const TLabelList& Other) {
     DyaCopy = DyaNew.release();
   }
   delete[] MbrDyaLabels;
+  delete MbrPtrRoom;
+  MbrPtrRoom = nullptr;
   MbrDyaLabels = DyaCopy;
   MbrNdxLabels = Other.MbrNdxLabels > 0 ? Other.MbrNdxLabels : 0;
   return *this;
@@ -162,25 +240,66 @@ TLabelList& TLabelList::operator=(const TLabelList& Other) {
 
 void TLabelList::AddLabel(const char* StrName, double DblValue) {
   if (StrName == nullptr) return;
-  for (int Ndx = 0; Ndx < MbrNdxLabels; ++Ndx) {
-    if (std::strcmp(MbrDyaLabels[Ndx].MbrStrName, StrName) == 0) {
-      MbrDyaLabels[Ndx].MbrDblValue += DblValue;
-      return;
+  const bool BlnRoom = MbrPtrRoom != nullptr && MbrPtrRoom->PtrArray == MbrDyaLabels && MbrPtrRoom->NdxCount == MbrNdxLabels;
+  if (!BlnRoom && MbrNdxLabels < NDX_SCANNED_LABELS) {
+    for (int Ndx = 0; Ndx < MbrNdxLabels; ++Ndx) {
+      if (std::strcmp(MbrDyaLabels[Ndx].MbrStrName, StrName) == 0) {
+        MbrDyaLabels[Ndx].MbrDblValue += DblValue;
+        return;
+      }
     }
+    // Everything that can fail is allocated before any label is handed over.
+    std::unique_ptr<char[]> StrCopy(CopyText(StrName));
+    TLabel* DyaNew = new TLabel[static_cast<std::size_t>(MbrNdxLabels) + 1];
+    for (int Ndx = 0; Ndx < MbrNdxLabels; ++Ndx) {
+      DyaNew[Ndx].MbrDblValue = MbrDyaLabels[Ndx].MbrDblValue;
+      DyaNew[Ndx].MbrStrName = MbrDyaLabels[Ndx].MbrStrName;
+      MbrDyaLabels[Ndx].MbrStrName = nullptr;
+    }
+    DyaNew[MbrNdxLabels].MbrStrName = StrCopy.release();
+    DyaNew[MbrNdxLabels].MbrDblValue = DblValue;
+    delete[] MbrDyaLabels;
+    MbrDyaLabels = DyaNew;
+    ++MbrNdxLabels;
+    return;
   }
-  // Everything that can fail is allocated before any label is handed over.
+  if (!BlnRoom) {
+    // The labels as they stand, in an array of exactly their number.
+    std::unique_ptr<TRoom> PtrRoom(new TRoom{MbrDyaLabels, MbrNdxLabels, MbrNdxLabels,
+                                             IndexOf(MbrDyaLabels, MbrNdxLabels, MbrNdxLabels + 1)});
+    delete MbrPtrRoom;
+    MbrPtrRoom = PtrRoom.release();
+  }
+  TRoom& Room = *MbrPtrRoom;
+  std::size_t NdxPlace = IndexPlace(Room.DyaNdxIndex, MbrDyaLabels, StrName);
+  if (Room.DyaNdxIndex[NdxPlace] != 0) {
+    MbrDyaLabels[Room.DyaNdxIndex[NdxPlace] - 1].MbrDblValue += DblValue;
+    return;
+  }
   std::unique_ptr<char[]> StrCopy(CopyText(StrName));
-  TLabel* DyaNew = new TLabel[static_cast<std::size_t>(MbrNdxLabels) + 1];
-  for (int Ndx = 0; Ndx < MbrNdxLabels; ++Ndx) {
-    DyaNew[Ndx].MbrDblValue = MbrDyaLabels[Ndx].MbrDblValue;
-    DyaNew[Ndx].MbrStrName = MbrDyaLabels[Ndx].MbrStrName;
-    MbrDyaLabels[Ndx].MbrStrName = nullptr;
+  if (2 * (static_cast<std::size_t>(MbrNdxLabels) + 1) > Room.DyaNdxIndex.size()) {
+    Room.DyaNdxIndex = IndexOf(MbrDyaLabels, MbrNdxLabels, MbrNdxLabels + 1);
+    NdxPlace = IndexPlace(Room.DyaNdxIndex, MbrDyaLabels, StrName);
   }
-  DyaNew[MbrNdxLabels].MbrStrName = StrCopy.release();
-  DyaNew[MbrNdxLabels].MbrDblValue = DblValue;
-  delete[] MbrDyaLabels;
-  MbrDyaLabels = DyaNew;
+  if (MbrNdxLabels == Room.NdxRoom) {
+    // Twice the room: the labels are handed over, their names not copied.
+    const int NdxRoom = MbrNdxLabels > INT_MAX / 2 ? INT_MAX : 2 * MbrNdxLabels;
+    TLabel* DyaNew = new TLabel[static_cast<std::size_t>(NdxRoom)];
+    for (int Ndx = 0; Ndx < MbrNdxLabels; ++Ndx) {
+      DyaNew[Ndx].MbrDblValue = MbrDyaLabels[Ndx].MbrDblValue;
+      DyaNew[Ndx].MbrStrName = MbrDyaLabels[Ndx].MbrStrName;
+      MbrDyaLabels[Ndx].MbrStrName = nullptr;
+    }
+    delete[] MbrDyaLabels;
+    MbrDyaLabels = DyaNew;
+    Room.PtrArray = DyaNew;
+    Room.NdxRoom = NdxRoom;
+  }
+  MbrDyaLabels[MbrNdxLabels].MbrStrName = StrCopy.release();
+  MbrDyaLabels[MbrNdxLabels].MbrDblValue = DblValue;
   ++MbrNdxLabels;
+  Room.DyaNdxIndex[NdxPlace] = static_cast<std::uint32_t>(MbrNdxLabels);
+  Room.NdxCount = MbrNdxLabels;
 }
 
 // ------------------------------------------------------------------ Data
@@ -356,6 +475,7 @@ void Data::GetInputRow(int NdxSlot, double* DyaBuffer) const {
 
 void Data::GetInputRow(int NdxSlot, double* DyaBuffer, int NdxCount, const int* DyaNdxColumns) const {
   if (!IsValidRow(NdxSlot)) Refuse(STR_INVALID_ROW, "Data::GetInputRow");
+  CheckListed(NdxCount, DyaNdxColumns, MbrNdxInputs, STR_BAD_INPUT_COLUMN, "Data::GetInputRow");
   CopyListed(RowOf(MbrDyaRtpInputs, NdxSlot), NdxCount, DyaNdxColumns, DyaBuffer);
 }
 
@@ -366,6 +486,7 @@ void Data::GetOutputRow(int NdxSlot, double* DyaBuffer) const {
 
 void Data::GetOutputRow(int NdxSlot, double* DyaBuffer, int NdxCount, const int* DyaNdxColumns) const {
   if (!IsValidRow(NdxSlot)) Refuse(STR_INVALID_ROW, "Data::GetOutputRow");
+  CheckListed(NdxCount, DyaNdxColumns, MbrNdxOutputs, STR_BAD_OUTPUT_COLUMN, "Data::GetOutputRow");
   CopyListed(RowOf(MbrDyaRtpOutputs, NdxSlot), NdxCount, DyaNdxColumns, DyaBuffer);
 }
 
@@ -393,6 +514,7 @@ void Data::AppendRows(double** DyaInputs, double** DyaOutputs, int NdxCount, con
 
 void Data::SetInputSelection(int NdxCount, const int* DyaNdxColumns) {
   const int* const DyaNdxList = GivenList(DyaNdxColumns, &NdxCount);
+  CheckListed(NdxCount, DyaNdxList, MbrNdxInputs, STR_BAD_INPUT_COLUMN, "Data::SetInputSelection");
   ReplaceSelection(MbrNdxSelectedInputs, MbrDyaNdxSelectedInputs, NdxCount, DyaNdxList);
 }
 
@@ -443,6 +565,9 @@ void Data::GetCurrentColumns(double* DyaInputs, double* DyaOutputs, int NdxInput
                              const int* DyaNdxInputColumns) const {
   CheckCursor(*this, "Data::GetCurrentColumns");
   if (DyaInputs != nullptr) {
+    CheckListed(NdxInputCount, DyaNdxInputColumns, MbrNdxInputs, STR_BAD_INPUT_COLUMN, "Data::GetCurrentColumns");
+  }
+  if (DyaInputs != nullptr) {
     CopyListed(RowOf(MbrDyaRtpInputs, MbrNdxCursor), NdxInputCount, DyaNdxInputColumns, DyaInputs);
   }
   if (DyaOutputs != nullptr && MbrNdxOutputs > 0) {
@@ -455,6 +580,13 @@ void Data::GetCurrentColumns(double* DyaInputs, double* DyaOutputs, int NdxInput
                              const int* DyaNdxOutputColumns) const {
   CheckCursor(*this, "Data::GetCurrentColumns");
   if (DyaInputs != nullptr) {
+    CheckListed(NdxInputCount, DyaNdxInputColumns, MbrNdxInputs, STR_BAD_INPUT_COLUMN, "Data::GetCurrentColumns");
+  }
+  if (DyaOutputs != nullptr) {
+    CheckListed(NdxOutputCount, DyaNdxOutputColumns, MbrNdxOutputs, STR_BAD_OUTPUT_COLUMN,
+                "Data::GetCurrentColumns");
+  }
+  if (DyaInputs != nullptr) {
     CopyListed(RowOf(MbrDyaRtpInputs, MbrNdxCursor), NdxInputCount, DyaNdxInputColumns, DyaInputs);
   }
   if (DyaOutputs != nullptr) {
@@ -466,6 +598,8 @@ void Data::SetColumnSelection(int NdxInputCount, const int* DyaNdxInputColumns, 
                               const int* DyaNdxOutputColumns) {
   const int* const DyaNdxInputs = GivenList(DyaNdxInputColumns, &NdxInputCount);
   const int* const DyaNdxOutputs = GivenList(DyaNdxOutputColumns, &NdxOutputCount);
+  CheckListed(NdxInputCount, DyaNdxInputs, MbrNdxInputs, STR_BAD_INPUT_COLUMN, "Data::SetColumnSelection");
+  CheckListed(NdxOutputCount, DyaNdxOutputs, MbrNdxOutputs, STR_BAD_OUTPUT_COLUMN, "Data::SetColumnSelection");
   ReplaceSelection(MbrNdxSelectedInputs, MbrDyaNdxSelectedInputs, NdxInputCount, DyaNdxInputs);
   ReplaceSelection(MbrNdxSelectedOutputs, MbrDyaNdxSelectedOutputs, NdxOutputCount, DyaNdxOutputs);
 }
@@ -505,11 +639,8 @@ void Data::PermuteRows(const int* DyaNdxSlots) {
     double* RtpInputs = MbrDyaRtpInputs != nullptr ? MbrDyaRtpInputs[NdxStart] : nullptr;
     double* RtpOutputs = MbrDyaRtpOutputs != nullptr ? MbrDyaRtpOutputs[NdxStart] : nullptr;
     TLabelList LstCarried;
-    // A list changes place by trading its two members, without a copy.
-    auto TradeLists = [](TLabelList& LstOne, TLabelList& LstOther) {
-      std::swap(LstOne.MbrNdxLabels, LstOther.MbrNdxLabels);
-      std::swap(LstOne.MbrDyaLabels, LstOther.MbrDyaLabels);
-    };
+    // A list changes place by trading its members, without a copy.
+    auto TradeLists = [](TLabelList& LstOne, TLabelList& LstOther) { LstOne.Swap(LstOther); };
     if (MbrBlnLabelled) TradeLists(LstCarried, MbrDyaLabelLists[NdxStart]);
     int NdxSlot = NdxStart;
     do {

@@ -58,11 +58,24 @@ class TLabelList {
   // Adds DblValue to the label named StrName if there is one; otherwise
   // appends a new label holding a copy of StrName and DblValue. The existing
   // labels keep their order and their name texts (they are handed over, not
-  // copied). A null StrName is ignored.
+  // copied). A null StrName is ignored. A short list is searched and grows
+  // by one label a time; a list of more than 16 labels finds names through
+  // an index and grows its array by doubling, so that a list made label by
+  // label takes time in proportion to its labels.
   void AddLabel(const char* StrName, double DblValue);
 
+  // Exchanges the labels of this list and Other, without copying any.
+  void Swap(TLabelList& Other) noexcept;
+
   int MbrNdxLabels;      // number of labels
-  TLabel* MbrDyaLabels;  // owned new[] array of MbrNdxLabels labels, or null when empty
+  TLabel* MbrDyaLabels;  // owned new[] array of at least MbrNdxLabels labels (those past
+                         // them unnamed), or null when empty; changed only by the operations
+
+ private:
+  // A long list's room and names index; it holds only while the list's
+  // array and count are the ones it was made for.
+  struct TRoom;
+  TRoom* MbrPtrRoom;
 };
 
 // A table of a fixed number of row slots (its capacity), each holding
@@ -86,8 +99,8 @@ class TLabelList {
 // readers deliver the listed input columns, in list order, in place of all
 // inputs; while MbrDyaNdxSelectedOutputs is present too, likewise for the
 // outputs (an output selection alone has no effect). A present list of length
-// 0 delivers no values of that kind. Column numbers in selections are not
-// range-tested: every entry must name a column of the table.
+// 0 delivers no values of that kind. The setters refuse a selection with an
+// entry that names no column of the table, so every entry in force names one.
 //
 // Storage: all values are allocated at construction, one contiguous block for
 // the inputs and one for the outputs; MbrDyaRtpInputs[s] and MbrDyaRtpOutputs[s]
@@ -201,16 +214,17 @@ class Data {
 
   // Position i of DyaBuffer (given) receives input column DyaNdxColumns[i] of
   // slot NdxSlot, for i from 0 to NdxCount - 1; columns may repeat, in any
-  // order, and are not range-tested. Throws "Invalid Data Row" from
-  // "Data::GetInputRow".
+  // order. Throws from "Data::GetInputRow": "Invalid Data Row", else
+  // "Invalid Input Data Column" when an entry is not 0 to MbrNdxInputs - 1
+  // (nothing is copied then).
   void GetInputRow(int NdxSlot, double* DyaBuffer, int NdxCount, const int* DyaNdxColumns) const;
 
   // All MbrNdxOutputs output values of slot NdxSlot into DyaBuffer (given).
   // Throws "Invalid Data Row" from "Data::GetOutputRow".
   void GetOutputRow(int NdxSlot, double* DyaBuffer) const;
 
-  // As the listed form of GetInputRow, for the outputs. Throws
-  // "Invalid Data Row" from "Data::GetOutputRow".
+  // As the listed form of GetInputRow, for the outputs. Throws from
+  // "Data::GetOutputRow": "Invalid Data Row", else "Invalid Output Data Column".
   void GetOutputRow(int NdxSlot, double* DyaBuffer, int NdxCount, const int* DyaNdxColumns) const;
 
   // Copies slots NdxFirst to NdxLast, in slot order, into DyaInputBuffers[k]
@@ -233,8 +247,9 @@ class Data {
   // Replaces the input-column selection by a copy of the first NdxCount
   // entries of DyaNdxColumns. NdxCount <= 0 or a null DyaNdxColumns gives a
   // present, empty selection: the readers then deliver no input values. The
-  // output selection is not touched; entries are not range-tested; the
-  // caller keeps its list.
+  // output selection is not touched; the caller keeps its list. Throws
+  // "Invalid Input Data Column" from "Data::SetInputSelection", changing
+  // nothing, when an entry is not 0 to MbrNdxInputs - 1.
   void SetInputSelection(int NdxCount, const int* DyaNdxColumns);
 
   // *PtrCount receives MbrNdxSelectedInputs and *PtrDyaNdxList a new[] copy of
@@ -258,12 +273,16 @@ class Data {
 
   // Position i of DyaInputs (when given) receives input column
   // DyaNdxInputColumns[i] of the cursor slot, i from 0 to NdxInputCount - 1;
-  // DyaOutputs (when given) receives all outputs. Columns are not range-tested.
+  // DyaOutputs (when given) receives all outputs. Throws "Invalid Data Row"
+  // (cursor outside the table), else "Invalid Input Data Column" for an entry
+  // that names no input column, from "Data::GetCurrentColumns", before
+  // anything is copied. The list is not read when DyaInputs is null.
   void GetCurrentColumns(double* DyaInputs, double* DyaOutputs, int NdxInputCount,
                          const int* DyaNdxInputColumns) const;
 
   // As the form above, but DyaOutputs (when given) receives output column
-  // DyaNdxOutputColumns[j] at position j, j from 0 to NdxOutputCount - 1.
+  // DyaNdxOutputColumns[j] at position j, j from 0 to NdxOutputCount - 1; an
+  // entry that names no output column throws "Invalid Output Data Column".
   void GetCurrentColumns(double* DyaInputs, double* DyaOutputs, int NdxInputCount,
                          const int* DyaNdxInputColumns, int NdxOutputCount,
                          const int* DyaNdxOutputColumns) const;
@@ -275,6 +294,9 @@ class Data {
   // Replaces both selections by copies of the first NdxInputCount entries of
   // DyaNdxInputColumns and the first NdxOutputCount of DyaNdxOutputColumns,
   // each as SetInputSelection does (a null list gives an empty selection).
+  // Throws from "Data::SetColumnSelection", changing nothing, "Invalid Input
+  // Data Column" or "Invalid Output Data Column" for an entry that names no
+  // column of its kind (the inputs are tested first).
   void SetColumnSelection(int NdxInputCount, const int* DyaNdxInputColumns, int NdxOutputCount,
                           const int* DyaNdxOutputColumns);
 

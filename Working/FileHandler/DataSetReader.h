@@ -88,6 +88,10 @@ class TDataSetReader {
   // names the place to blame.
   bool RowsFit(const TLayout& Layout, int NdxRows, long long LngMark);
 
+  // Whether the source tells its size, which the size checks need; rooms
+  // for the rows of a source that does not grow with what is read.
+  bool SizeKnown();
+
   // Reads NdxRows rows into Sink. A row holds the inputs, the expected
   // outputs, the generated outputs and the errors, each group as numbers
   // unless it is labels; each label list stands either in the place of its
@@ -95,7 +99,8 @@ class TDataSetReader {
   template <class TSink>
   void ReadRows(const TLayout& Layout, int NdxRows, TSink& Sink);
 
-  // Makes the data sets for NdxRows rows and reads the rows into them.
+  // Makes the data sets for NdxRows rows and reads the rows into them; from a
+  // source of unknown size the data sets grow with the rows read.
   void ReadBody(const TLayout& Layout, int NdxRows, long long LngMark, Data** PtrDatExpected,
                 Data** PtrDatGenerated);
 
@@ -123,6 +128,11 @@ class TDataSetReader {
   // skipped, as their reading would skip it.
   bool ReadListInPlace(TLabelsRead* PtrLabels, bool BlnNumbersFollow);
 
+  // Refuses a count entry of the header whose value is negative (or
+  // "Labels"): the reader's message, then the entry as written and what its
+  // value must be.
+  [[noreturn]] void RefuseCount(long long LngMark, const char* StrKey, const char* StrValue, const char* StrRule);
+
   TSyntaxReader<TSource> MbrSyntax;
   // A list read for a TLabelList.
   TLabelsRead MbrLabels;
@@ -148,7 +158,7 @@ int TDataSetReader<TSource>::ReadHeader(int* PtrNdxInputs, int* PtrNdxExpected, 
     const int NdxValue =
         Common::strcasecmp(StrValue, "LABELS") == 0 ? -1 : MbrSyntax.ParseInteger(LngMark, StrValue);
     if (NdxStage < 1 && Common::strcasecmp(StrKey, "INPUTS") == 0) {
-      if (NdxValue < 0) MbrSyntax.Fail(LngMark, "No labels in inputs");
+      if (NdxValue < 0) RefuseCount(LngMark, StrKey, StrValue, "an input count is a whole number from 0");
       *PtrNdxInputs = NdxValue;
       NdxStage = 1;
     } else if (NdxStage < 2 && Common::strcasecmp(StrKey, "EXPECTEDOUTPUTS") == 0) {
@@ -158,11 +168,11 @@ int TDataSetReader<TSource>::ReadHeader(int* PtrNdxInputs, int* PtrNdxExpected, 
       *PtrNdxGenerated = NdxValue;
       NdxStage = 3;
     } else if (NdxStage < 4 && Common::strcasecmp(StrKey, "ERROR") == 0) {
-      if (NdxValue < 0) MbrSyntax.Fail(LngMark, "No labels in inputs");
+      if (NdxValue < 0) RefuseCount(LngMark, StrKey, StrValue, "an error count is a whole number from 0");
       *PtrNdxErrors = NdxValue;
       NdxStage = 4;
     } else if (Common::strcasecmp(StrKey, "ROWS") == 0) {
-      if (NdxValue < 0) MbrSyntax.Fail(LngMark, "No labels in inputs");
+      if (NdxValue < 0) RefuseCount(LngMark, StrKey, StrValue, "a row count is a whole number from 0");
       *PtrNdxRows = NdxValue;
       if (PtrLngRowsMark != nullptr) *PtrLngRowsMark = LngMark;
     } else {
@@ -171,6 +181,20 @@ int TDataSetReader<TSource>::ReadHeader(int* PtrNdxInputs, int* PtrNdxExpected, 
     *PtrEnded = MbrSyntax.ReadElement(nullptr, false);
   }
   return SUCCESS;
+}
+
+// The one message of the three counts tells neither which entry nor which
+// value: the detail line does.
+template <class TSource>
+void TDataSetReader<TSource>::RefuseCount(long long LngMark, const char* StrKey, const char* StrValue,
+                                          const char* StrRule) {
+  try {
+    MbrSyntax.Fail(LngMark, "No labels in inputs");
+  } catch (FileTools::Error& Err) {
+    const std::string StrDetail = std::string("[") + StrKey + " = " + StrValue + "]: " + StrRule;
+    Err.SetDetail(StrDetail.c_str());
+    throw;
+  }
 }
 
 template <class TSource>
@@ -286,35 +310,61 @@ bool TDataSetReader<TSource>::RowsFit(const TLayout& Layout, int NdxRows, long l
 }
 
 template <class TSource>
+bool TDataSetReader<TSource>::SizeKnown() {
+  TSource& Src = MbrSyntax.Source();
+  return Src.Size() >= 0 && Src.Tell() >= 0;
+}
+
+template <class TSource>
 template <class TSink>
 void TDataSetReader<TSource>::ReadRows(const TLayout& Layout, int NdxRows, TSink& Sink) {
   if (NdxRows == 0) return;
   const bool BlnExpectedLabels = Layout.BlnExpectedLabels;
   const bool BlnGeneratedLabels = Layout.BlnGeneratedLabels;
   const char* StrDataName = Layout.StrDataName.get();
+  // The buffers of a source of unknown size start small: the header's
+  // counts are only promises there.
+  const bool BlnSizeKnown = SizeKnown();
+  constexpr std::size_t NDX_FIRST_VALUES = 256;
+  const std::size_t NdxInputs = static_cast<std::size_t>(Layout.NdxInputs);
+  const std::size_t NdxExpected = static_cast<std::size_t>(Layout.NdxExpected);
+  const std::size_t NdxGenerated = static_cast<std::size_t>(Layout.NdxGenerated);
+  const std::size_t NdxErrors = static_cast<std::size_t>(Layout.NdxErrors);
+  auto FirstRoom = [&](std::size_t NdxCount) { return BlnSizeKnown ? NdxCount : std::min(NdxCount, NDX_FIRST_VALUES); };
   TRowValues Row;
-  Row.DyaDblInputs.resize(static_cast<std::size_t>(Layout.NdxInputs));
-  Row.DyaDblExpected.resize(static_cast<std::size_t>(Layout.NdxExpected));
-  Row.DyaDblGenerated.resize(static_cast<std::size_t>(Layout.NdxGenerated));
-  Row.DyaDblErrors.resize(static_cast<std::size_t>(Layout.NdxErrors));
-  // The numbers of a group as the row's use says; a row in written form has
-  // its inputs and expected outputs stored one after another at *PtrPtrWritten.
-  auto ReadNumbers = [&](int NdxKind, std::vector<double>& DyaDblValues, TWritten** PtrPtrWritten) {
+  Row.DyaDblInputs.resize(FirstRoom(NdxInputs));
+  Row.DyaDblExpected.resize(FirstRoom(NdxExpected));
+  Row.DyaDblGenerated.resize(FirstRoom(NdxGenerated));
+  Row.DyaDblErrors.resize(FirstRoom(NdxErrors));
+  // The NdxCount numbers of a group as the row's use says; a row in written
+  // form has its inputs and expected outputs stored one after another at
+  // *PtrPtrWritten.
+  auto ReadNumbers = [&](int NdxKind, std::size_t NdxCount, std::vector<double>& DyaDblValues,
+                         TWritten** PtrPtrWritten) {
     if (NdxKind == ROW_WRITTEN) {
       TWritten* PtrWritten = *PtrPtrWritten;
-      for (std::size_t Ndx = DyaDblValues.size(); Ndx > 0; --Ndx) *PtrWritten++ = MbrSyntax.ReadNumberWritten(StrDataName);
+      for (std::size_t Ndx = NdxCount; Ndx > 0; --Ndx) *PtrWritten++ = MbrSyntax.ReadNumberWritten(StrDataName);
       *PtrPtrWritten = PtrWritten;
     } else if (NdxKind == ROW_VALUES) {
-      for (double& DblValue : DyaDblValues) DblValue = MbrSyntax.template ReadNumber<true>(StrDataName);
+      if (DyaDblValues.size() < NdxCount) {
+        // Room twice the numbers read so far, until the group has its count.
+        for (std::size_t Ndx = 0; Ndx < NdxCount; ++Ndx) {
+          if (Ndx == DyaDblValues.size()) DyaDblValues.resize(std::min(NdxCount, 2 * Ndx + 1));
+          DyaDblValues[Ndx] = MbrSyntax.template ReadNumber<true>(StrDataName);
+        }
+        return;
+      }
+      double* const DyaDblRoom = DyaDblValues.data();
+      for (std::size_t Ndx = 0; Ndx < NdxCount; ++Ndx) DyaDblRoom[Ndx] = MbrSyntax.template ReadNumber<true>(StrDataName);
     } else {
-      for (std::size_t Ndx = DyaDblValues.size(); Ndx > 0; --Ndx) MbrSyntax.template ReadNumber<false>(StrDataName);
+      for (std::size_t Ndx = NdxCount; Ndx > 0; --Ndx) MbrSyntax.template ReadNumber<false>(StrDataName);
     }
   };
   // A group of numbers, or the label list standing in its place, if one does.
-  auto ReadGroup = [&](int NdxKind, bool BlnLabels, std::vector<double>& DyaDblValues, TWritten** PtrPtrWritten,
-                       TLabelsRead* PtrLabels, bool* PtrBlnHaveLabels, bool BlnNumbersFollow) {
+  auto ReadGroup = [&](int NdxKind, bool BlnLabels, std::size_t NdxCount, std::vector<double>& DyaDblValues,
+                       TWritten** PtrPtrWritten, TLabelsRead* PtrLabels, bool* PtrBlnHaveLabels, bool BlnNumbersFollow) {
     if (!BlnLabels) {
-      ReadNumbers(NdxKind, DyaDblValues, PtrPtrWritten);
+      ReadNumbers(NdxKind, NdxCount, DyaDblValues, PtrPtrWritten);
     } else if (ReadListInPlace(PtrLabels, BlnNumbersFollow)) {
       *PtrBlnHaveLabels = true;
     }
@@ -340,12 +390,12 @@ void TDataSetReader<TSource>::ReadRows(const TLayout& Layout, int NdxRows, TSink
       Sink.Prefetch(NdxRow);
       const TRowUse Use = Sink.Use(NdxRow);
       TWritten* PtrWritten = Use.MbrPtrWritten;
-      ReadNumbers(Use.MbrNdxKind, Row.DyaDblInputs, &PtrWritten);
-      ReadGroup(Use.MbrNdxKind, BlnExpectedLabels, Row.DyaDblExpected, &PtrWritten, &ListExpected, &BlnHaveExpected,
-                BlnAfterExpected);
-      ReadGroup(NDX_GENERATED_KIND, BlnGeneratedLabels, Row.DyaDblGenerated, nullptr, &ListGenerated,
+      ReadNumbers(Use.MbrNdxKind, NdxInputs, Row.DyaDblInputs, &PtrWritten);
+      ReadGroup(Use.MbrNdxKind, BlnExpectedLabels, NdxExpected, Row.DyaDblExpected, &PtrWritten, &ListExpected,
+                &BlnHaveExpected, BlnAfterExpected);
+      ReadGroup(NDX_GENERATED_KIND, BlnGeneratedLabels, NdxGenerated, Row.DyaDblGenerated, nullptr, &ListGenerated,
                 &BlnHaveGenerated, BlnAfterGenerated);
-      ReadNumbers(NDX_GENERATED_KIND, Row.DyaDblErrors, nullptr);
+      ReadNumbers(NDX_GENERATED_KIND, NdxErrors, Row.DyaDblErrors, nullptr);
       Sink.TakeExpected(NdxRow, Row);
       if (BlnExpectedLabels) {
         if (!BlnHaveExpected) ReadLabelList(&ListExpected);
@@ -380,6 +430,12 @@ template <class TSource>
 void TDataSetReader<TSource>::ReadBody(const TLayout& Layout, int NdxRows, long long LngMark,
                                        Data** PtrDatExpected, Data** PtrDatGenerated) {
   if (!RowsFit(Layout, NdxRows, LngMark)) return;
+  if (!SizeKnown()) {
+    MakeDataSets(Layout, 0, PtrDatExpected, PtrDatGenerated);
+    TGrowingAppendSink Sink(PtrDatExpected, PtrDatGenerated, NdxRows);
+    ReadRows(Layout, NdxRows, Sink);
+    return;
+  }
   MakeDataSets(Layout, NdxRows, PtrDatExpected, PtrDatGenerated);
   TAppendSink Sink(*PtrDatExpected, *PtrDatGenerated);
   ReadRows(Layout, NdxRows, Sink);
@@ -449,11 +505,15 @@ bool TDataSetReader<TSource>::LoadDataSetRows(FileTools::TRowPlanner FunPlan, vo
     TSlotSink Sink(Selection.MbrPtrDatTarget, Selection.MbrDyaNdxSlots, NdxRows);
     if (BlnRows) ReadRows(Layout, NdxRows, Sink);
   } else if (Selection.MbrPtrWrtTarget != nullptr) {
-    assert(Selection.MbrDyaNdxSlots != nullptr || NdxRows == 0);
     assert(Selection.MbrPtrWrtTarget->Inputs() == Layout.NdxInputs &&
            Selection.MbrPtrWrtTarget->Outputs() == Layout.NdxExpected);
-    TWrittenSink Sink(Selection.MbrPtrWrtTarget, Selection.MbrDyaNdxSlots, NdxRows);
-    if (BlnRows) ReadRows(Layout, NdxRows, Sink);
+    if (Selection.MbrDyaNdxSlots == nullptr) {
+      TGrowingWrittenSink Sink(Selection.MbrPtrWrtTarget, NdxRows);
+      if (BlnRows) ReadRows(Layout, NdxRows, Sink);
+    } else {
+      TWrittenSink Sink(Selection.MbrPtrWrtTarget, Selection.MbrDyaNdxSlots, NdxRows);
+      if (BlnRows) ReadRows(Layout, NdxRows, Sink);
+    }
   } else {
     TCheckSink Sink;
     if (BlnRows) ReadRows(Layout, NdxRows, Sink);

@@ -261,6 +261,10 @@ class FileTools {
     int Inputs() const { return MbrNdxInputs; }
     int Outputs() const { return MbrNdxOutputs; }
     bool Labelled() const { return MbrBlnLabelled; }
+    // Makes room for NdxSlots slots when that is more than Slots(): the rows
+    // held keep their slots, and the new slots hold zeros and the empty list.
+    // Throws std::bad_alloc, leaving the rows as they were.
+    void Grow(int NdxSlots);
     // Moves the row of every slot s to slot DyaNdxTo[s]; DyaNdxTo holds
     // Slots() entries, a permutation of the slots. Throws std::bad_alloc.
     void PermuteSlots(const int* DyaNdxTo);
@@ -313,7 +317,7 @@ class FileTools {
     bool MbrBlnExpected;        // the file has an expected half (LoadDataSet makes a data set)
     bool MbrBlnGenerated;       // the file has a generated half (LoadDataSet returns BAD_FORMAT)
     Data* MbrPtrDatTarget;      // receives the rows kept; null (as given): none is kept
-    const int* MbrDyaNdxSlots;  // MbrNdxRows entries: each row's slot in the target, or -1
+    const int* MbrDyaNdxSlots;  // MbrNdxRows entries: each row's slot in the target, or -1 (null: see LoadDataSetRows)
     TWrittenRows* MbrPtrWrtTarget;  // receives the rows kept in written form instead; null: none
   };
   // Called once per file by LoadDataSetRows with the caller's context.
@@ -334,7 +338,10 @@ class FileTools {
   // may set a TWrittenRows of the file's MbrNdxInputs and MbrNdxOutputs (with
   // the slots): the row's numbers then go to its slot in written form, and
   // its label list, in a labelled TWrittenRows, as the writer's text of it
-  // (an unlabelled one drops it, as an unlabelled Data does).
+  // (an unlabelled one drops it, as an unlabelled Data does). A TWrittenRows
+  // with the slots left null receives every row r in its slot r, and grows
+  // (TWrittenRows::Grow) with the rows read, never to more than the row
+  // count: for a caller who cannot trust a header before its rows are read.
   // Returns OPEN_FAILED (FunPlan is not called), BAD_FORMAT when the file
   // has a generated half (it is read whole first), or SUCCESS. Throws
   // FileTools::Error for malformed content; what FunPlan or the target
@@ -354,7 +361,9 @@ class FileTools {
   // receives the element that ended the header (its texts are the caller's).
   // Returns SUCCESS, or BAD_FORMAT for an open entry, an unknown key, or a key
   // out of order or repeated (*PtrEnded is then that entry). Throws
-  // "No labels in inputs" for a negative Inputs, Error or Rows, and
+  // "No labels in inputs" for a negative Inputs, Error or Rows (its detail
+  // names the entry and its value: "[Rows = -1]: a row count is a whole
+  // number from 0"), and
   // "integer-expected" for a value neither an integer nor "Labels".
   int ReadDataSetHeader(std::istream& In, int* PtrNdxInputs, int* PtrNdxExpected,
                         int* PtrNdxGenerated, int* PtrNdxErrors, int* PtrNdxRows,

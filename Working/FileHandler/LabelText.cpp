@@ -12,20 +12,72 @@
 
 namespace FileHandler {
 
+namespace {
+
+// A row's list is scanned for a name up to this many labels; beyond, a scan
+// per label would make reading a list grow with the square of its labels.
+constexpr std::size_t NDX_SCANNED_LABELS = 16;
+
+// FNV-1a over the name's bytes.
+std::uint64_t HashOfName(std::string_view StrName) {
+  std::uint64_t LngHash = 14695981039346656037ULL;
+  for (const char ChrName : StrName) {
+    LngHash ^= static_cast<unsigned char>(ChrName);
+    LngHash *= 1099511628211ULL;
+  }
+  return LngHash;
+}
+
+}  // namespace
+
+std::size_t TLabelsRead::IndexPlace(std::string_view StrName) const {
+  const std::size_t NdxMask = MbrDyaNdxIndex.size() - 1;
+  std::size_t NdxPlace = static_cast<std::size_t>(HashOfName(StrName)) & NdxMask;
+  while (MbrDyaNdxIndex[NdxPlace] != 0 && Name(MbrDyaLabels[MbrDyaNdxIndex[NdxPlace] - 1]) != StrName) {
+    NdxPlace = (NdxPlace + 1) & NdxMask;
+  }
+  return NdxPlace;
+}
+
+void TLabelsRead::Reindex() {
+  std::size_t NdxSize = 64;
+  while (NdxSize < 4 * MbrDyaLabels.size()) NdxSize *= 2;
+  MbrDyaNdxIndex.assign(NdxSize, 0);
+  for (std::size_t Ndx = 0; Ndx < MbrDyaLabels.size(); ++Ndx) {
+    MbrDyaNdxIndex[IndexPlace(Name(MbrDyaLabels[Ndx]))] = static_cast<std::uint32_t>(Ndx + 1);
+  }
+}
+
 void TLabelsRead::Add(std::string_view StrName, double DblValue, std::string_view StrValueText) {
-  // Lists are short; a name is looked for among the row's names so far.
-  for (TLabelRead& Label : MbrDyaLabels) {
-    if (Name(Label) == StrName) {
-      Label.DblValue += DblValue;
-      Label.BlnMerged = true;
-      return;
+  TLabelRead* PtrFound = nullptr;
+  std::size_t NdxPlace = 0;
+  if (MbrDyaNdxIndex.empty()) {
+    // Most lists are short; a name is looked for among the row's names so far.
+    for (TLabelRead& Label : MbrDyaLabels) {
+      if (Name(Label) == StrName) {
+        PtrFound = &Label;
+        break;
+      }
     }
+  } else {
+    NdxPlace = IndexPlace(StrName);
+    if (MbrDyaNdxIndex[NdxPlace] != 0) PtrFound = &MbrDyaLabels[MbrDyaNdxIndex[NdxPlace] - 1];
+  }
+  if (PtrFound != nullptr) {
+    PtrFound->DblValue += DblValue;
+    PtrFound->BlnMerged = true;
+    return;
   }
   TLabelRead Label{MbrStrText.size(), StrName.size(), 0, StrValueText.size(), DblValue, false};
   MbrStrText.append(StrName);
   Label.NdxValue = MbrStrText.size();
   MbrStrText.append(StrValueText);
   MbrDyaLabels.push_back(Label);
+  if (!MbrDyaNdxIndex.empty() && 2 * MbrDyaLabels.size() <= MbrDyaNdxIndex.size()) {
+    MbrDyaNdxIndex[NdxPlace] = static_cast<std::uint32_t>(MbrDyaLabels.size());
+  } else if (MbrDyaLabels.size() > NDX_SCANNED_LABELS) {
+    Reindex();
+  }
 }
 
 void TLabelsRead::AssignTo(TLabelList* PtrLabels) const {
@@ -38,9 +90,12 @@ void TLabelsRead::AssignTo(TLabelList* PtrLabels) const {
     DyaLabels[Ndx].MbrStrName[StrName.size()] = '\0';
     DyaLabels[Ndx].MbrDblValue = MbrDyaLabels[Ndx].DblValue;
   }
-  delete[] PtrLabels->MbrDyaLabels;
-  PtrLabels->MbrDyaLabels = DyaLabels.release();
-  PtrLabels->MbrNdxLabels = static_cast<int>(NdxLabels);
+  // The new labels go in by an exchange, which takes whatever the list
+  // kept for its old ones with them.
+  TLabelList LstNew;
+  LstNew.MbrDyaLabels = DyaLabels.release();
+  LstNew.MbrNdxLabels = static_cast<int>(NdxLabels);
+  PtrLabels->Swap(LstNew);
 }
 
 void TLabelsRead::AppendText(std::string* PtrStrOut) const {

@@ -8,6 +8,7 @@
 // to the library.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,7 @@ class TLabelsRead {
   void Clear() {
     MbrStrText.clear();
     MbrDyaLabels.clear();
+    MbrDyaNdxIndex.clear();
   }
 
   // Adds a label as TLabelList::AddLabel does: to the value of an earlier
@@ -57,8 +59,17 @@ class TLabelsRead {
     return std::string_view(MbrStrText).substr(Label.NdxName, Label.NdxNameSize);
   }
 
+  // Where StrName stands in the index, or the free place where it would go.
+  std::size_t IndexPlace(std::string_view StrName) const;
+  // Makes the index anew for the labels so far, with room for twice as many.
+  void Reindex();
+
   std::string MbrStrText;  // the names and value texts, one after another
   std::vector<TLabelRead> MbrDyaLabels;
+  // A list longer than a few labels finds its names by hash: open addressing
+  // on a power-of-two table of label numbers + 1 (0: free), at most half
+  // full. Empty while the list is short enough to be scanned.
+  std::vector<std::uint32_t> MbrDyaNdxIndex;
 };
 
 // True when StrText is the text that "%.*f" at precision 9 writes for the

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Working/Common/CLocale.h"
+
 namespace FileHandler {
 
 bool ScanInteger(const char* StrText, int* PtrNdxValue) {
@@ -60,6 +62,8 @@ bool ScanNumber(std::string_view StrText, double* PtrDblValue) {
       return true;
     }
   }
+  // Whatever locale the caller set, the C library reads a point here.
+  const Common::TCLocaleScope LocScope;
   float FltScanned = 0.0F;
   if (std::sscanf(StrText.data(), "%f", &FltScanned) != 1) return false;
   *PtrDblValue = std::strtod(StrText.data(), nullptr);

@@ -4,12 +4,13 @@
 // TextOut.h).
 
 #include <cassert>
-#include <cctype>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
 #include <ostream>
 #include <string>
 
+#include "Working/Common/CLocale.h"
 #include "Working/Common/CopyText.h"
 #include "Working/Common/StrCaseCmp.h"
 #include "Working/FileHandler/FileTools.h"
@@ -186,7 +187,10 @@ bool FileTools::ParseNumberText(const char* PtrText, int NdxLength, double* PtrD
   // The reader's general conversion ends in the C library's, which gives
   // the same double as its fast ways.
   const std::string StrText(PtrText, static_cast<std::size_t>(NdxLength));
-  if (std::isspace(static_cast<unsigned char>(StrText[0])) != 0) return false;
+  // The blanks strtod would skip in the "C" locale, named here so that no
+  // locale adds to them.
+  if (std::strchr(" \t\n\v\f\r", StrText[0]) != nullptr) return false;
+  const Common::TCLocaleScope LocScope;
   char* PtrStop = nullptr;
   DblValue = std::strtod(StrText.c_str(), &PtrStop);
   if (PtrStop != StrText.c_str() + StrText.size()) return false;

@@ -17,9 +17,12 @@
 // BLN_GENERATED_VALUES tells whether the generated half is read as values;
 // otherwise it is checked only. Internal to the library.
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Working/Common/MemoryHints.h"
@@ -31,9 +34,10 @@
 namespace FileHandler {
 
 // The numbers of the row being read, each group as long as the header says.
-// The buffers are as long as the column counts, which only the size check of
-// a non-empty body keeps within what the file holds: they are made once a
-// row is known to follow.
+// The buffers are as long as the column counts, which the size check of a
+// non-empty body keeps within what the file holds: they are made once a row
+// is known to follow. From a source of unknown size they grow as the first
+// row's numbers are read instead.
 struct TRowValues {
   std::vector<double> DyaDblInputs;
   std::vector<double> DyaDblExpected;
@@ -143,6 +147,84 @@ class TAppendSink : public TRowSinkBase {
   Data* MbrPtrDatGenerated;
 };
 
+// Makes *PtrPtrDat a table of NdxCapacity slots (no fewer than it holds)
+// with the same columns, rows, ring and cursor, its label lists moved over,
+// not copied; the old table is released. Only for a table that has not
+// wrapped, as one being filled by appending has not. On a failed
+// allocation the old table stays in place, as it was.
+inline void GrowTable(Data** PtrPtrDat, int NdxCapacity) {
+  Data* const PtrDatOld = *PtrPtrDat;
+  const int NdxHeld = PtrDatOld->MbrNdxDataRows;
+  assert(NdxCapacity >= NdxHeld && PtrDatOld->MbrNdxFirstRow == 0);
+  std::unique_ptr<Data> PtrDatNew(
+      new Data(NdxCapacity, PtrDatOld->MbrNdxInputs, PtrDatOld->MbrNdxOutputs, PtrDatOld->MbrBlnLabelled));
+  for (int NdxSlot = 0; NdxSlot < NdxHeld; ++NdxSlot) {
+    if (PtrDatOld->MbrNdxInputs > 0) {
+      std::copy_n(PtrDatOld->MbrDyaRtpInputs[NdxSlot], PtrDatOld->MbrNdxInputs, PtrDatNew->MbrDyaRtpInputs[NdxSlot]);
+    }
+    if (PtrDatOld->MbrNdxOutputs > 0) {
+      std::copy_n(PtrDatOld->MbrDyaRtpOutputs[NdxSlot], PtrDatOld->MbrNdxOutputs, PtrDatNew->MbrDyaRtpOutputs[NdxSlot]);
+    }
+    if (PtrDatOld->MbrBlnLabelled) {
+      PtrDatOld->MbrDyaLabelLists[NdxSlot].Swap(PtrDatNew->MbrDyaLabelLists[NdxSlot]);
+    }
+  }
+  PtrDatNew->MbrNdxDataRows = NdxHeld;
+  PtrDatNew->MbrNdxFirstRow = PtrDatOld->MbrNdxFirstRow;
+  PtrDatNew->MbrNdxLastRow = PtrDatOld->MbrNdxLastRow;
+  PtrDatNew->MbrNdxCursor = PtrDatOld->MbrNdxCursor;
+  delete PtrDatOld;
+  *PtrPtrDat = PtrDatNew.release();
+}
+
+// The first room of a table that grows with the rows read.
+inline constexpr int NDX_FIRST_GROWN_SLOTS = 64;
+
+// Every row appended as TAppendSink appends it, to data sets that grow with
+// the rows read, for a source whose size is not known: its header's row
+// count alone must not size anything. The tables start with no slot (their
+// places hold them from the start) and are replaced by ones of twice the
+// slots as rows come, up to the row count, which the last gets exactly.
+class TGrowingAppendSink : public TRowSinkBase {
+ public:
+  static constexpr bool BLN_GENERATED_VALUES = true;
+  TGrowingAppendSink(Data** PtrPtrDatExpected, Data** PtrPtrDatGenerated, int NdxRows)
+      : MbrPtrPtrDatExpected(PtrPtrDatExpected), MbrPtrPtrDatGenerated(PtrPtrDatGenerated), MbrNdxRows(NdxRows) {}
+  TRowUse Use(int) const { return TRowUse{ROW_VALUES, nullptr}; }
+  void TakeExpected(int NdxRow, const TRowValues& Row) {
+    if (*MbrPtrPtrDatExpected == nullptr) return;
+    RoomFor(MbrPtrPtrDatExpected, NdxRow);
+    (*MbrPtrPtrDatExpected)->AppendRow(Row.DyaDblInputs.data(), Row.DyaDblExpected.data(), nullptr);
+  }
+  void TakeExpectedLabels(int NdxRow, const TLabelsRead& Labels) {
+    Data* const PtrDatFileData1 = *MbrPtrPtrDatExpected;
+    assert(PtrDatFileData1 != NULL);
+    TakeLabels(PtrDatFileData1, NdxRow, Labels);
+  }
+  void TakeGenerated(int NdxRow, const TRowValues& Row) {
+    if (*MbrPtrPtrDatGenerated == nullptr) return;
+    RoomFor(MbrPtrPtrDatGenerated, NdxRow);
+    (*MbrPtrPtrDatGenerated)->AppendRow(Row.DyaDblGenerated.data(), Row.DyaDblErrors.data(), nullptr);
+  }
+  void TakeGeneratedLabels(int NdxRow, const TLabelsRead& Labels) {
+    Data* const PtrDatFileData2 = *MbrPtrPtrDatGenerated;
+    assert(PtrDatFileData2 != NULL);
+    TakeLabels(PtrDatFileData2, NdxRow, Labels);
+  }
+
+ private:
+  void RoomFor(Data** PtrPtrDat, int NdxRow) const {
+    const int NdxCapacity = (*PtrPtrDat)->MbrNdxRows;
+    if (NdxRow < NdxCapacity) return;
+    const long long LngNext = std::max<long long>(2LL * NdxCapacity, NDX_FIRST_GROWN_SLOTS);
+    GrowTable(PtrPtrDat, static_cast<int>(std::min<long long>(LngNext, MbrNdxRows)));
+  }
+
+  Data** MbrPtrPtrDatExpected;
+  Data** MbrPtrPtrDatGenerated;
+  int MbrNdxRows;
+};
+
 // The rows a planner chose written to their slots of a Data with
 // Data::SetRow (values, expected outputs and label list, which an unlabelled
 // target ignores); the others checked only.
@@ -221,6 +303,57 @@ class TWrittenSink : public TRowSinkBase {
  private:
   FileTools::TWrittenRows* MbrPtrTarget;
   const int* MbrDyaNdxSlots;
+  int MbrNdxRows;
+  bool MbrBlnColumns;      // the rows hold numbers at all
+  std::string MbrStrText;  // the text of the list being taken, its room kept from row to row
+};
+
+// Every row stored in written form in slot r of a FileTools::TWrittenRows
+// that grows with the rows read, twice the slots each time up to the row
+// count, as TWrittenSink stores a row: for a source whose size is not known.
+// The first row that needs room is read as values and put into written form
+// here, so that no room is made for columns the file does not show.
+class TGrowingWrittenSink : public TRowSinkBase {
+ public:
+  TGrowingWrittenSink(FileTools::TWrittenRows* PtrTarget, int NdxRows)
+      : MbrPtrTarget(PtrTarget),
+        MbrNdxRows(NdxRows),
+        MbrBlnColumns(PtrTarget->Inputs() + PtrTarget->Outputs() > 0) {}
+  TRowUse Use(int NdxRow) {
+    if (!MbrBlnColumns) return TRowUse{ROW_CHECKED, nullptr};
+    if (NdxRow >= MbrPtrTarget->Slots()) {
+      if (MbrPtrTarget->Slots() == 0) return TRowUse{ROW_VALUES, nullptr};
+      RoomFor(NdxRow);
+    }
+    return TRowUse{ROW_WRITTEN, MbrPtrTarget->Row(NdxRow)};
+  }
+  void TakeRow(int NdxRow, const TRowValues& Row, const TLabelsRead* PtrLabels) {
+    if (NdxRow >= MbrPtrTarget->Slots()) {
+      RoomFor(NdxRow);
+      // Read as values: only a row with columns, the first.
+      if (MbrBlnColumns) {
+        TWritten* PtrWritten = MbrPtrTarget->Row(NdxRow);
+        for (std::size_t Ndx = 0; Ndx < static_cast<std::size_t>(MbrPtrTarget->Inputs()); ++Ndx) {
+          *PtrWritten++ = WrittenOf(Row.DyaDblInputs[Ndx]);
+        }
+        for (std::size_t Ndx = 0; Ndx < static_cast<std::size_t>(MbrPtrTarget->Outputs()); ++Ndx) {
+          *PtrWritten++ = WrittenOf(Row.DyaDblExpected[Ndx]);
+        }
+      }
+    }
+    if (PtrLabels == nullptr || !MbrPtrTarget->Labelled()) return;
+    MbrStrText.clear();
+    PtrLabels->AppendText(&MbrStrText);
+    MbrPtrTarget->SetLabelText(NdxRow, MbrStrText.data(), static_cast<int>(MbrStrText.size()));
+  }
+
+ private:
+  void RoomFor(int NdxRow) {
+    const long long LngNext = std::max<long long>(2LL * MbrPtrTarget->Slots(), NDX_FIRST_GROWN_SLOTS);
+    MbrPtrTarget->Grow(static_cast<int>(std::min<long long>(std::max<long long>(LngNext, NdxRow + 1LL), MbrNdxRows)));
+  }
+
+  FileTools::TWrittenRows* MbrPtrTarget;
   int MbrNdxRows;
   bool MbrBlnColumns;      // the rows hold numbers at all
   std::string MbrStrText;  // the text of the list being taken, its room kept from row to row

@@ -58,6 +58,23 @@ FileTools::TWrittenRows::TWrittenRows(int NdxSlots, int NdxInputs, int NdxOutput
 
 FileTools::TWrittenRows::~TWrittenRows() = default;
 
+void FileTools::TWrittenRows::Grow(int NdxSlots) {
+  if (NdxSlots <= MbrNdxSlots) return;
+  const std::size_t NdxOld = static_cast<std::size_t>(MbrNdxSlots) * MbrNdxColumns;
+  if (MbrNdxColumns > 0) {
+    if (static_cast<std::size_t>(NdxSlots) > std::numeric_limits<std::size_t>::max() / sizeof(unsigned long long) / MbrNdxColumns) {
+      throw std::bad_alloc();
+    }
+    const std::size_t NdxNumbers = static_cast<std::size_t>(NdxSlots) * MbrNdxColumns;
+    void* PtrBlock = std::realloc(MbrDyaLngNumbers.get(), NdxNumbers * sizeof(unsigned long long));
+    if (PtrBlock == nullptr) throw std::bad_alloc();
+    (void)MbrDyaLngNumbers.release();
+    MbrDyaLngNumbers.reset(static_cast<unsigned long long*>(PtrBlock));
+    std::memset(MbrDyaLngNumbers.get() + NdxOld, 0, (NdxNumbers - NdxOld) * sizeof(unsigned long long));
+  }
+  MbrNdxSlots = NdxSlots;
+}
+
 void FileTools::TWrittenRows::PermuteSlots(const int* DyaNdxTo) {
   if (MbrDyaLngNumbers == nullptr) return;
   // Each cycle of the permutation in turn, carrying one row along it.

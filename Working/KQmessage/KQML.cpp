@@ -15,9 +15,11 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "Working/Common/CLocale.h"
 #include "Working/Common/CopyText.h"
 #include "Working/Common/StrCaseCmp.h"
 
@@ -125,6 +127,8 @@ int ScanInteger(const char* StrText, int* PtrNdxValue) {
 // "0x" or "infin" convert nothing, where a bare text-to-double conversion
 // would take their first bytes). Returns 1 or 0 as ScanInteger does.
 int ScanNumber(const char* StrText, double* PtrDblValue) {
+  // A number's text has a point, whatever locale the caller set.
+  const Common::TCLocaleScope LocScope;
   double DblValue = 0.0;
   if (std::sscanf(StrText, "%lf", &DblValue) != 1) return 0;
   *PtrDblValue = DblValue;
@@ -234,29 +238,44 @@ void TKQstructure::CopyPairsFrom(const TKQstructure& Source) {
 // ---------------------------------------------------------------------------
 // Setting, finding and removing
 
+namespace {
+
+// The pair's value becomes the one owned by PtrOwned.
+void ReplaceValue(TKQpair& Pair, std::unique_ptr<TKQstructure> PtrOwned) {
+  if (Pair.value != PtrOwned.get()) delete Pair.value;
+  Pair.value = PtrOwned.release();
+}
+
+// A new pair at the end, of a copy of StrKeyword and the value owned by
+// PtrOwned; the slots double when they are full.
+void AppendPair(TKQstructure& Message, const char* StrKeyword, std::unique_ptr<TKQstructure> PtrOwned) {
+  std::unique_ptr<char[]> StrKeywordCopy(CopyText(StrKeyword));
+  if (Message.count == Message.capacity) {
+    if (Message.capacity > INT_MAX / 2) throw std::bad_alloc();
+    const int NdxCapacity = Message.capacity * 2 < NDX_INITIAL_SLOTS ? NDX_INITIAL_SLOTS : Message.capacity * 2;
+    TKQpair* DyaPairs = new TKQpair[NdxCapacity];
+    std::copy(Message.pairs, Message.pairs + Message.count, DyaPairs);
+    delete[] Message.pairs;
+    Message.pairs = DyaPairs;
+    Message.capacity = NdxCapacity;
+  }
+  Message.pairs[Message.count] = TKQpair{StrKeywordCopy.release(), PtrOwned.release()};
+  ++Message.count;
+}
+
+}  // namespace
+
 void TKQstructure::SetValue(const char* StrKeyword, TKQstructure* PtrValue) {
   TKQstructure* newval = PtrValue;  // named as the consistency check has always named it
   assert(newval != NULL);
   std::unique_ptr<TKQstructure> PtrOwned(newval);
   for (int NdxPair = count - 1; NdxPair >= 0; --NdxPair) {
     if (Common::strcasecmp(pairs[NdxPair].keyword, StrKeyword) == 0) {
-      if (pairs[NdxPair].value != newval) delete pairs[NdxPair].value;
-      pairs[NdxPair].value = PtrOwned.release();
+      ReplaceValue(pairs[NdxPair], std::move(PtrOwned));
       return;
     }
   }
-  std::unique_ptr<char[]> StrKeywordCopy(CopyText(StrKeyword));
-  if (count == capacity) {
-    if (capacity > INT_MAX / 2) throw std::bad_alloc();
-    const int NdxCapacity = capacity * 2 < NDX_INITIAL_SLOTS ? NDX_INITIAL_SLOTS : capacity * 2;
-    TKQpair* DyaPairs = new TKQpair[NdxCapacity];
-    std::copy(pairs, pairs + count, DyaPairs);
-    delete[] pairs;
-    pairs = DyaPairs;
-    capacity = NdxCapacity;
-  }
-  pairs[count] = TKQpair{StrKeywordCopy.release(), PtrOwned.release()};
-  ++count;
+  AppendPair(*this, StrKeyword, std::move(PtrOwned));
 }
 
 void TKQstructure::SetText(const char* StrKeyword, const char* StrText) {
@@ -385,12 +404,51 @@ bool CheckWord(char ChrFirst) {
   return false;
 }
 
+namespace {
+
+// The keywords of a list being parsed, folded as strcasecmp folds them, to
+// the index of their pair: a message of many keywords would otherwise take
+// a search of all the earlier ones per keyword.
+using TKeywordIndex = std::unordered_map<std::string, int>;
+
+// So short a list is searched as SetValue searches it.
+constexpr int NDX_SEARCHED_PAIRS = 16;
+
+std::string Folded(const char* StrKeyword) {
+  std::string StrFolded(StrKeyword);
+  for (char& ChrKeyword : StrFolded) {
+    if (ChrKeyword >= 'a' && ChrKeyword <= 'z') ChrKeyword = static_cast<char>(ChrKeyword - 'a' + 'A');
+  }
+  return StrFolded;
+}
+
+// SetValue on the list being parsed, with its index once it is long.
+void SetParsedValue(TKQstructure* PtrList, std::unique_ptr<TKeywordIndex>& PtrIndex, const char* StrKeyword,
+                    TKQstructure* PtrValue) {
+  if (PtrIndex == nullptr) {
+    if (PtrList->count < NDX_SEARCHED_PAIRS) return PtrList->SetValue(StrKeyword, PtrValue);
+    std::unique_ptr<TKQstructure> PtrOwned(PtrValue);
+    PtrIndex = std::make_unique<TKeywordIndex>();
+    for (int NdxPair = 0; NdxPair < PtrList->count; ++NdxPair) {
+      PtrIndex->emplace(Folded(PtrList->pairs[NdxPair].keyword), NdxPair);
+    }
+    PtrValue = PtrOwned.release();
+  }
+  std::unique_ptr<TKQstructure> PtrOwned(PtrValue);
+  const auto [PtrFound, BlnNew] = PtrIndex->try_emplace(Folded(StrKeyword), PtrList->count);
+  if (!BlnNew) return ReplaceValue(PtrList->pairs[PtrFound->second], std::move(PtrOwned));
+  AppendPair(*PtrList, StrKeyword, std::move(PtrOwned));
+}
+
+}  // namespace
+
 TKQstructure* TKQstructure::Parse(const char** PtrCursor) {
   // The whole tree hangs from PtrRoot as it is read, so a fault anywhere
   // releases everything read so far. Lists still waiting for their ")" are
   // kept on an explicit stack instead of the call stack.
   std::unique_ptr<TKQstructure> PtrRoot(new TKQstructure());
   std::vector<TKQstructure*> DyaPtrOpen;
+  std::vector<std::unique_ptr<TKeywordIndex>> DyaPtrIndexes;  // beside each open list
   std::string StrKeyword;
   TKQstructure* PtrValue = PtrRoot.get();  // the value to read next, if any
   for (;;) {
@@ -401,6 +459,7 @@ TKQstructure* TKQstructure::Parse(const char** PtrCursor) {
         if (!CheckWord(Word.First())) return nullptr;
         ReplaceText(&PtrValue->performative, Word);
         DyaPtrOpen.push_back(PtrValue);
+        DyaPtrIndexes.emplace_back();
       } else {
         if (!CheckWord(Token.First())) return nullptr;
         ReplaceText(&PtrValue->performative, Token);
@@ -412,6 +471,7 @@ TKQstructure* TKQstructure::Parse(const char** PtrCursor) {
     const TToken Token = ScanToken(PtrCursor, STR_SPECIAL);
     if (Token.Is(')')) {
       DyaPtrOpen.pop_back();
+      DyaPtrIndexes.pop_back();
       if (DyaPtrOpen.empty()) return PtrRoot.release();
       continue;
     }
@@ -422,7 +482,7 @@ TKQstructure* TKQstructure::Parse(const char** PtrCursor) {
     // Set before it is read: a repeated keyword keeps its first slot and
     // spelling and ends up with the last value, as if set once complete.
     PtrValue = new TKQstructure();
-    DyaPtrOpen.back()->SetValue(StrKeyword.c_str(), PtrValue);
+    SetParsedValue(DyaPtrOpen.back(), DyaPtrIndexes.back(), StrKeyword.c_str(), PtrValue);
   }
 }
 

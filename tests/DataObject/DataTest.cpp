@@ -340,6 +340,57 @@ TEST(DataTest, BadColumnsAreRefusedAfterTheSlotTest) {
   }
 }
 
+// A column list with an entry outside the table is refused where it is
+// given: by the selection setters, which leave the selection in force, and by
+// the readers of listed columns, which copy nothing.
+TEST(DataTest, ColumnListsNamingNoColumnAreRefused) {
+  Data DatTable(2, 3, 2, false);
+  AppendTagged(DatTable, 1);
+  const int DyaNdxGood[] = {2, 0};
+  DatTable.SetColumnSelection(2, DyaNdxGood, 1, DyaNdxGood + 1);
+  double DyaBuffer[4] = {7, 7, 7, 7};
+  const std::vector<double> DyaUntouched(DyaBuffer, DyaBuffer + 4);
+  const char* const STR_INPUT = "Invalid Input Data Column";
+  const char* const STR_OUTPUT = "Invalid Output Data Column";
+  for (const int NdxBad : {-1, 3, INT_MAX, INT_MIN}) {
+    SCOPED_TRACE("entry " + std::to_string(NdxBad));
+    const int DyaNdxBad[] = {0, NdxBad};
+    // Output lists are held against the two outputs: 2 is out as well.
+    const int DyaNdxBadOutput[] = {NdxBad == 3 ? 2 : NdxBad};
+    const std::string StrBefore = Snapshot(DatTable);
+    const struct {
+      const char* StrDescription;
+      const char* StrLocation;
+      std::function<void()> FnCall;
+    } Cases[] = {
+        {STR_INPUT, "Data::SetInputSelection", [&] { DatTable.SetInputSelection(2, DyaNdxBad); }},
+        {STR_INPUT, "Data::SetColumnSelection", [&] { DatTable.SetColumnSelection(2, DyaNdxBad, 1, DyaNdxGood); }},
+        {STR_OUTPUT, "Data::SetColumnSelection",
+         [&] { DatTable.SetColumnSelection(2, DyaNdxGood, 1, DyaNdxBadOutput); }},
+        {STR_INPUT, "Data::GetInputRow", [&] { DatTable.GetInputRow(0, DyaBuffer, 2, DyaNdxBad); }},
+        {STR_OUTPUT, "Data::GetOutputRow", [&] { DatTable.GetOutputRow(0, DyaBuffer, 1, DyaNdxBadOutput); }},
+        {STR_INPUT, "Data::GetCurrentColumns", [&] { DatTable.GetCurrentColumns(DyaBuffer, nullptr, 2, DyaNdxBad); }},
+        {STR_INPUT, "Data::GetCurrentColumns",
+         [&] { DatTable.GetCurrentColumns(DyaBuffer, DyaBuffer, 2, DyaNdxBad, 1, DyaNdxGood); }},
+        {STR_OUTPUT, "Data::GetCurrentColumns",
+         [&] { DatTable.GetCurrentColumns(DyaBuffer, DyaBuffer, 1, DyaNdxGood, 1, DyaNdxBadOutput); }},
+    };
+    for (const auto& Case : Cases) {
+      SCOPED_TRACE(Case.StrLocation);
+      ExpectRefusal(Case.FnCall, Case.StrDescription, Case.StrLocation);
+      EXPECT_EQ(Snapshot(DatTable), StrBefore);
+      EXPECT_EQ(std::vector<double>(DyaBuffer, DyaBuffer + 4), DyaUntouched);
+    }
+  }
+  // The selection set first is still the one delivered.
+  DatTable.MbrNdxCursor = DatTable.MbrNdxLastRow;
+  DatTable.GetNextRow(DyaBuffer, DyaBuffer + 2, nullptr);
+  EXPECT_EQ(std::vector<double>(DyaBuffer, DyaBuffer + 3), (std::vector<double>{12, 10, -10}));
+  // A list of none is read no further than its count, and a null list is empty.
+  DatTable.SetColumnSelection(0, DyaNdxGood, 0, nullptr);
+  DatTable.GetCurrentColumns(nullptr, nullptr, 1, DyaNdxGood);
+}
+
 TEST(DataTest, DatumWritesAreReadBackAndCountNoRow) {
   Data DatTable(3, 2, 2, false);
   DatTable.MbrNdxCursor = 2;

@@ -117,3 +117,62 @@ TEST(LabelListTest, LabelCopyAndAssignmentCopyTheName) {
 }
 
 }  // namespace
+
+// Long lists, past the length where names are found through an index: the
+// labels are the ones a search of every earlier name would give, also for a
+// list that was copied, assigned, exchanged or moved between rows in the
+// middle of being built, and for names that differ only in case or length.
+TEST(LabelListTest, LongListsMergeAsShortOnesDo) {
+  // The reference: a search of every earlier name.
+  auto Add = [](Labels& DyaExpected, const std::string& StrName, double DblValue) {
+    for (auto& [StrHeld, DblHeld] : DyaExpected) {
+      if (StrHeld == StrName) {
+        DblHeld += DblValue;
+        return;
+      }
+    }
+    DyaExpected.emplace_back(StrName, DblValue);
+  };
+  auto NameOf = [](int Ndx) { return std::string(Ndx % 2 ? "N" : "n") + std::to_string(Ndx % 700); };
+  // What happens to the list halfway: nothing, a copy taken over, an
+  // assignment, an exchange with an empty list and back, a move between rows.
+  for (int NdxTwist = 0; NdxTwist < 5; ++NdxTwist) {
+    SCOPED_TRACE(NdxTwist);
+    TLabelList LstLabels;
+    Labels DyaExpected;
+    Data DatTable(2, 0, 0, true);
+    for (int Ndx = 0; Ndx < 2000; ++Ndx) {
+      if (Ndx == 1000) {
+        if (NdxTwist == 1) {
+          TLabelList LstCopy(LstLabels);
+          LstLabels.Swap(LstCopy);
+        } else if (NdxTwist == 2) {
+          TLabelList LstOther("x", 1.0);
+          LstOther = LstLabels;
+          LstLabels = LstOther;
+        } else if (NdxTwist == 3) {
+          TLabelList LstEmpty;
+          LstLabels.Swap(LstEmpty);
+          EXPECT_EQ(LstLabels.MbrNdxLabels, 0);
+          LstLabels.AddLabel("lost", 1.0);
+          LstLabels.Swap(LstEmpty);
+        } else if (NdxTwist == 4) {
+          DatTable.SetLabels(1, &LstLabels);
+          const int DyaNdxSwap[] = {1, 0};
+          DatTable.PermuteRows(DyaNdxSwap);
+          for (int NdxMore = 1000; NdxMore < 2000; ++NdxMore) {
+            DatTable.AppendLabel(0, 0.5, NameOf(NdxMore * 7).c_str());
+            Add(DyaExpected, NameOf(NdxMore * 7), 0.5);
+          }
+          EXPECT_EQ(Contents(DatTable.MbrDyaLabelLists[0]), DyaExpected);
+          break;
+        }
+      }
+      LstLabels.AddLabel(NameOf(Ndx * 7).c_str(), 0.5);
+      Add(DyaExpected, NameOf(Ndx * 7), 0.5);
+    }
+    if (NdxTwist != 4) {
+      EXPECT_EQ(Contents(LstLabels), DyaExpected);
+    }
+  }
+}

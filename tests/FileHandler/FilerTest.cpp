@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "Working/Common/Random.h"
 #include "Working/DataObject/Data.h"
 #include "Working/FileHandler/FileTools.h"
@@ -467,6 +469,7 @@ std::string Header(FileTools& Tools, const std::string& StrText) {
                 (Ended.name != nullptr ? Ended.name : "");
   } catch (const FileTools::Error& Err) {
     StrResult = Err.message;
+    if (Err.detail != nullptr) StrResult += std::string(" / ") + Err.detail;
   }
   delete[] Ended.name;
   delete[] Ended.value;
@@ -489,9 +492,11 @@ TEST_F(FilerTest, HeaderRules) {
       {"[GeneratedOutputs = 1][ExpectedOutputs = 1]", "bad -1 0 0 1 0 ended 3 ExpectedOutputs"},
       {"[Rows = 3 4]", "bad -1 0 0 0 0 ended 3 Rows"},
       {"[Columns = 3]", "bad -1 0 0 0 0 ended 3 Columns"},
-      {"[Inputs = Labels]", "No labels in inputs"},
-      {"[Error = -2]", "No labels in inputs"},
-      {"[Rows = -1]", "No labels in inputs"},
+      {"[Inputs = Labels]", "No labels in inputs / [Inputs = Labels]: an input count is a whole number from 0"},
+      {"[inputs=-3]", "No labels in inputs / [inputs = -3]: an input count is a whole number from 0"},
+      {"[Error = -2]", "No labels in inputs / [Error = -2]: an error count is a whole number from 0"},
+      {"[Rows = 1][ROWS = -1]", "No labels in inputs / [ROWS = -1]: a row count is a whole number from 0"},
+      {"[Rows = LABELS]", "No labels in inputs / [Rows = LABELS]: a row count is a whole number from 0"},
       {"[Rows = many]", "integer-expected"},
       {"[Rows = 4294967297]", "integer-expected"},
       {"[Inputs = -2147483649]", "integer-expected"},
@@ -995,6 +1000,93 @@ TEST_F(FilerTest, LoadStatusesAndPlaces) {
   EXPECT_THROW(Tools.LoadDataSet(StrBroken.c_str(), &PtrDatExpected), FileTools::Error);
   EXPECT_EQ(ShapeOf(PtrDatExpected), "3/2 1x0");
   delete PtrDatExpected;
+}
+
+// A file whose size cannot be known before it is read (a named pipe here)
+// loads as the same bytes in a regular file do: its data sets grow with the
+// rows read to the capacity its header gives, and rows in written form go
+// to a TWrittenRows that grows from no slot. A header that promises more
+// rows or values than follow is refused where they end, the rows read
+// before kept in the places.
+TEST_F(FilerTest, FilesOfUnknownSizeLoadAsTheirBytesDo) {
+  const std::string StrPipe = PathOf("class.pipe");
+  ASSERT_EQ(mkfifo(StrPipe.c_str(), 0600), 0);
+  const struct {
+    int NdxRows, NdxInputs, NdxOutputs;
+    bool BlnLabelled, BlnGenerated;
+  } Cases[] = {
+      {0, 2, 1, false, false}, {1, 3, 0, true, false},  {64, 2, 2, false, false},
+      {65, 1, 0, true, false}, {200, 2, 1, false, true}, {130, 0, 0, true, false},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(std::to_string(Case.NdxRows) + " rows of " + std::to_string(Case.NdxInputs));
+    const std::unique_ptr<Data> PtrDat = MakeData(Case.NdxRows, Case.NdxInputs, Case.NdxOutputs, Case.BlnLabelled, 1.5);
+    const std::unique_ptr<Data> PtrDatSecond = MakeData(Case.NdxRows, 2, 1, false, -3.0);
+    const std::string StrPath = PathOf("regular.dat");
+    ASSERT_EQ(Tools.SaveDataSet(StrPath.c_str(), PtrDat.get(), Case.BlnGenerated ? PtrDatSecond.get() : nullptr, nullptr),
+              SUCCESS);
+    const std::string StrText = ReadFile(StrPath);
+    std::string DyaStrLoaded[2];
+    for (const bool BlnPiped : {false, true}) {
+      Data* PtrDatExpected = nullptr;
+      Data* PtrDatGenerated = nullptr;
+      int IntReturn = OPEN_FAILED;
+      {
+        std::unique_ptr<testfiles::TPipeWriter> PtrWriter(BlnPiped ? new testfiles::TPipeWriter(StrPipe, StrText) : nullptr);
+        IntReturn = Tools.LoadDataSets((BlnPiped ? StrPipe : StrPath).c_str(), &PtrDatExpected, &PtrDatGenerated, nullptr);
+      }
+      const std::unique_ptr<Data> DatExpected(PtrDatExpected);
+      const std::unique_ptr<Data> DatGenerated(PtrDatGenerated);
+      EXPECT_EQ(IntReturn, SUCCESS);
+      std::string& StrLoaded = DyaStrLoaded[BlnPiped];
+      StrLoaded = ShapeOf(PtrDatExpected) + "; " + ShapeOf(PtrDatGenerated);
+      for (const std::string& StrRow : RowsOf(PtrDatExpected)) StrLoaded += "; " + StrRow;
+      for (const std::string& StrRow : RowsOf(PtrDatGenerated)) StrLoaded += "; " + StrRow;
+    }
+    EXPECT_EQ(DyaStrLoaded[1], DyaStrLoaded[0]);
+    if (Case.BlnGenerated) continue;
+    FileTools::TWrittenRows Rows(0, Case.NdxInputs, Case.NdxOutputs, Case.BlnLabelled);
+    {
+      testfiles::TPipeWriter Writer(StrPipe, StrText);
+      ASSERT_EQ(Tools.LoadDataSetRows(StrPipe.c_str(),
+                                      [](void* PtrContext, FileTools::TRowSelection* PtrSelection) {
+                                        PtrSelection->MbrPtrWrtTarget = static_cast<FileTools::TWrittenRows*>(PtrContext);
+                                      },
+                                      &Rows),
+                SUCCESS);
+    }
+    EXPECT_EQ(Rows.Slots(), Case.NdxRows);
+    ASSERT_EQ(Tools.SaveWrittenRows(PathOf("written.dat").c_str(), &Rows), SUCCESS);
+    EXPECT_TRUE(ReadFile(PathOf("written.dat")) == StrText);
+  }
+
+  const struct {
+    std::string StrText;
+    const char* StrMessage;
+    const char* StrShape;  // of the expected data set left in the place
+  } Lies[] = {
+      {DataSetFile("[Rows = 2000000000][Inputs = 2][ExpectedOutputs = Labels]", "1 2 [a]\n3 4 [b]\n"),
+       "Token (number) expected", "64/2 2x0 labelled"},
+      {DataSetFile("[Rows = 3][Inputs = 2000000000]", "1 2 3\n"), "Token (number) expected", "0/0 2000000000x0"},
+      {DataSetFile("[Rows = 2000000000][ExpectedOutputs = 2000000000]", "1 2 3"), "Token (number) expected",
+       "0/0 0x2000000000"},
+  };
+  for (const auto& Lie : Lies) {
+    SCOPED_TRACE(Lie.StrText);
+    Data* PtrDatExpected = nullptr;
+    Data* PtrDatGenerated = nullptr;
+    std::string StrMessage = "none";
+    try {
+      testfiles::TPipeWriter Writer(StrPipe, Lie.StrText);
+      Tools.LoadDataSets(StrPipe.c_str(), &PtrDatExpected, &PtrDatGenerated, nullptr);
+    } catch (const FileTools::Error& Err) {
+      StrMessage = Err.message;
+    }
+    EXPECT_EQ(StrMessage, Lie.StrMessage);
+    EXPECT_EQ(ShapeOf(PtrDatExpected), Lie.StrShape);
+    delete PtrDatExpected;
+    delete PtrDatGenerated;
+  }
 }
 
 // ---- the probe

@@ -21,7 +21,7 @@ struct TLabelCase {
 };
 
 TEST(LabelTextTest, ListsMergeAsTLabelListAndReadAsTheWriterWritesThem) {
-  const std::vector<std::vector<TLabelCase>> DyaCases = {
+  std::vector<std::vector<TLabelCase>> DyaCases = {
       {},
       {{"a", 1.0, ""}},
       {{"a", 0.5, "0.5"}, {"b", 1.0, "1"}, {"c", 1.0, "1.000000000"}},
@@ -32,9 +32,23 @@ TEST(LabelTextTest, ListsMergeAsTLabelListAndReadAsTheWriterWritesThem) {
       {{"z", -0.0, "-0"}, {"y", -0.0, "-0.000000000"}, {"x", 1e300, "1e300"}, {"v", 123456.123456789, "123456.123456789"}},
       {{"big", 1234567.123456789, "1234567.123456789"}, {"tiny", 4e-10, "0.0000000004"}, {"t", 0.5, "0.50"}},
   };
+  // Long lists, whose names are found by hash: names that differ only in
+  // case or length, each repeated later in a different order, and lists
+  // that cross into the hashed lookup at every length near where it begins.
+  std::vector<std::string> DyaStrNames;
+  for (int Ndx = 0; Ndx < 3000; ++Ndx) DyaStrNames.push_back((Ndx % 2 ? "L" : "l") + std::to_string(Ndx / 2));
+  for (const std::size_t NdxNames : {15, 16, 17, 18, 33, 64, 65, 3000}) {
+    std::vector<TLabelCase> DyaLabels;
+    for (std::size_t Ndx = 0; Ndx < NdxNames; ++Ndx) DyaLabels.push_back({DyaStrNames[Ndx].c_str(), 1.0, ""});
+    for (std::size_t Ndx = NdxNames; Ndx-- > 0;) {
+      if (Ndx % 3 == 0) DyaLabels.push_back({DyaStrNames[(Ndx * 7) % NdxNames].c_str(), 0.5, "0.5"});
+    }
+    DyaCases.push_back(DyaLabels);
+  }
   FileTools Tools;
   FileHandler::TLabelsRead Labels;
   for (const std::vector<TLabelCase>& DyaLabels : DyaCases) {
+    SCOPED_TRACE(std::to_string(DyaLabels.size()) + " labels");
     Labels.Clear();
     TLabelList Expected;
     for (const TLabelCase& Label : DyaLabels) {

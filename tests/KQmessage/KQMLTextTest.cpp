@@ -166,6 +166,37 @@ TEST(KQMLTextTest, ParseMessageReadsOrRefusesEachText) {
   }
 }
 
+// A long list finds a repeated keyword by an index of its own: the pairs are
+// still the ones SetValue makes, a keyword met again in any case keeping its
+// first slot and spelling and taking the last value, nested lists included.
+TEST(KQMLTextTest, LongListsParseAsSetValueBuildsThem) {
+  for (const int NdxKeywords : {15, 16, 17, 40, 300}) {
+    SCOPED_TRACE(NdxKeywords);
+    std::string StrText = "(long";
+    TKQstructure Expected("long");
+    for (int Ndx = 0; Ndx < NdxKeywords; ++Ndx) {
+      // Every third keyword repeats an earlier one, in upper case, once
+      // the list has a few.
+      const std::string StrKeyword = Ndx % 3 == 2 ? "K" + std::to_string(Ndx / 2) : "k" + std::to_string(Ndx);
+      const std::string StrValue = "v" + std::to_string(Ndx);
+      if (Ndx % 7 == 6) {
+        StrText += " :" + StrKeyword + " (in :a " + StrValue + " :A x)";
+        TKQstructure* PtrInner = new TKQstructure("in");
+        PtrInner->SetText("a", "x");
+        Expected.SetValue(StrKeyword.c_str(), PtrInner);
+      } else {
+        StrText += " :" + StrKeyword + " " + StrValue;
+        Expected.SetText(StrKeyword.c_str(), StrValue.c_str());
+      }
+    }
+    StrText += ")";
+    const char* PtrCursor = StrText.c_str();
+    std::unique_ptr<TKQstructure> PtrMessage(TKQstructure::ParseMessage(&PtrCursor));
+    ASSERT_NE(PtrMessage, nullptr);
+    EXPECT_EQ(Printed(*PtrMessage), Printed(Expected));
+  }
+}
+
 TEST(KQMLTextTest, ParseStopsAfterOneValueAndParseMessageWantsNothingMore) {
   struct Case {
     const char* StrText;

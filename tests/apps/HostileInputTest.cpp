@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "Working/DataObject/Data.h"
 #include "Working/FileHandler/FileTools.h"
 #include "tests/apps/ToolRun.h"
@@ -163,6 +165,65 @@ TEST_F(HostileInputTest, HostileClassFilesEndWithAMessage) {
       ExpectRefused(Run, Case.StrMessage, DyaBefore);
     }
   }
+}
+
+// A class read from a pipe tells nothing of its size before it is read: its
+// header alone must size nothing, neither the tables its rows go to, nor a
+// row's values, nor the drawn rows' pool for the counts wanted of it. Each
+// run reads a.dat and the piped class, a named pipe, in an address space of
+// 1 GB, where one table sized by any of these headers fails.
+TEST_F(HostileInputTest, APipedClassIsSizedByWhatItHoldsNotByItsHeader) {
+  const std::filesystem::path PthPipe = Scratch.Work().parent_path() / "class.pipe";
+  ASSERT_EQ(mkfifo(PthPipe.c_str(), 0600), 0);
+  const std::string STR_ROWS = "1 2   [x ] \n3 4   [y=0.500000000 ] \n5 6 [z] \n";
+  auto ClassOf = [&](const std::string& StrEntries) {
+    return "[DataSet]\n" + StrEntries + "\n[Data]\n" + STR_ROWS + "[~Data]\n[~DataSet]\n";
+  };
+  const std::string STR_LABELS = "[Inputs = 2]\n[ExpectedOutputs = Labels]";
+  const struct {
+    const char* StrWhat;
+    std::string StrText;
+    const char* StrRows;
+    std::vector<std::string> DyaMessage;  // what standard error holds, piece by piece
+  } Cases[] = {
+      {"rows", ClassOf("[Rows = 2000000000]\n" + STR_LABELS), "1",
+       {"Token (number) expected", "[Rows = 2000000000] promises 2000000000 rows, but the data block ends after 3 whole rows"}},
+      {"rows and count", ClassOf("[Rows = 2000000000]\n" + STR_LABELS), "1999999999",
+       {"Token (number) expected", "promises 2000000000 rows, but the data block ends after 3 whole rows"}},
+      {"inputs", ClassOf("[Rows = 3]\n[Inputs = 2000000000]\n[ExpectedOutputs = Labels]"), "1",
+       {"Token (number) expected"}},
+      {"count", ClassOf("[Rows = 3]\n" + STR_LABELS), "2000000000",
+       {"Insufficient rows\nBad Parameter\nTDataManip::GetFirstRows\n", "holds 3 rows; 2000000000 were asked for"}},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.StrWhat);
+    const std::vector<std::string> DyaBefore = Scratch.Listing();
+    TLimits Limits;
+#if !defined(__SANITIZE_ADDRESS__)
+    Limits.LngAddressSpace = 1LL << 30;
+#endif
+    TRun Run;
+    {
+      testfiles::TPipeWriter Writer(PthPipe, Case.StrText);
+      Run = Scratch.Run({"--seed", "7", "2", "a.dat", "../class.pipe", "1", Case.StrRows, "out.dat"}, Limits);
+    }
+    for (const std::string& StrPiece : Case.DyaMessage) {
+      EXPECT_NE(Run.StrErr.find(StrPiece), std::string::npos) << Run.StrErr;
+    }
+    ExpectRefused(Run, Run.StrErr, DyaBefore);
+  }
+
+  // An honest piped class mixes as the same file does.
+  WriteFile(Scratch.Work() / "b.dat", ClassOf("[Rows = 3]\n" + STR_LABELS));
+  TRun Run;
+  {
+    testfiles::TPipeWriter Writer(PthPipe, ClassOf("[Rows = 3]\n" + STR_LABELS));
+    Run = Scratch.Run({"--seed", "7", "2", "a.dat", "../class.pipe", "2", "3", "piped.dat"});
+  }
+  EXPECT_EQ(Run.IntStatus, 0) << Run.StrErr;
+  const TRun RunFile = Scratch.Run({"--seed", "7", "2", "a.dat", "b.dat", "2", "3", "file.dat"});
+  EXPECT_EQ(RunFile.IntStatus, 0) << RunFile.StrErr;
+  EXPECT_EQ(ReadFile(Scratch.Work() / "piped.dat"), ReadFile(Scratch.Work() / "file.dat"));
 }
 
 // The rows drawn are gathered in a table sized by the row counts while the

@@ -1,6 +1,7 @@
 #include "apps/source/Data/blendrows/StreamedMix.h"
 
 #include <cassert>
+#include <algorithm>
 #include <climits>
 #include <new>
 #include <utility>
@@ -35,6 +36,7 @@ TStreamedMix::TStreamedMix(int NdxClasses, const int* DyaNdxRows, const long lon
       MbrBlnDrawing(NdxClasses >= 2),
       MbrBlnPoolFailed(false),
       MbrBlnChanged(false),
+      MbrBlnGrowPool(false),
       MbrBlnPlanned(false) {
   // What the command line alone shows to fail the run.
   long long LngTotal = 0;
@@ -42,6 +44,7 @@ TStreamedMix::TStreamedMix(int NdxClasses, const int* DyaNdxRows, const long lon
     const int NdxWanted = MbrDyaNdxRows[static_cast<std::size_t>(NdxClass)];
     const long long LngSize = MbrDyaLngFileSizes[static_cast<std::size_t>(NdxClass)];
     if (NdxWanted < 0 || (LngSize >= 0 && NdxWanted > LngSize)) MbrBlnDrawing = false;
+    if (LngSize < 0) MbrBlnGrowPool = true;
     LngTotal += NdxWanted;
   }
   if (LngTotal > INT_MAX) MbrBlnDrawing = false;
@@ -93,7 +96,17 @@ bool TStreamedMix::PlanAhead(FileTools& Files, const char* const* DyaStrFiles) {
 TStreamedMix::TClassRead TStreamedMix::ReadClass(FileTools& Files, int NdxClass, const char* StrFileName) {
   assert(NdxClass == MbrNdxReading && NdxClass < MbrNdxClasses && !MbrBlnChanged);
   TClassRead Read{SUCCESS, false};
-  Read.MbrIntStatus = Files.LoadDataSetRows(StrFileName, &TStreamedMix::Plan, this);
+  try {
+    Read.MbrIntStatus = Files.LoadDataSetRows(StrFileName, &TStreamedMix::Plan, this);
+  } catch (...) {
+    MbrPtrStage.reset();
+    throw;
+  }
+  if (MbrPtrStage != nullptr) {
+    // The file held every row its header promised: the class can be drawn.
+    if (Read.MbrIntStatus == SUCCESS && MbrBlnDrawing) DrawStaged();
+    MbrPtrStage.reset();
+  }
   Read.MbrBlnChanged = MbrBlnChanged;
   // A class's slots are of no use once it is read (all of them are gone
   // when the pool could not be made).
@@ -109,12 +122,14 @@ void TStreamedMix::Plan(void* PtrContext, FileTools::TRowSelection* PtrSelection
   static_cast<TStreamedMix*>(PtrContext)->PlanClass(PtrSelection);
 }
 
-bool TStreamedMix::MakePool(const FileTools::TRowSelection& Selection) {
-  long long LngTotal = 0;
-  for (const int NdxRows : MbrDyaNdxRows) LngTotal += NdxRows;
+bool TStreamedMix::MakePool(const FileTools::TRowSelection& Selection, long long LngSlots) {
   try {
-    MbrPtrPool = std::make_unique<FileTools::TWrittenRows>(static_cast<int>(LngTotal), Selection.MbrNdxInputs,
-                                                           Selection.MbrNdxOutputs, Selection.MbrBlnLabelled);
+    if (MbrPtrPool == nullptr) {
+      MbrPtrPool = std::make_unique<FileTools::TWrittenRows>(static_cast<int>(LngSlots), Selection.MbrNdxInputs,
+                                                             Selection.MbrNdxOutputs, Selection.MbrBlnLabelled);
+    } else {
+      MbrPtrPool->Grow(static_cast<int>(LngSlots));
+    }
   } catch (const std::bad_alloc&) {
     MbrPtrPool.reset();
     return false;
@@ -146,7 +161,9 @@ void TStreamedMix::PlanClass(FileTools::TRowSelection* PtrSelection) {
       return;
     }
     if (!MbrBlnDrawing) return;
-    if (NdxClass == 0 && !MakePool(*PtrSelection)) {
+    long long LngTotal = 0;
+    for (const int NdxRows : MbrDyaNdxRows) LngTotal += NdxRows;
+    if (NdxClass == 0 && !MakePool(*PtrSelection, LngTotal)) {
       MbrBlnPoolFailed = true;
       return StopDrawing();
     }
@@ -158,17 +175,37 @@ void TStreamedMix::PlanClass(FileTools::TRowSelection* PtrSelection) {
   // read, for what they report, and Finish refuses the run.
   const int NdxWanted = MbrDyaNdxRows[NdxClass];
   if (PtrSelection->MbrBlnGenerated || !Class.MbrBlnPresent || NdxWanted > Class.MbrNdxHeld) return StopDrawing();
-  if (NdxClass == 0) {
-    // The pool has the first class's shape, as the mix's result has. When it
-    // cannot be made the files are still read, so that an error they or the
-    // mix would report comes first.
-    if (!MakePool(*PtrSelection)) {
+  if (NdxClass > 0) {
+    const TDataManip::TMixClass& First = MbrDyaClasses[0];
+    if (Class.MbrNdxInputs != First.MbrNdxInputs || Class.MbrNdxOutputs != First.MbrNdxOutputs) return StopDrawing();
+  }
+  if (MbrDyaLngFileSizes[NdxClass] < 0) {
+    // Its header is only a promise: every row is kept as it is read, in a
+    // stage of the pool's shape that grows with the rows, and drawn from
+    // once the file has held what it promised.
+    const bool BlnLabelled = NdxClass == 0 ? PtrSelection->MbrBlnLabelled : MbrDyaHeadersRead[0].MbrBlnLabelled;
+    try {
+      MbrPtrStage = std::make_unique<FileTools::TWrittenRows>(0, Class.MbrNdxInputs, Class.MbrNdxOutputs, BlnLabelled);
+    } catch (const std::bad_alloc&) {
       MbrBlnPoolFailed = true;
       return StopDrawing();
     }
-  } else {
-    const TDataManip::TMixClass& First = MbrDyaClasses[0];
-    if (Class.MbrNdxInputs != First.MbrNdxInputs || Class.MbrNdxOutputs != First.MbrNdxOutputs) return StopDrawing();
+    PtrSelection->MbrPtrWrtTarget = MbrPtrStage.get();
+    PtrSelection->MbrDyaNdxSlots = nullptr;
+    return;
+  }
+  // The pool has the first class's shape, as the mix's result has. When it
+  // cannot be made the files are still read, so that an error they or the
+  // mix would report comes first. With a class of unknown size in the run
+  // it has room for the classes drawn so far only.
+  long long LngSlots = MbrLngOffset + NdxWanted;
+  if (!MbrBlnGrowPool) {
+    LngSlots = 0;
+    for (const int NdxRows : MbrDyaNdxRows) LngSlots += NdxRows;
+  }
+  if ((NdxClass == 0 || MbrBlnGrowPool) && !MakePool(*PtrSelection, LngSlots)) {
+    MbrBlnPoolFailed = true;
+    return StopDrawing();
   }
 
   // Row r drawn to place s of its class goes to pool row offset + s.
@@ -179,6 +216,40 @@ void TStreamedMix::PlanClass(FileTools::TRowSelection* PtrSelection) {
     if (NdxSlot >= 0) NdxSlot += NdxOffset;
   }
   Target(PtrSelection, MbrDyaNdxSlots.data());
+}
+
+void TStreamedMix::DrawStaged() {
+  const std::size_t NdxClass = static_cast<std::size_t>(MbrNdxReading);
+  const int NdxHeld = MbrDyaClasses[NdxClass].MbrNdxHeld;
+  const int NdxWanted = MbrDyaNdxRows[NdxClass];
+  const FileTools::TWrittenRows& Stage = *MbrPtrStage;
+  assert(Stage.Slots() >= NdxHeld || Stage.Inputs() + Stage.Outputs() + (Stage.Labelled() ? 1 : 0) == 0);
+  if (!MakePool(MbrDyaHeadersRead[0], MbrLngOffset + NdxWanted)) {
+    MbrBlnPoolFailed = true;
+    return StopDrawing();
+  }
+  try {
+    MbrDyaNdxSlots.resize(static_cast<std::size_t>(NdxHeld));
+  } catch (const std::bad_alloc&) {
+    MbrBlnPoolFailed = true;
+    return StopDrawing();
+  }
+  TDataManip::DrawMixClass(NdxHeld, NdxWanted, MbrDyaNdxSlots.data());
+  FileTools::TWrittenRows& Pool = *MbrPtrPool;
+  const std::size_t NdxNumbers = static_cast<std::size_t>(Pool.Inputs()) + static_cast<std::size_t>(Pool.Outputs());
+  const int NdxOffset = static_cast<int>(MbrLngOffset);
+  for (int NdxRow = 0; NdxRow < NdxHeld; ++NdxRow) {
+    const int NdxPlace = MbrDyaNdxSlots[static_cast<std::size_t>(NdxRow)];
+    if (NdxPlace < 0) continue;
+    const int NdxSlot = NdxOffset + NdxPlace;
+    if (NdxNumbers > 0) std::copy_n(Stage.Row(NdxRow), NdxNumbers, Pool.Row(NdxSlot));
+    if (Pool.Labelled()) {
+      int NdxBytes = 0;
+      const char* const PtrText = Stage.LabelText(NdxRow, &NdxBytes);
+      Pool.SetLabelText(NdxSlot, PtrText, NdxBytes);
+    }
+  }
+  MbrDyaNdxSlots = std::vector<int>();
 }
 
 bool TStreamedMix::Finish() {

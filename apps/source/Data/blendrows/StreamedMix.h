@@ -36,7 +36,11 @@ class TStreamedMix {
   // DyaNdxRows holds NdxClasses row counts (any values), kept for the run.
   // DyaLngFileSizes holds each class file's size in bytes, or -1 when it is
   // not known: a file cannot hold more rows than it has bytes, so a count
-  // above that fails the run and no pool is made for it.
+  // above that fails the run and no pool is made for it. A class of unknown
+  // size has its rows kept as they are read, and is drawn once its file is
+  // read whole, so that nothing is sized from its header or from the count
+  // wanted of it before its rows are there; the pool then grows class by
+  // class.
   TStreamedMix(int NdxClasses, const int* DyaNdxRows, const long long* DyaLngFileSizes);
   ~TStreamedMix();
   TStreamedMix(const TStreamedMix&) = delete;
@@ -87,8 +91,12 @@ class TStreamedMix {
  private:
   static void Plan(void* PtrContext, FileTools::TRowSelection* PtrSelection);
   void PlanClass(FileTools::TRowSelection* PtrSelection);
-  // Makes the pool for the first class; false when it cannot be allocated.
-  bool MakePool(const FileTools::TRowSelection& Selection);
+  // Makes the pool for the first class, of NdxSlots slots, or grows it to
+  // that many; false when it cannot be allocated.
+  bool MakePool(const FileTools::TRowSelection& Selection, long long LngSlots);
+  // After the file of a class of unknown size was read whole into the
+  // stage: its draw, and its drawn rows moved to the pool.
+  void DrawStaged();
   // Points the reader at the pool, with the class's slots.
   void Target(FileTools::TRowSelection* PtrSelection, const int* DyaNdxSlots);
   // The run cannot succeed: no more draws, and nothing more held.
@@ -104,9 +112,12 @@ class TStreamedMix {
   bool MbrBlnDrawing;          // the run can still succeed: draws are made, rows kept
   bool MbrBlnPoolFailed;       // the pool could not be allocated
   bool MbrBlnChanged;          // the class read last is not the one planned for
+  bool MbrBlnGrowPool;         // some class is of unknown size: the pool grows class by class
   // The pool: the drawn rows in written form, labelled when the result is.
   std::unique_ptr<FileTools::TWrittenRows> MbrPtrPool;
   std::vector<int> MbrDyaNdxSlots;  // the class's pool rows, then the pool's permutation
+  // The rows of the class of unknown size being read, every one, in file order.
+  std::unique_ptr<FileTools::TWrittenRows> MbrPtrStage;
   // After PlanAhead: each file's header as read then, and each class row's
   // result slot (-1: not drawn).
   bool MbrBlnPlanned;
