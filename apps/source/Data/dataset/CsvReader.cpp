@@ -2,18 +2,12 @@
 
 #include <cstring>
 
-namespace {
-
-// The first block; a record longer than the block doubles it.
-constexpr std::size_t NDX_BLOCK = 1 << 20;
-
-}  // namespace
-
-TCsvReader::TCsvReader(TByteInput* PtrInput)
+// A record longer than the block doubles it.
+TCsvReader::TCsvReader(TByteInput* PtrInput, std::size_t NdxBlock)
     : MbrIntReason(0),
       MbrPtrInput(PtrInput),
-      MbrDyaChrBlock(new char[NDX_BLOCK]),
-      MbrNdxSize(NDX_BLOCK),
+      MbrDyaChrBlock(new char[NdxBlock]),
+      MbrNdxSize(NdxBlock),
       MbrNdxBegin(0),
       MbrNdxEnd(0),
       MbrBlnEnded(false),
@@ -62,15 +56,19 @@ bool TCsvReader::ReadMore() {
     MbrNdxEnd += static_cast<std::size_t>(LngGot);
     BlnGot = true;
   }
-  if (!MbrBlnStarted) {
-    MbrBlnStarted = true;
-    if (MbrNdxEnd >= 3 && std::memcmp(MbrDyaChrBlock.get(), "\xEF\xBB\xBF", 3) == 0) MbrNdxBegin = 3;
-  }
   return BlnGot;
 }
 
+void TCsvReader::StartReading() {
+  MbrBlnStarted = true;
+  // Enough bytes to tell a byte-order mark, however small the block.
+  while (MbrNdxEnd < 3 && ReadMore()) {
+  }
+  if (MbrNdxEnd >= 3 && std::memcmp(MbrDyaChrBlock.get(), "\xEF\xBB\xBF", 3) == 0) MbrNdxBegin = 3;
+}
+
 std::string_view TCsvReader::Start() {
-  if (!MbrBlnStarted) ReadMore();
+  if (!MbrBlnStarted) StartReading();
   return std::string_view(MbrDyaChrBlock.get() + MbrNdxBegin, MbrNdxEnd - MbrNdxBegin);
 }
 
@@ -170,7 +168,7 @@ int TCsvReader::ParseRecord() {
 
 int TCsvReader::Next() {
   if (MbrBlnFailed) return CSV_FAILED;
-  if (!MbrBlnStarted) ReadMore();
+  if (!MbrBlnStarted) StartReading();
   for (;;) {
     // Empty lines between records.
     while (MbrNdxBegin < MbrNdxEnd) {

@@ -25,8 +25,9 @@ struct TCsvField {
 // is rewritten, in a scratch buffer of the reader's own.
 class TCsvReader {
  public:
-  // Reads PtrInput (given, not owned, must outlive the reader).
-  explicit TCsvReader(TByteInput* PtrInput);
+  // Reads PtrInput (given, not owned, must outlive the reader) in blocks of
+  // NdxBlock bytes (> 0) at first.
+  explicit TCsvReader(TByteInput* PtrInput, std::size_t NdxBlock = std::size_t(1) << 20);
   TCsvReader(const TCsvReader&) = delete;
   TCsvReader& operator=(const TCsvReader&) = delete;
 
@@ -62,6 +63,8 @@ class TCsvReader {
   // Makes room and reads more after the bytes at hand; false once the input
   // is at its end (MbrBlnEnded) or failed (MbrIntReason).
   bool ReadMore();
+  // Reads the first bytes and drops a byte-order mark.
+  void StartReading();
 
   TByteInput* MbrPtrInput;
   std::unique_ptr<char[]> MbrDyaChrBlock;
