@@ -20,6 +20,13 @@ void TTextBlock::Grow(std::size_t NdxBytes) {
   MbrNdxSize = NdxSize;
 }
 
+void TTextChunks::AddChunk(std::size_t NdxBytes) {
+  // Small at first, so that a small class costs little; then 16 MiB.
+  std::size_t NdxSize = MbrDyaChunks.empty() ? std::size_t(1) << 16 : std::size_t(1) << 24;
+  if (NdxSize < NdxBytes) NdxSize = NdxBytes;
+  MbrDyaChunks.push_back({std::unique_ptr<char[]>(new char[NdxSize]), NdxSize, 0});
+}
+
 std::string DataSetHead(int NdxRows, int NdxInputs, int NdxOutputs) {
   FileTools Files;
   std::ostringstream Out;

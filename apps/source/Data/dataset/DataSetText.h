@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 // Text that the dataset tool makes itself, row by row, and hands on whole:
 // a block that grows as rows are put into it, and the data-set file around
@@ -38,6 +39,40 @@ class TTextBlock {
   std::unique_ptr<char[]> MbrDyaChrText;
   std::size_t MbrNdxSize = 0;
   std::size_t MbrNdxUsed = 0;
+};
+
+// Bytes put together in a list of large chunks, for text that is only
+// handed on whole: growing it never moves what it holds.
+class TTextChunks {
+ public:
+  TTextChunks() = default;
+  TTextChunks(const TTextChunks&) = delete;
+  TTextChunks& operator=(const TTextChunks&) = delete;
+
+  // Room for NdxBytes more bytes, in one piece; returns where they go.
+  // Throws std::bad_alloc.
+  char* Room(std::size_t NdxBytes) {
+    if (MbrDyaChunks.empty() || MbrDyaChunks.back().MbrNdxSize - MbrDyaChunks.back().MbrNdxUsed < NdxBytes) {
+      AddChunk(NdxBytes);
+    }
+    return MbrDyaChunks.back().MbrDyaChrText.get() + MbrDyaChunks.back().MbrNdxUsed;
+  }
+  // Counts NdxBytes bytes written at Room as used.
+  void Used(std::size_t NdxBytes) { MbrDyaChunks.back().MbrNdxUsed += NdxBytes; }
+
+  int Chunks() const { return static_cast<int>(MbrDyaChunks.size()); }
+  const char* ChunkBytes(int NdxChunk) const { return MbrDyaChunks[static_cast<std::size_t>(NdxChunk)].MbrDyaChrText.get(); }
+  std::size_t ChunkSize(int NdxChunk) const { return MbrDyaChunks[static_cast<std::size_t>(NdxChunk)].MbrNdxUsed; }
+
+ private:
+  struct TChunk {
+    std::unique_ptr<char[]> MbrDyaChrText;
+    std::size_t MbrNdxSize;
+    std::size_t MbrNdxUsed;
+  };
+  void AddChunk(std::size_t NdxBytes);
+
+  std::vector<TChunk> MbrDyaChunks;
 };
 
 // Everything of a data-set file up to its "[Data]" line, as the library's

@@ -121,6 +121,174 @@ bool Flush(TSafeOutput& Output, TTextBlock& Text) {
   return true;
 }
 
+// The planner of a load that keeps every row, in written form, in slot order.
+struct TRowsKept {
+  std::unique_ptr<FileTools::TWrittenRows> MbrPtrRows;
+  std::vector<int> MbrDyaNdxSlots;
+};
+
+void KeepEveryRow(void* PtrContext, FileTools::TRowSelection* PtrSelection) {
+  TRowsKept& Kept = *static_cast<TRowsKept*>(PtrContext);
+  Kept.MbrPtrRows = std::make_unique<FileTools::TWrittenRows>(PtrSelection->MbrNdxRows, PtrSelection->MbrNdxInputs,
+                                                                PtrSelection->MbrNdxOutputs, PtrSelection->MbrBlnLabelled);
+  Kept.MbrDyaNdxSlots.resize(static_cast<std::size_t>(PtrSelection->MbrNdxRows));
+  for (int NdxSlot = 0; NdxSlot < PtrSelection->MbrNdxRows; ++NdxSlot) Kept.MbrDyaNdxSlots[static_cast<std::size_t>(NdxSlot)] = NdxSlot;
+  PtrSelection->MbrPtrWrtTarget = Kept.MbrPtrRows.get();
+  PtrSelection->MbrDyaNdxSlots = Kept.MbrDyaNdxSlots.data();
+}
+
+// The text of a data-set file, as the library's writer hands it on, made
+// CSV lines on the way to the destination. The writer lays out each data row
+// as its inputs and outputs, each followed by a blank, two more blanks and,
+// in a labelled file, the label list "[name name=value ] ": the row's cells
+// are its blank-separated words, and the label column takes the first
+// label's name. Lines before "[Data]" and from "[~Data]" on are not rows.
+class TCsvFromRows {
+ public:
+  TCsvFromRows(TSafeOutput* PtrOutput, TTextBlock* PtrText, const std::vector<TColumn>* PtrDyaColumns, int NdxInputs,
+               int NdxOutputs, bool BlnLabelled, char ChrDelimiter)
+      : MbrPtrOutput(PtrOutput),
+        MbrPtrText(PtrText),
+        MbrPtrDyaColumns(PtrDyaColumns),
+        MbrNdxNumbers(NdxInputs + NdxOutputs),
+        MbrNdxInputs(NdxInputs),
+        MbrBlnLabelled(BlnLabelled),
+        MbrChrDelimiter(ChrDelimiter) {
+    // The common order, the row's own, needs no words picked out.
+    MbrBlnInOrder = true;
+    for (std::size_t NdxColumn = 0; NdxColumn < PtrDyaColumns->size(); ++NdxColumn) {
+      const TColumn& Column = (*PtrDyaColumns)[NdxColumn];
+      const int NdxAt = Column.MbrIntKind == COLUMN_INPUT    ? Column.MbrNdxIndex
+                        : Column.MbrIntKind == COLUMN_OUTPUT ? NdxInputs + Column.MbrNdxIndex
+                                                             : MbrNdxNumbers;
+      MbrBlnInOrder = MbrBlnInOrder && NdxAt == static_cast<int>(NdxColumn);
+    }
+  }
+
+  // FileTools::TWriteBytes for PtrContext a TCsvFromRows.
+  static int Take(void* PtrContext, const char* PtrBytes, int NdxBytes) {
+    return static_cast<TCsvFromRows*>(PtrContext)->Bytes(PtrBytes, NdxBytes);
+  }
+
+ private:
+  int Bytes(const char* PtrBytes, int NdxBytes) {
+    const char* PtrAt = PtrBytes;
+    const char* const PtrEnd = PtrBytes + NdxBytes;
+    while (PtrAt < PtrEnd) {
+      const char* PtrNewline = static_cast<const char*>(std::memchr(PtrAt, '\n', static_cast<std::size_t>(PtrEnd - PtrAt)));
+      if (PtrNewline == nullptr) {
+        MbrStrCarry.append(PtrAt, static_cast<std::size_t>(PtrEnd - PtrAt));
+        break;
+      }
+      if (MbrStrCarry.empty()) {
+        Line(PtrAt, PtrNewline);
+      } else {
+        MbrStrCarry.append(PtrAt, static_cast<std::size_t>(PtrNewline - PtrAt));
+        Line(MbrStrCarry.data(), MbrStrCarry.data() + MbrStrCarry.size());
+        MbrStrCarry.clear();
+      }
+      PtrAt = PtrNewline + 1;
+      if (MbrPtrText->Size() >= NDX_FLUSH && !Flush(*MbrPtrOutput, *MbrPtrText)) return MbrPtrOutput->MbrIntReason;
+    }
+    return 0;
+  }
+
+  void Line(const char* PtrBegin, const char* PtrEnd) {
+    const std::string_view StrLine(PtrBegin, static_cast<std::size_t>(PtrEnd - PtrBegin));
+    if (!MbrBlnRows) {
+      MbrBlnRows = StrLine == "[Data]";
+      return;
+    }
+    if (StrLine == "[~Data]") {
+      MbrBlnRows = false;
+      return;
+    }
+    if (MbrBlnInOrder) {
+      LineInOrder(PtrBegin, PtrEnd);
+      return;
+    }
+    // The row's words: its numbers, then the label list's first word.
+    MbrDyaWords.clear();
+    const char* PtrAt = PtrBegin;
+    while (PtrAt < PtrEnd && static_cast<int>(MbrDyaWords.size()) < MbrNdxNumbers + (MbrBlnLabelled ? 1 : 0)) {
+      while (PtrAt < PtrEnd && *PtrAt == ' ') ++PtrAt;
+      const char* const PtrWord = PtrAt;
+      while (PtrAt < PtrEnd && *PtrAt != ' ') ++PtrAt;
+      if (PtrAt > PtrWord) MbrDyaWords.emplace_back(PtrWord, static_cast<std::size_t>(PtrAt - PtrWord));
+    }
+    const std::string_view StrLabel = MbrBlnLabelled && static_cast<int>(MbrDyaWords.size()) > MbrNdxNumbers
+                                          ? FirstLabel(MbrDyaWords[static_cast<std::size_t>(MbrNdxNumbers)])
+                                          : std::string_view();
+    TTextBlock& Text = *MbrPtrText;
+    const std::vector<TColumn>& DyaColumns = *MbrPtrDyaColumns;
+    for (std::size_t NdxColumn = 0; NdxColumn < DyaColumns.size(); ++NdxColumn) {
+      if (NdxColumn > 0) Text.Append(&MbrChrDelimiter, 1);
+      const TColumn& Column = DyaColumns[NdxColumn];
+      if (Column.MbrIntKind == COLUMN_LABEL) {
+        AppendLabel(StrLabel);
+        continue;
+      }
+      const std::size_t NdxWord =
+          static_cast<std::size_t>(Column.MbrIntKind == COLUMN_INPUT ? Column.MbrNdxIndex : MbrNdxInputs + Column.MbrNdxIndex);
+      if (NdxWord < MbrDyaWords.size()) Text.Append(MbrDyaWords[NdxWord].data(), MbrDyaWords[NdxWord].size());
+    }
+    Text.Append("\n", 1);
+  }
+
+  // The row's numbers, each blank run a delimiter, and its label.
+  void LineInOrder(const char* PtrBegin, const char* PtrEnd) {
+    char* const PtrStart = MbrPtrText->Room(static_cast<std::size_t>(PtrEnd - PtrBegin) + 2);
+    char* PtrOut = PtrStart;
+    const char* PtrAt = PtrBegin;
+    for (int NdxWord = 0; NdxWord < MbrNdxNumbers; ++NdxWord) {
+      while (PtrAt < PtrEnd && *PtrAt == ' ') ++PtrAt;
+      if (NdxWord > 0) *PtrOut++ = MbrChrDelimiter;
+      while (PtrAt < PtrEnd && *PtrAt != ' ') *PtrOut++ = *PtrAt++;
+    }
+    MbrPtrText->Used(static_cast<std::size_t>(PtrOut - PtrStart));
+    if (MbrBlnLabelled) {
+      while (PtrAt < PtrEnd && *PtrAt == ' ') ++PtrAt;
+      const char* const PtrWord = PtrAt;
+      while (PtrAt < PtrEnd && *PtrAt != ' ') ++PtrAt;
+      if (MbrNdxNumbers > 0) MbrPtrText->Append(&MbrChrDelimiter, 1);
+      AppendLabel(FirstLabel(std::string_view(PtrWord, static_cast<std::size_t>(PtrAt - PtrWord))));
+    }
+    MbrPtrText->Append("\n", 1);
+  }
+
+  // The first label's name in the first word of a label list: "[a" gives
+  // "a", "[b=0.500000000" "b", "[]" nothing.
+  static std::string_view FirstLabel(std::string_view StrWord) {
+    if (StrWord.empty()) return StrWord;
+    StrWord.remove_prefix(1);
+    if (!StrWord.empty() && StrWord.back() == ']') StrWord.remove_suffix(1);
+    return StrWord.substr(0, StrWord.find('='));
+  }
+
+  void AppendLabel(std::string_view StrLabel) {
+    if (StrLabel != MbrStrLastName) {
+      MbrStrLastName = StrLabel;
+      MbrStrLastValue = ClassValueOf(StrLabel);
+    }
+    AppendCell(*MbrPtrText, MbrStrLastValue, MbrChrDelimiter);
+  }
+
+  TSafeOutput* MbrPtrOutput;
+  TTextBlock* MbrPtrText;
+  const std::vector<TColumn>* MbrPtrDyaColumns;
+  int MbrNdxNumbers;
+  int MbrNdxInputs;
+  bool MbrBlnLabelled;
+  char MbrChrDelimiter;
+  bool MbrBlnInOrder;             // the columns are the row's words in their order
+  bool MbrBlnRows = false;        // between the "[Data]" and "[~Data]" lines
+  std::string MbrStrCarry;        // the start of a line that the next bytes end
+  std::vector<std::string_view> MbrDyaWords;
+  // The class value of the row before, decoded once for the rows that share it.
+  std::string MbrStrLastName;
+  std::string MbrStrLastValue;
+};
+
 }  // namespace
 
 int RunExport(const TDatasetCommand& Command) {
@@ -143,27 +311,40 @@ int RunExport(const TDatasetCommand& Command) {
     return Fail(StrProblem);
   }
 
+  // Rows are kept in written form and come back through the library's
+  // writer as their text, which is turned into CSV as it comes; only a
+  // column per label value needs each row's labels as a list.
   FileTools Files;
-  Data* PtrDatLoaded = nullptr;
-  int IntStatus = SUCCESS;
   const char* StrOpen = std::strcmp(StrFile, "-") == 0 ? "/dev/stdin" : StrFile;
+  std::unique_ptr<Data> PtrDat;
+  TRowsKept Kept;
+  int IntStatus = SUCCESS;
   try {
-    IntStatus = Files.LoadDataSet(StrOpen, &PtrDatLoaded);
+    if (BlnLabelValues) {
+      Data* PtrDatLoaded = nullptr;
+      try {
+        IntStatus = Files.LoadDataSet(StrOpen, &PtrDatLoaded);
+      } catch (...) {
+        delete PtrDatLoaded;
+        throw;
+      }
+      PtrDat.reset(PtrDatLoaded);
+    } else {
+      IntStatus = Files.LoadDataSetRows(StrOpen, &KeepEveryRow, &Kept);
+    }
   } catch (const FileTools::Error& Err) {
-    delete PtrDatLoaded;
     ReportFileError(STR_TOOL, StrFile, Err);
     return 1;
   }
-  const std::unique_ptr<Data> PtrDat(PtrDatLoaded);
   if (IntStatus == OPEN_FAILED) return Fail(std::string("cannot read ") + StrFile + ": " + ReasonNotOpened(StrOpen));
   if (IntStatus == BAD_FORMAT) {
     return Fail(std::string(StrFile) + ": holds generated outputs; export writes files of inputs and expected outputs "
                                        "or labels");
   }
-  const int NdxInputs = PtrDat->MbrNdxInputs;
-  const int NdxOutputs = PtrDat->MbrNdxOutputs;
-  const bool BlnLabelled = PtrDat->MbrBlnLabelled;
-  const int NdxRows = PtrDat->MbrNdxDataRows;
+  const int NdxInputs = PtrDat ? PtrDat->MbrNdxInputs : Kept.MbrPtrRows->Inputs();
+  const int NdxOutputs = PtrDat ? PtrDat->MbrNdxOutputs : Kept.MbrPtrRows->Outputs();
+  const bool BlnLabelled = PtrDat ? PtrDat->MbrBlnLabelled : Kept.MbrPtrRows->Labelled();
+  const int NdxRows = PtrDat ? PtrDat->MbrNdxDataRows : Kept.MbrPtrRows->Slots();
 
   // The label names of every row, in the order they first come, for a column each.
   std::vector<std::string> DyaStrLabelNames;
@@ -248,7 +429,14 @@ int RunExport(const TDatasetCommand& Command) {
   // The class value of the row before, decoded once for the rows that share it.
   std::string StrLastName;
   std::string StrLastValue;
-  for (int NdxSlot = 0; NdxSlot < NdxRows; ++NdxSlot) {
+  if (!PtrDat) {
+    TCsvFromRows Convert(&Output, &Text, &DyaColumns, NdxInputs, NdxOutputs, BlnLabelled, ChrDelimiter);
+    int IntReason = 0;
+    if (Files.SaveWrittenRowsThrough(&TCsvFromRows::Take, &Convert, Kept.MbrPtrRows.get(), &IntReason) != SUCCESS) {
+      return ReportOutputFailure(STR_TOOL, "write", StrDestination, std::strerror(IntReason));
+    }
+  }
+  for (int NdxSlot = 0; PtrDat && NdxSlot < NdxRows; ++NdxSlot) {
     TLabelList* PtrLabels = nullptr;
     if (BlnLabelled) PtrDat->GetLabels(NdxSlot, &PtrLabels);
     for (std::size_t NdxColumn = 0; NdxColumn < DyaColumns.size(); ++NdxColumn) {

@@ -29,7 +29,7 @@ constexpr std::size_t NDX_NAME_MAX = 200;
 struct TClassRows {
   std::string MbrStrName;       // the label name and the file's stem
   std::string MbrStrLabelText;  // "  [name ] \n", what ends each of its rows
-  TTextBlock MbrTxtRows;
+  TTextChunks MbrTxtRows;
   long long MbrLngRows = 0;
 };
 
@@ -109,9 +109,17 @@ class TImporter {
  private:
   bool Number(const TCsvField& Field, char** PtrPtrAt) {
     const std::string_view StrCell = TrimmedCell(Field);
+    char* PtrAt = *PtrPtrAt;
+    // The common cell, already as the writer writes its value, is copied.
+    if (IsWrittenNumber(StrCell.data(), static_cast<int>(StrCell.size()))) {
+      std::memcpy(PtrAt, StrCell.data(), StrCell.size());
+      PtrAt += StrCell.size();
+      *PtrAt++ = ' ';
+      *PtrPtrAt = PtrAt;
+      return true;
+    }
     double DblValue = 0;
     if (!MbrFiles.ParseNumberText(StrCell.data(), static_cast<int>(StrCell.size()), &DblValue)) return false;
-    char* PtrAt = *PtrPtrAt;
     PtrAt += MbrFiles.FormatNumberText(DblValue, PtrAt);
     *PtrAt++ = ' ';
     *PtrPtrAt = PtrAt;
@@ -213,6 +221,21 @@ bool LooksLikeHeader(const std::vector<TCsvField>& DyaFirst, const std::vector<T
     if (!IsNumberCell(DyaFirst[NdxColumn]) && IsNumberCell((*PtrDyaSecond)[NdxColumn])) return true;
   }
   return false;
+}
+
+// The head, the rows and the tail as one file.
+bool WriteClassFile(const char* StrDestination, const std::string& StrHead, const TTextChunks& Rows,
+                    const std::string& StrTail, std::string* PtrStrVerb, std::string* PtrStrReason) {
+  std::vector<const char*> DyaPtrParts{StrHead.data()};
+  std::vector<std::size_t> DyaNdxSizes{StrHead.size()};
+  for (int NdxChunk = 0; NdxChunk < Rows.Chunks(); ++NdxChunk) {
+    DyaPtrParts.push_back(Rows.ChunkBytes(NdxChunk));
+    DyaNdxSizes.push_back(Rows.ChunkSize(NdxChunk));
+  }
+  DyaPtrParts.push_back(StrTail.data());
+  DyaNdxSizes.push_back(StrTail.size());
+  return WriteWholeFile(StrDestination, static_cast<int>(DyaPtrParts.size()), DyaPtrParts.data(), DyaNdxSizes.data(),
+                        PtrStrVerb, PtrStrReason);
 }
 
 std::string RowsText(long long LngRows) { return std::to_string(LngRows) + (LngRows == 1 ? " row" : " rows"); }
@@ -326,9 +349,7 @@ int RunImport(const TDatasetCommand& Command) {
     const TClassRows& Rows = *Importer.MbrDyaClasses.front();
     const std::string StrHead =
         DataSetHead(static_cast<int>(Rows.MbrLngRows), NdxInputs, static_cast<int>(Importer.MbrDyaNdxOutputs.size()));
-    const char* const DyaPtrParts[3] = {StrHead.data(), Rows.MbrTxtRows.Bytes(), StrTail.data()};
-    const std::size_t DyaNdxSizes[3] = {StrHead.size(), Rows.MbrTxtRows.Size(), StrTail.size()};
-    if (!WriteWholeFile(StrDestination, 3, DyaPtrParts, DyaNdxSizes, &StrVerb, &StrReason)) {
+    if (!WriteClassFile(StrDestination, StrHead, Rows.MbrTxtRows, StrTail, &StrVerb, &StrReason)) {
       return ReportOutputFailure(STR_TOOL, StrVerb.c_str(), StrDestination, StrReason.c_str());
     }
     Report << (BlnToStandardOutput ? "(standard output)" : StrDestination) << ": " << RowsText(Rows.MbrLngRows) << ", "
@@ -352,9 +373,7 @@ int RunImport(const TDatasetCommand& Command) {
   for (const auto& PtrClass : Importer.MbrDyaClasses) {
     const std::string StrPath = StrFolder + PtrClass->MbrStrName + ".dat";
     const std::string StrHead = DataSetHead(static_cast<int>(PtrClass->MbrLngRows), NdxInputs, -1);
-    const char* const DyaPtrParts[3] = {StrHead.data(), PtrClass->MbrTxtRows.Bytes(), StrTail.data()};
-    const std::size_t DyaNdxSizes[3] = {StrHead.size(), PtrClass->MbrTxtRows.Size(), StrTail.size()};
-    if (!WriteWholeFile(StrPath.c_str(), 3, DyaPtrParts, DyaNdxSizes, &StrVerb, &StrReason)) {
+    if (!WriteClassFile(StrPath.c_str(), StrHead, PtrClass->MbrTxtRows, StrTail, &StrVerb, &StrReason)) {
       return ReportOutputFailure(STR_TOOL, StrVerb.c_str(), StrPath.c_str(), StrReason.c_str());
     }
     Report << StrPath << ": " << RowsText(PtrClass->MbrLngRows) << ", " << NdxInputs
