@@ -193,7 +193,7 @@ TEST(DatasetTool, HeaderDetectedOrToldAndColumnsByPosition) {
   EXPECT_EQ(Run.StrOut, "out2/x.dat: 1 row, 1 input\n");
   Run = Dataset(Scratch, {"import", "--no-header", "--label", "b", "names.txt", "out3"});
   EXPECT_EQ(Run.IntStatus, 1);
-  EXPECT_NE(Run.StrErr.find("no column is named 'b' (the file has no header row"), std::string::npos) << Run.StrErr;
+  EXPECT_NE(Run.StrErr.find("no column is named 'b' (the file has no header row:"), std::string::npos) << Run.StrErr;
 }
 
 TEST(DatasetTool, InfoTellsHeadersSizesAndLabels) {

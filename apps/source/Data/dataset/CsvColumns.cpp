@@ -125,7 +125,7 @@ bool NamedColumns(const char* StrList, const std::vector<std::string>& DyaStrNam
         }
         if (DyaStrNames.size() > 12) StrKnown += ", ...";
         *PtrStrProblem = "no column is named '" + std::string(StrWord) + "'" +
-                         (DyaStrNames.empty() ? std::string(" (the file has no header row; give positions from 1)")
+                         (DyaStrNames.empty() ? std::string(" (the file has no header row: give positions from 1, or --header)")
                                               : " (the header names: " + StrKnown + ")");
         return false;
       }

@@ -30,6 +30,7 @@ struct TFileInfo {
   int MbrNdxErrors = 0;
   long long MbrLngBytes = -1;  // -1: not a regular file
   bool MbrBlnCounted = false;
+  bool MbrBlnGeneratedUntold = false;  // a generated half whose counts were not read
   std::vector<std::pair<std::string, long long>> MbrDyaLabelRows;
 };
 
@@ -63,7 +64,14 @@ bool ReadInfo(FileTools& Files, const char* StrFile, bool BlnLabels, TFileInfo* 
     PtrInfo->MbrNdxOutputs = Header.MbrBlnLabelled ? -1 : Header.MbrNdxOutputs;
     struct stat Status {};
     if (stat(StrOpen, &Status) == 0 && S_ISREG(Status.st_mode)) PtrInfo->MbrLngBytes = static_cast<long long>(Status.st_size);
-    if (Header.MbrBlnGenerated && PtrInfo->MbrLngBytes >= 0) ReadGeneratedCounts(Files, StrOpen, PtrInfo);
+    // A stream gives its header once: its generated half's counts stay untold.
+    if (Header.MbrBlnGenerated) {
+      if (PtrInfo->MbrLngBytes >= 0) {
+        ReadGeneratedCounts(Files, StrOpen, PtrInfo);
+      } else {
+        PtrInfo->MbrBlnGeneratedUntold = true;
+      }
+    }
     if (BlnLabels) {
       if (PtrInfo->MbrLngBytes < 0) {
         std::cerr << STR_TOOL << ": " << StrFile << ": --labels reads a file twice; give a file, not a stream" << std::endl;
@@ -145,12 +153,14 @@ void TellText(const TFileInfo& Info, std::ostream& Out) {
     Out << Plural(Info.MbrNdxOutputs, "expected output", "expected outputs");
   }
   Out << ", ";
-  if (Info.MbrNdxGenerated < 0) {
+  if (Info.MbrBlnGeneratedUntold) {
+    Out << "a generated half";
+  } else if (Info.MbrNdxGenerated < 0) {
     Out << "generated labels";
   } else {
     Out << Plural(Info.MbrNdxGenerated, "generated output", "generated outputs");
   }
-  Out << ", " << Plural(Info.MbrNdxErrors, "error", "errors");
+  if (!Info.MbrBlnGeneratedUntold) Out << ", " << Plural(Info.MbrNdxErrors, "error", "errors");
   if (Info.MbrLngBytes >= 0) Out << ", " << Plural(Info.MbrLngBytes, "byte", "bytes");
   Out << '\n';
   for (const auto& Count : Info.MbrDyaLabelRows) {
@@ -161,8 +171,10 @@ void TellText(const TFileInfo& Info, std::ostream& Out) {
 void TellJson(const TFileInfo& Info, std::ostream& Out) {
   Out << "  {\"file\": " << JsonText(Info.MbrStrFile) << ", \"rows\": " << Info.MbrNdxRows
       << ", \"inputs\": " << Info.MbrNdxInputs << ", \"expected_outputs\": " << CountOrLabels(Info.MbrNdxOutputs, true)
-      << ", \"generated_outputs\": " << CountOrLabels(Info.MbrNdxGenerated, true)
-      << ", \"errors\": " << Info.MbrNdxErrors << ", \"bytes\": ";
+      << ", \"generated_outputs\": "
+      << (Info.MbrBlnGeneratedUntold ? std::string("null") : CountOrLabels(Info.MbrNdxGenerated, true))
+      << ", \"errors\": " << (Info.MbrBlnGeneratedUntold ? std::string("null") : std::to_string(Info.MbrNdxErrors))
+      << ", \"bytes\": ";
   if (Info.MbrLngBytes >= 0) {
     Out << Info.MbrLngBytes;
   } else {
