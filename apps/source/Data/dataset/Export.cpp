@@ -237,6 +237,30 @@ class TCsvFromRows {
 
   // The row's numbers, each blank run a delimiter, and its label.
   void LineInOrder(const char* PtrBegin, const char* PtrEnd) {
+    if (MbrBlnLabelled) {
+      // The writer's labelled row: the numbers a blank apart, blanks, then
+      // the label list, the first "[" of the row.
+      const char* PtrList = static_cast<const char*>(std::memchr(PtrBegin, '[', static_cast<std::size_t>(PtrEnd - PtrBegin)));
+      if (PtrList != nullptr) {
+        const char* PtrNumbersEnd = PtrList;
+        while (PtrNumbersEnd > PtrBegin && PtrNumbersEnd[-1] == ' ') --PtrNumbersEnd;
+        const std::size_t NdxNumbers = static_cast<std::size_t>(PtrNumbersEnd - PtrBegin);
+        char* const PtrOut = MbrPtrText->Room(NdxNumbers + 1);
+        std::memcpy(PtrOut, PtrBegin, NdxNumbers);
+        const char ChrDelimiter = MbrChrDelimiter;
+        for (std::size_t NdxByte = 0; NdxByte < NdxNumbers; ++NdxByte) {
+          PtrOut[NdxByte] = PtrOut[NdxByte] == ' ' ? ChrDelimiter : PtrOut[NdxByte];
+        }
+        if (MbrNdxNumbers > 0) PtrOut[NdxNumbers] = ChrDelimiter;
+        MbrPtrText->Used(NdxNumbers + (MbrNdxNumbers > 0 ? 1 : 0));
+        const char* PtrName = PtrList + 1;
+        const char* PtrNameEnd = PtrName;
+        while (PtrNameEnd < PtrEnd && *PtrNameEnd != ' ' && *PtrNameEnd != '=' && *PtrNameEnd != ']') ++PtrNameEnd;
+        AppendLabel(std::string_view(PtrName, static_cast<std::size_t>(PtrNameEnd - PtrName)));
+        MbrPtrText->Append("\n", 1);
+        return;
+      }
+    }
     char* const PtrStart = MbrPtrText->Room(static_cast<std::size_t>(PtrEnd - PtrBegin) + 2);
     char* PtrOut = PtrStart;
     const char* PtrAt = PtrBegin;
