@@ -289,13 +289,24 @@ class TCsvFromRows {
     return StrWord.substr(0, StrWord.find('='));
   }
 
+  // A mixed set's rows take turns among a few class names: each is decoded
+  // once (beyond the first NDX_DECODED names, once per row).
   void AppendLabel(std::string_view StrLabel) {
-    if (StrLabel != MbrStrLastName) {
-      MbrStrLastName = StrLabel;
-      MbrStrLastValue = ClassValueOf(StrLabel);
+    for (const auto& Decoded : MbrDyaDecoded) {
+      if (Decoded.first == StrLabel) {
+        AppendCell(*MbrPtrText, Decoded.second, MbrChrDelimiter);
+        return;
+      }
     }
-    AppendCell(*MbrPtrText, MbrStrLastValue, MbrChrDelimiter);
+    if (MbrDyaDecoded.size() < NDX_DECODED) {
+      MbrDyaDecoded.emplace_back(std::string(StrLabel), ClassValueOf(StrLabel));
+      AppendCell(*MbrPtrText, MbrDyaDecoded.back().second, MbrChrDelimiter);
+      return;
+    }
+    AppendCell(*MbrPtrText, ClassValueOf(StrLabel), MbrChrDelimiter);
   }
+
+  static constexpr std::size_t NDX_DECODED = 64;
 
   TSafeOutput* MbrPtrOutput;
   TTextBlock* MbrPtrText;
@@ -308,9 +319,7 @@ class TCsvFromRows {
   bool MbrBlnRows = false;        // between the "[Data]" and "[~Data]" lines
   std::string MbrStrCarry;        // the start of a line that the next bytes end
   std::vector<std::string_view> MbrDyaWords;
-  // The class value of the row before, decoded once for the rows that share it.
-  std::string MbrStrLastName;
-  std::string MbrStrLastValue;
+  std::vector<std::pair<std::string, std::string>> MbrDyaDecoded;  // label names and their class values
 };
 
 }  // namespace
