@@ -89,6 +89,29 @@ TEST(CsvReader, RecordsAndLinesWhateverTheBlocks) {
   }
 }
 
+TEST(CsvReader, LongCellsEndAtEveryOffset) {
+  // A cell's end, the delimiter, CR or LF, at each place of the bytes that
+  // are looked at together, and cells longer than those.
+  for (int NdxLength = 1; NdxLength < 40; ++NdxLength) {
+    for (const char* StrEnd : {",", "\n", "\r\n", "\r"}) {
+      const std::string StrCell(static_cast<std::size_t>(NdxLength), 'x');
+      const std::string StrLong(static_cast<std::size_t>(NdxLength + 17), 'y');
+      const bool BlnComma = StrEnd[0] == ',';
+      TRecordCase Case{"long cells", StrCell + StrEnd + StrLong + "\n" + StrLong + StrEnd + StrCell, ',', {}, {}};
+      if (BlnComma) {
+        Case.DyaRecords = {{StrCell, StrLong}, {StrLong, StrCell}};
+        Case.DyaLngLines = {1, 2};
+      } else {
+        Case.DyaRecords = {{StrCell}, {StrLong}, {StrLong}, {StrCell}};
+        Case.DyaLngLines = {1, 2, 3, 4};
+      }
+      SCOPED_TRACE(std::to_string(NdxLength) + " " + (BlnComma ? "comma" : "line end"));
+      ExpectRecords(Case, std::size_t(1) << 20, 1L << 20);
+      ExpectRecords(Case, 7, 5);
+    }
+  }
+}
+
 TEST(CsvReader, MalformedQuotingNamesItsLine) {
   struct TCase {
     std::string StrText;
