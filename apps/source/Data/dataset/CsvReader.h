@@ -22,7 +22,10 @@ struct TCsvField {
 // are skipped; a UTF-8 byte-order mark at the start is dropped. A '"' inside
 // a cell that did not begin with one is an ordinary byte. A cell holding its
 // text in the input's block is not copied; only a cell with doubled quotes
-// is rewritten, in a scratch buffer of the reader's own.
+// is rewritten, in a scratch buffer of the reader's own. The reader is the
+// tool's own rather than libcsv, Debian's CSV library, which copies every
+// cell into a buffer and calls back per cell and byte: on the same file
+// libcsv takes about six times as long (benchmarks/CsvReaders).
 class TCsvReader {
  public:
   // Reads PtrInput (given, not owned, must outlive the reader) in blocks of
