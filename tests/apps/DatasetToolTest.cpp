@@ -159,14 +159,14 @@ TEST(DatasetTool, NumericRoundTripThroughStandardInputAndOutput) {
 TEST(DatasetTool, ExportLabelValuesAndGenericNames) {
   TScratch Scratch;
   WriteFile(Scratch.Work() / "set.dat",
-            "[DataSet]\n[Rows = 2]\n[Inputs = 1]\n[ExpectedOutputs = Labels]\n[Data]\n"
-            "1 [a b=0.25]\n2 [Iris%20setosa]\n[~Data]\n[~DataSet]\n");
+            "[DataSet]\n[Rows = 3]\n[Inputs = 1]\n[ExpectedOutputs = Labels]\n[Data]\n"
+            "1 [a b=0.25]\n2 [Iris%20setosa]\n3 []\n[~Data]\n[~DataSet]\n");
   TRun Run = Dataset(Scratch, {"export", "set.dat", "plain.csv"});
   ASSERT_EQ(Run.IntStatus, 0) << Run.StrErr;
-  EXPECT_EQ(ReadFile(Scratch.Work() / "plain.csv"), "x1,label\n1,a\n2,Iris setosa\n");
+  EXPECT_EQ(ReadFile(Scratch.Work() / "plain.csv"), "x1,label\n1,a\n2,Iris setosa\n3,\n");
   Run = Dataset(Scratch, {"export", "--label-values", "set.dat", "values.tsv"});
   ASSERT_EQ(Run.IntStatus, 0) << Run.StrErr;
-  EXPECT_EQ(ReadFile(Scratch.Work() / "values.tsv"), "x1\ta\tb\tIris setosa\n1\t1\t0.25\t0\n2\t0\t0\t1\n");
+  EXPECT_EQ(ReadFile(Scratch.Work() / "values.tsv"), "x1\ta\tb\tIris setosa\n1\t1\t0.25\t0\n2\t0\t0\t1\n3\t0\t0\t0\n");
 }
 
 TEST(DatasetTool, SkipInvalidLeavesRowsOutAndTellsHowMany) {

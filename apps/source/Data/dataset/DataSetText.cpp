@@ -7,6 +7,7 @@
 #include "apps/source/Data/shared/SafeOutput.h"
 
 void TTextBlock::Append(const char* PtrBytes, std::size_t NdxBytes) {
+  if (NdxBytes == 0) return;
   std::memcpy(Room(NdxBytes), PtrBytes, NdxBytes);
   MbrNdxUsed += NdxBytes;
 }

@@ -294,13 +294,16 @@ class TCsvFromRows {
   void AppendLabel(std::string_view StrLabel) {
     for (const auto& Decoded : MbrDyaDecoded) {
       if (Decoded.first == StrLabel) {
-        AppendCell(*MbrPtrText, Decoded.second, MbrChrDelimiter);
+        MbrPtrText->Append(Decoded.second.data(), Decoded.second.size());
         return;
       }
     }
     if (MbrDyaDecoded.size() < NDX_DECODED) {
-      MbrDyaDecoded.emplace_back(std::string(StrLabel), ClassValueOf(StrLabel));
-      AppendCell(*MbrPtrText, MbrDyaDecoded.back().second, MbrChrDelimiter);
+      // The cell as it is written, quoted where it needs to be.
+      TTextBlock Cell;
+      AppendCell(Cell, ClassValueOf(StrLabel), MbrChrDelimiter);
+      MbrDyaDecoded.emplace_back(std::string(StrLabel), std::string(Cell.Bytes(), Cell.Size()));
+      MbrPtrText->Append(Cell.Bytes(), Cell.Size());
       return;
     }
     AppendCell(*MbrPtrText, ClassValueOf(StrLabel), MbrChrDelimiter);
@@ -319,7 +322,7 @@ class TCsvFromRows {
   bool MbrBlnRows = false;        // between the "[Data]" and "[~Data]" lines
   std::string MbrStrCarry;        // the start of a line that the next bytes end
   std::vector<std::string_view> MbrDyaWords;
-  std::vector<std::pair<std::string, std::string>> MbrDyaDecoded;  // label names and their class values
+  std::vector<std::pair<std::string, std::string>> MbrDyaDecoded;  // label names and their class values' cells
 };
 
 }  // namespace
