@@ -1,6 +1,9 @@
 #include "apps/source/Data/dataset/Export.h"
 
 #include <cstring>
+#if defined(__SSE2__) && !defined(BLENDROWS_SCALAR_KERNELS)
+#include <emmintrin.h>
+#endif
 #include <iostream>
 #include <memory>
 #include <string>
@@ -246,11 +249,19 @@ class TCsvFromRows {
         while (PtrNumbersEnd > PtrBegin && PtrNumbersEnd[-1] == ' ') --PtrNumbersEnd;
         const std::size_t NdxNumbers = static_cast<std::size_t>(PtrNumbersEnd - PtrBegin);
         char* const PtrOut = MbrPtrText->Room(NdxNumbers + 1);
-        std::memcpy(PtrOut, PtrBegin, NdxNumbers);
         const char ChrDelimiter = MbrChrDelimiter;
-        for (std::size_t NdxByte = 0; NdxByte < NdxNumbers; ++NdxByte) {
-          PtrOut[NdxByte] = PtrOut[NdxByte] == ' ' ? ChrDelimiter : PtrOut[NdxByte];
+        std::size_t NdxByte = 0;
+#if defined(__SSE2__) && !defined(BLENDROWS_SCALAR_KERNELS)
+        const __m128i VecBlank = _mm_set1_epi8(' ');
+        const __m128i VecDelimiter = _mm_set1_epi8(ChrDelimiter);
+        for (; NdxByte + 16 <= NdxNumbers; NdxByte += 16) {
+          const __m128i VecBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(PtrBegin + NdxByte));
+          const __m128i VecIsBlank = _mm_cmpeq_epi8(VecBytes, VecBlank);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(PtrOut + NdxByte),
+                           _mm_or_si128(_mm_and_si128(VecIsBlank, VecDelimiter), _mm_andnot_si128(VecIsBlank, VecBytes)));
         }
+#endif
+        for (; NdxByte < NdxNumbers; ++NdxByte) PtrOut[NdxByte] = PtrBegin[NdxByte] == ' ' ? ChrDelimiter : PtrBegin[NdxByte];
         if (MbrNdxNumbers > 0) PtrOut[NdxNumbers] = ChrDelimiter;
         MbrPtrText->Used(NdxNumbers + (MbrNdxNumbers > 0 ? 1 : 0));
         const char* PtrName = PtrList + 1;
