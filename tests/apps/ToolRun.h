@@ -1,7 +1,7 @@
 #ifndef TESTS_APPS_TOOLRUN_H
 #define TESTS_APPS_TOOLRUN_H
 
-// Running the built blendrows tool as a user would, inside a scratch folder
+// Running the built tools as a user would, inside a scratch folder
 // of its own, for the end-to-end tests.
 
 #include <fcntl.h>
@@ -63,18 +63,30 @@ class TScratch {
     return DyaNames;
   }
 
-  // Runs the tool with DyaArgs in the work folder, standard input empty
-  // unless Limits names a file for it.
+  // Runs the blendrows tool with DyaArgs in the work folder, standard input
+  // empty unless Limits names a file for it.
   TRun Run(const std::vector<std::string>& DyaArgs, const TLimits& Limits = TLimits()) const {
     return Finish(Start(DyaArgs, Limits));
   }
 
-  // Starts the tool as Run does, without waiting for it: the process's id,
-  // which Finish waits for, or -1 when it could not be started.
+  // Runs the program StrTool (a path) as Run runs blendrows.
+  TRun RunTool(const std::string& StrTool, const std::vector<std::string>& DyaArgs,
+               const TLimits& Limits = TLimits()) const {
+    return Finish(StartTool(StrTool, DyaArgs, Limits));
+  }
+
+  // Starts the blendrows tool as Run does, without waiting for it: the
+  // process's id, which Finish waits for, or -1 when it could not be started.
   pid_t Start(const std::vector<std::string>& DyaArgs, const TLimits& Limits = TLimits()) const {
+    return StartTool(BLENDROWS_TOOL_PATH, DyaArgs, Limits);
+  }
+
+  // Starts the program StrTool (a path) as Start starts blendrows.
+  pid_t StartTool(const std::string& StrTool, const std::vector<std::string>& DyaArgs,
+                  const TLimits& Limits = TLimits()) const {
     const std::filesystem::path PthOut = Root() / "stdout";
     const std::filesystem::path PthErr = Root() / "stderr";
-    std::vector<std::string> DyaWords{BLENDROWS_TOOL_PATH};
+    std::vector<std::string> DyaWords{StrTool};
     DyaWords.insert(DyaWords.end(), DyaArgs.begin(), DyaArgs.end());
     std::vector<char*> DyaArgv;
     for (std::string& StrWord : DyaWords) DyaArgv.push_back(StrWord.data());

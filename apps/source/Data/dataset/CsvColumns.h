@@ -1,0 +1,50 @@
+#ifndef APPS_SOURCE_DATA_DATASET_CSVCOLUMNS_H
+#define APPS_SOURCE_DATA_DATASET_CSVCOLUMNS_H
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "apps/source/Data/dataset/CsvReader.h"
+
+// What import and export share about the columns of a CSV file: its
+// delimiter, its cells as numbers, and columns named on the command line.
+
+// The delimiter of StrFile: StrOption when given (one byte, or "tab"), else
+// a tab for a name ending in .tsv or .tab, a comma for .csv, else the most
+// frequent of ',', tab, ';' and '|' outside quotes in the first line of
+// StrStart (a comma when none occurs). Returns false with the problem in
+// *PtrStrProblem when StrOption is neither.
+bool ChooseDelimiter(const char* StrOption, const char* StrFile, std::string_view StrStart, char* PtrChrDelimiter,
+                     std::string* PtrStrProblem);
+
+// The cell's text without the blanks and tabs around it.
+std::string_view TrimmedCell(const TCsvField& Field);
+
+// True when the cell (trimmed) is one number as data-set files read it.
+bool IsNumberCell(const TCsvField& Field);
+
+// True when the NdxLength bytes at PtrText are a number exactly as data-set
+// files write it, so that they stand for themselves: a plain decimal
+// ("-12.5", "0.0031", "7") of at most 15 significant digits, without a
+// leading zero before other digits or a trailing zero after the point,
+// whose first significant digit lies between the 10^-4 and the 10^14
+// place. Such a text is what FileTools::FormatNumberText writes for the
+// double FileTools::ParseNumberText reads from it (15 digits always come
+// back from a double), so it can be copied instead of converted twice.
+bool IsWrittenNumber(const char* PtrText, int NdxLength);
+
+// The columns StrList names, a comma-separated list of names of DyaStrNames
+// (the header's cells; empty when the file has none) or positions counted
+// from 1, into *PtrDyaNdxColumns (0-based, in the order given). A word is a
+// name when the header has a column of that name, else a position. Returns
+// false with the problem in *PtrStrProblem for a name the header lacks or
+// a position past NdxColumns.
+bool NamedColumns(const char* StrList, const std::vector<std::string>& DyaStrNames, int NdxColumns,
+                  std::vector<int>* PtrDyaNdxColumns, std::string* PtrStrProblem);
+
+// How a message names column NdxColumn (0-based): "'mean radius'" after its
+// header name, else "column 3".
+std::string ColumnName(const std::vector<std::string>& DyaStrNames, int NdxColumn);
+
+#endif

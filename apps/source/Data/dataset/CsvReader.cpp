@@ -1,0 +1,228 @@
+#include "apps/source/Data/dataset/CsvReader.h"
+
+#include <cstring>
+
+#if defined(__SSE2__) && !defined(BLENDROWS_SCALAR_KERNELS)
+#include <emmintrin.h>
+#endif
+
+// A record longer than the block doubles it.
+TCsvReader::TCsvReader(TByteInput* PtrInput, std::size_t NdxBlock)
+    : MbrIntReason(0),
+      MbrPtrInput(PtrInput),
+      MbrDyaChrBlock(new char[NdxBlock]),
+      MbrNdxSize(NdxBlock),
+      MbrNdxBegin(0),
+      MbrNdxEnd(0),
+      MbrBlnEnded(false),
+      MbrBlnStarted(false),
+      MbrBlnFailed(false),
+      MbrChrDelimiter(','),
+      MbrDyaBlnStop{},
+      MbrLngLine(1),
+      MbrLngRecordLine(0) {
+  SetDelimiter(',');
+}
+
+void TCsvReader::SetDelimiter(char ChrDelimiter) {
+  MbrChrDelimiter = ChrDelimiter;
+  std::memset(MbrDyaBlnStop, 0, sizeof MbrDyaBlnStop);
+  MbrDyaBlnStop[static_cast<unsigned char>(ChrDelimiter)] = 1;
+  MbrDyaBlnStop[static_cast<unsigned char>('\n')] = 1;
+  MbrDyaBlnStop[static_cast<unsigned char>('\r')] = 1;
+}
+
+bool TCsvReader::ReadMore() {
+  if (MbrBlnEnded || MbrIntReason != 0) return false;
+  if (MbrNdxBegin > 0) {
+    std::memmove(MbrDyaChrBlock.get(), MbrDyaChrBlock.get() + MbrNdxBegin, MbrNdxEnd - MbrNdxBegin);
+    MbrNdxEnd -= MbrNdxBegin;
+    MbrNdxBegin = 0;
+  }
+  if (MbrNdxEnd == MbrNdxSize) {
+    std::unique_ptr<char[]> DyaChrLarger(new char[MbrNdxSize * 2]);
+    std::memcpy(DyaChrLarger.get(), MbrDyaChrBlock.get(), MbrNdxEnd);
+    MbrDyaChrBlock = std::move(DyaChrLarger);
+    MbrNdxSize *= 2;
+  }
+  // Fill the block, so that a record is seldom cut at its end.
+  bool BlnGot = false;
+  while (MbrNdxEnd < MbrNdxSize) {
+    const long LngGot = MbrPtrInput->Read(MbrDyaChrBlock.get() + MbrNdxEnd, static_cast<long>(MbrNdxSize - MbrNdxEnd));
+    if (LngGot < 0) {
+      MbrIntReason = MbrPtrInput->MbrIntReason != 0 ? MbrPtrInput->MbrIntReason : -1;
+      return false;
+    }
+    if (LngGot == 0) {
+      MbrBlnEnded = true;
+      break;
+    }
+    MbrNdxEnd += static_cast<std::size_t>(LngGot);
+    BlnGot = true;
+  }
+  return BlnGot;
+}
+
+void TCsvReader::StartReading() {
+  MbrBlnStarted = true;
+  // Enough bytes to tell a byte-order mark, however small the block.
+  while (MbrNdxEnd < 3 && ReadMore()) {
+  }
+  if (MbrNdxEnd >= 3 && std::memcmp(MbrDyaChrBlock.get(), "\xEF\xBB\xBF", 3) == 0) MbrNdxBegin = 3;
+}
+
+std::string_view TCsvReader::Start() {
+  if (!MbrBlnStarted) StartReading();
+  return std::string_view(MbrDyaChrBlock.get() + MbrNdxBegin, MbrNdxEnd - MbrNdxBegin);
+}
+
+const char* TCsvReader::UnquotedEnd(const char* PtrAt, const char* PtrEnd) const {
+#if defined(__SSE2__) && !defined(BLENDROWS_SCALAR_KERNELS)
+  // Sixteen bytes at a time while they are at hand: the first delimiter,
+  // CR or LF among them ends the cell.
+  const __m128i VecDelimiter = _mm_set1_epi8(MbrChrDelimiter);
+  const __m128i VecCr = _mm_set1_epi8('\r');
+  const __m128i VecLf = _mm_set1_epi8('\n');
+  while (PtrEnd - PtrAt >= 16) {
+    const __m128i VecBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(PtrAt));
+    const __m128i VecStop = _mm_or_si128(_mm_cmpeq_epi8(VecBytes, VecDelimiter),
+                                         _mm_or_si128(_mm_cmpeq_epi8(VecBytes, VecCr), _mm_cmpeq_epi8(VecBytes, VecLf)));
+    const int IntMask = _mm_movemask_epi8(VecStop);
+    if (IntMask != 0) return PtrAt + __builtin_ctz(static_cast<unsigned int>(IntMask));
+    PtrAt += 16;
+  }
+#endif
+  while (PtrAt < PtrEnd && MbrDyaBlnStop[static_cast<unsigned char>(*PtrAt)] == 0) ++PtrAt;
+  return PtrAt;
+}
+
+int TCsvReader::ParseRecord() {
+  const char* const PtrBlock = MbrDyaChrBlock.get();
+  const char* PtrAt = PtrBlock + MbrNdxBegin;
+  const char* const PtrEnd = PtrBlock + MbrNdxEnd;
+  const char ChrDelimiter = MbrChrDelimiter;
+  long long LngLines = 0;  // line ends inside quoted cells
+  MbrDyaFields.clear();
+  MbrDyaBlnInScratch.clear();
+  MbrStrScratch.clear();
+  bool BlnScratch = false;
+  for (;;) {
+    if (PtrAt < PtrEnd && *PtrAt == '"') {
+      // A quoted cell: to the next quote that is not doubled.
+      const char* const PtrText = ++PtrAt;
+      bool BlnDoubled = false;
+      for (;;) {
+        const char* PtrQuote = static_cast<const char*>(std::memchr(PtrAt, '"', static_cast<std::size_t>(PtrEnd - PtrAt)));
+        const char* const PtrScanned = PtrQuote == nullptr ? PtrEnd : PtrQuote;
+        for (const char* PtrByte = PtrAt; PtrByte < PtrScanned; ++PtrByte) {
+          if (*PtrByte == '\n' || (*PtrByte == '\r' && (PtrByte + 1 == PtrEnd || PtrByte[1] != '\n'))) ++LngLines;
+        }
+        if (PtrQuote == nullptr || PtrQuote + 1 == PtrEnd) {
+          if (!MbrBlnEnded) return PARSE_MORE;
+          if (PtrQuote == nullptr) {
+            MbrStrProblem = "a quoted cell is not closed before the end of the file";
+            return PARSE_BAD;
+          }
+        }
+        if (PtrQuote + 1 < PtrEnd && PtrQuote[1] == '"') {
+          BlnDoubled = true;
+          PtrAt = PtrQuote + 2;
+          continue;
+        }
+        // The closing quote.
+        const char* const PtrClose = PtrQuote;
+        PtrAt = PtrQuote + 1;
+        if (!BlnDoubled) {
+          MbrDyaFields.push_back({PtrText, static_cast<int>(PtrClose - PtrText)});
+          MbrDyaBlnInScratch.push_back(0);
+        } else {
+          const std::size_t NdxOffset = MbrStrScratch.size();
+          for (const char* PtrByte = PtrText; PtrByte < PtrClose; ++PtrByte) {
+            MbrStrScratch.push_back(*PtrByte);
+            if (*PtrByte == '"') ++PtrByte;  // the second of a pair
+          }
+          MbrDyaFields.push_back({reinterpret_cast<const char*>(NdxOffset), static_cast<int>(MbrStrScratch.size() - NdxOffset)});
+          MbrDyaBlnInScratch.push_back(1);
+          BlnScratch = true;
+        }
+        break;
+      }
+      if (PtrAt < PtrEnd && *PtrAt != ChrDelimiter && *PtrAt != '\n' && *PtrAt != '\r') {
+        MbrStrProblem = "a quoted cell goes on after its closing quote (a quote inside a quoted cell is written twice)";
+        MbrLngLine += LngLines;
+        return PARSE_BAD;
+      }
+    } else {
+      const char* const PtrText = PtrAt;
+      PtrAt = UnquotedEnd(PtrAt, PtrEnd);
+      if (PtrAt == PtrEnd && !MbrBlnEnded) return PARSE_MORE;
+      MbrDyaFields.push_back({PtrText, static_cast<int>(PtrAt - PtrText)});
+      MbrDyaBlnInScratch.push_back(0);
+    }
+    if (PtrAt == PtrEnd) {
+      if (!MbrBlnEnded) return PARSE_MORE;
+      break;
+    }
+    if (*PtrAt == ChrDelimiter) {
+      ++PtrAt;
+      continue;
+    }
+    // A line end: CR LF is one, so a CR at the end of the bytes at hand waits for the next.
+    if (*PtrAt == '\r') {
+      if (PtrAt + 1 == PtrEnd && !MbrBlnEnded) return PARSE_MORE;
+      if (PtrAt + 1 < PtrEnd && PtrAt[1] == '\n') ++PtrAt;
+    }
+    ++PtrAt;
+    ++LngLines;
+    break;
+  }
+  if (BlnScratch) {
+    for (std::size_t NdxField = 0; NdxField < MbrDyaFields.size(); ++NdxField) {
+      if (MbrDyaBlnInScratch[NdxField] != 0) {
+        MbrDyaFields[NdxField].MbrPtrText =
+            MbrStrScratch.data() + reinterpret_cast<std::size_t>(MbrDyaFields[NdxField].MbrPtrText);
+      }
+    }
+  }
+  MbrLngRecordLine = MbrLngLine;
+  MbrLngLine += LngLines;
+  MbrNdxBegin = static_cast<std::size_t>(PtrAt - PtrBlock);
+  return PARSE_DONE;
+}
+
+int TCsvReader::Next() {
+  if (MbrBlnFailed) return CSV_FAILED;
+  if (!MbrBlnStarted) StartReading();
+  for (;;) {
+    // Empty lines between records.
+    while (MbrNdxBegin < MbrNdxEnd) {
+      const char ChrAt = MbrDyaChrBlock[MbrNdxBegin];
+      if (ChrAt == '\n') {
+        ++MbrNdxBegin;
+        ++MbrLngLine;
+      } else if (ChrAt == '\r') {
+        if (MbrNdxBegin + 1 == MbrNdxEnd && !MbrBlnEnded) break;
+        ++MbrNdxBegin;
+        if (MbrNdxBegin < MbrNdxEnd && MbrDyaChrBlock[MbrNdxBegin] == '\n') ++MbrNdxBegin;
+        ++MbrLngLine;
+      } else {
+        break;
+      }
+    }
+    if (MbrNdxBegin == MbrNdxEnd || (MbrNdxBegin + 1 == MbrNdxEnd && MbrDyaChrBlock[MbrNdxBegin] == '\r')) {
+      if (MbrBlnEnded) return CSV_END;
+      if (!ReadMore() && MbrIntReason != 0) break;
+      continue;
+    }
+    const int IntParsed = ParseRecord();
+    if (IntParsed == PARSE_DONE) return CSV_RECORD;
+    if (IntParsed == PARSE_BAD) {
+      MbrLngRecordLine = MbrLngLine;
+      MbrBlnFailed = true;
+      return CSV_FAILED;
+    }
+    if (!ReadMore() && MbrIntReason != 0) break;
+  }
+  MbrBlnFailed = true;
+  return CSV_FAILED;
+}

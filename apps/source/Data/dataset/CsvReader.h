@@ -1,0 +1,94 @@
+#ifndef APPS_SOURCE_DATA_DATASET_CSVREADER_H
+#define APPS_SOURCE_DATA_DATASET_CSVREADER_H
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "apps/source/Data/dataset/ByteInput.h"
+
+// One cell of a record, as the reader found it: a quoted cell without its
+// quotes and with each doubled quote made one.
+struct TCsvField {
+  const char* MbrPtrText;  // valid until the next call of TCsvReader::Next
+  int MbrNdxLength;
+};
+
+// Records of delimited text (CSV, TSV) read from a TByteInput in large
+// blocks, one record per call, with quoting as RFC 4180 has it: a cell that
+// begins with '"' runs to the next lone '"' and may hold delimiters, line
+// ends and doubled quotes. Lines end with LF, CRLF or a lone CR; empty lines
+// are skipped; a UTF-8 byte-order mark at the start is dropped. A '"' inside
+// a cell that did not begin with one is an ordinary byte. A cell holding its
+// text in the input's block is not copied; only a cell with doubled quotes
+// is rewritten, in a scratch buffer of the reader's own. The reader is the
+// tool's own rather than libcsv, Debian's CSV library, which copies every
+// cell into a buffer and calls back per cell and byte: on the same file
+// libcsv takes about six times as long (benchmarks/CsvReaders).
+class TCsvReader {
+ public:
+  // Reads PtrInput (given, not owned, must outlive the reader) in blocks of
+  // NdxBlock bytes (> 0) at first.
+  explicit TCsvReader(TByteInput* PtrInput, std::size_t NdxBlock = std::size_t(1) << 20);
+  TCsvReader(const TCsvReader&) = delete;
+  TCsvReader& operator=(const TCsvReader&) = delete;
+
+  enum : int {
+    CSV_END = 0,      // no record left
+    CSV_RECORD = 1,   // Fields() holds the next record
+    CSV_FAILED = -1,  // malformed text (MbrStrProblem) or a failed read (MbrIntReason)
+  };
+
+  // The first bytes of the input, before any record has been read (as much
+  // as one block holds, fewer only at the end of the input): for choosing the
+  // delimiter. Empty when the input is empty or cannot be read.
+  std::string_view Start();
+
+  // The byte between cells; ',' until set. Set it before the first Next.
+  void SetDelimiter(char ChrDelimiter);
+
+  // Reads the next record. After CSV_FAILED every further call fails too.
+  int Next();
+
+  const std::vector<TCsvField>& Fields() const { return MbrDyaFields; }
+  // The line (from 1) on which the record last delivered begins, or, after
+  // CSV_FAILED for malformed text, where the fault lies.
+  long long Line() const { return MbrLngRecordLine; }
+
+  std::string MbrStrProblem;  // what is malformed, empty when nothing is
+  int MbrIntReason;           // errno of a failed read, 0 when none
+
+ private:
+  enum : int { PARSE_DONE, PARSE_MORE, PARSE_BAD };
+  // Parses one record from MbrNdxBegin, which holds no line end.
+  int ParseRecord();
+  // Makes room and reads more after the bytes at hand; false once the input
+  // is at its end (MbrBlnEnded) or failed (MbrIntReason).
+  bool ReadMore();
+  // The end of an unquoted cell from PtrAt: the first delimiter, CR or LF,
+  // or PtrEnd.
+  const char* UnquotedEnd(const char* PtrAt, const char* PtrEnd) const;
+  // Reads the first bytes and drops a byte-order mark.
+  void StartReading();
+
+  TByteInput* MbrPtrInput;
+  std::unique_ptr<char[]> MbrDyaChrBlock;
+  std::size_t MbrNdxSize;   // bytes of the block
+  std::size_t MbrNdxBegin;  // the first byte not yet delivered
+  std::size_t MbrNdxEnd;    // the end of the bytes read
+  bool MbrBlnEnded;         // the input has no more bytes
+  bool MbrBlnStarted;       // the first block has been read (and a mark dropped)
+  bool MbrBlnFailed;
+  char MbrChrDelimiter;
+  unsigned char MbrDyaBlnStop[256];  // the delimiter, CR and LF
+  long long MbrLngLine;              // the line MbrNdxBegin stands on
+  long long MbrLngRecordLine;
+  std::vector<TCsvField> MbrDyaFields;
+  // Cells rewritten for their doubled quotes; a field's text that lies here
+  // holds its offset in the scratch until the record is complete.
+  std::string MbrStrScratch;
+  std::vector<unsigned char> MbrDyaBlnInScratch;
+};
+
+#endif

@@ -1,0 +1,383 @@
+#include "apps/source/Data/dataset/Import.h"
+
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "Working/DataObject/Data.h"
+#include "Working/FileHandler/FileTools.h"
+#include "apps/source/Data/dataset/ClassNames.h"
+#include "apps/source/Data/dataset/CommandLine.h"
+#include "apps/source/Data/dataset/CsvColumns.h"
+#include "apps/source/Data/dataset/CsvReader.h"
+#include "apps/source/Data/dataset/DataSetText.h"
+#include "apps/source/Data/shared/Messages.h"
+
+namespace {
+
+constexpr const char* STR_TOOL = "dataset";
+// A class file's name stays well below the 255 bytes file systems allow.
+constexpr std::size_t NDX_NAME_MAX = 200;
+
+// The rows of one class (or of the one file without --label), as the
+// library's writer lays them out.
+struct TClassRows {
+  std::string MbrStrName;       // the label name and the file's stem
+  std::string MbrStrLabelText;  // "  [name ] \n", what ends each of its rows
+  TTextChunks MbrTxtRows;
+  long long MbrLngRows = 0;
+};
+
+int Fail(const std::string& StrMessage) {
+  std::cerr << STR_TOOL << ": " << StrMessage << std::endl;
+  return 1;
+}
+
+class TImporter {
+ public:
+  TImporter(const char* StrFile, bool BlnSkip) : MbrStrFile(StrFile), MbrBlnSkip(BlnSkip) {}
+
+  // The columns and how each is read; the header's names for messages.
+  std::vector<std::string> MbrDyaStrNames;
+  int MbrNdxColumns = 0;
+  std::vector<int> MbrDyaNdxInputs;
+  std::vector<int> MbrDyaNdxOutputs;
+  int MbrNdxLabel = -1;
+  bool MbrBlnHeader = false;
+
+  std::vector<std::unique_ptr<TClassRows>> MbrDyaClasses;
+  long long MbrLngSkipped = 0;
+  std::string MbrStrFirstSkip;  // where the first row left out was, for the report
+
+  // Sets up the row layout once the columns are known.
+  void Prepare() {
+    MbrNdxRowRoom = (MbrDyaNdxInputs.size() + MbrDyaNdxOutputs.size()) * (FileTools::NDX_NUMBER_TEXT + 1) + 4;
+    if (MbrNdxLabel < 0) {
+      MbrDyaClasses.push_back(std::make_unique<TClassRows>());
+      MbrDyaClasses.back()->MbrStrLabelText = "  \n";
+    }
+  }
+
+  // One data row; false after a failure that ends the run (reported).
+  bool Row(const TCsvField* DyaFields, int NdxFields, long long LngLine) {
+    if (NdxFields != MbrNdxColumns) {
+      std::cerr << STR_TOOL << ": " << MbrStrFile << ':' << LngLine << ": " << NdxFields
+                << (NdxFields == 1 ? " cell" : " cells") << ", but the " << (MbrBlnHeader ? "header row has " : "first row has ")
+                << MbrNdxColumns << std::endl;
+      std::cerr << STR_TOOL << ": every row needs as many cells as the first; a cell holding the delimiter or a line end "
+                   "is put in double quotes" << std::endl;
+      return false;
+    }
+    TClassRows* PtrClass = nullptr;
+    if (MbrNdxLabel >= 0) {
+      const std::string_view StrValue = TrimmedCell(DyaFields[MbrNdxLabel]);
+      if (StrValue.empty()) return Invalid(LngLine, MbrNdxLabel, StrValue, "is empty: the row has no class");
+      PtrClass = ClassOf(StrValue);
+      if (PtrClass == nullptr) return false;
+    } else {
+      PtrClass = MbrDyaClasses.front().get();
+    }
+    char* const PtrRow = PtrClass->MbrTxtRows.Room(MbrNdxRowRoom + PtrClass->MbrStrLabelText.size());
+    char* PtrAt = PtrRow;
+    for (const int NdxColumn : MbrDyaNdxInputs) {
+      if (!Number(DyaFields[NdxColumn], &PtrAt)) return Invalid(LngLine, NdxColumn, TrimmedCell(DyaFields[NdxColumn]), nullptr);
+    }
+    *PtrAt++ = ' ';
+    *PtrAt++ = ' ';
+    for (const int NdxColumn : MbrDyaNdxOutputs) {
+      if (!Number(DyaFields[NdxColumn], &PtrAt)) return Invalid(LngLine, NdxColumn, TrimmedCell(DyaFields[NdxColumn]), nullptr);
+    }
+    // The label text begins with the two blanks written above.
+    const std::string& StrEnd = PtrClass->MbrStrLabelText;
+    std::memcpy(PtrAt, StrEnd.data() + 2, StrEnd.size() - 2);
+    PtrAt += StrEnd.size() - 2;
+    if (PtrClass->MbrLngRows == 2147483647) {
+      std::cerr << STR_TOOL << ": " << MbrStrFile << ':' << LngLine
+                << ": more rows than one data set holds (2147483647)" << std::endl;
+      return false;
+    }
+    PtrClass->MbrTxtRows.Used(static_cast<std::size_t>(PtrAt - PtrRow));
+    ++PtrClass->MbrLngRows;
+    return true;
+  }
+
+ private:
+  bool Number(const TCsvField& Field, char** PtrPtrAt) {
+    const std::string_view StrCell = TrimmedCell(Field);
+    char* PtrAt = *PtrPtrAt;
+    // The common cell, already as the writer writes its value, is copied.
+    if (IsWrittenNumber(StrCell.data(), static_cast<int>(StrCell.size()))) {
+      std::memcpy(PtrAt, StrCell.data(), StrCell.size());
+      PtrAt += StrCell.size();
+      *PtrAt++ = ' ';
+      *PtrPtrAt = PtrAt;
+      return true;
+    }
+    double DblValue = 0;
+    if (!MbrFiles.ParseNumberText(StrCell.data(), static_cast<int>(StrCell.size()), &DblValue)) return false;
+    PtrAt += MbrFiles.FormatNumberText(DblValue, PtrAt);
+    *PtrAt++ = ' ';
+    *PtrPtrAt = PtrAt;
+    return true;
+  }
+
+  // A cell that is not a number (StrWhat null) or an empty class value:
+  // the row is left out with --skip-invalid, else the run ends.
+  bool Invalid(long long LngLine, int NdxColumn, std::string_view StrCell, const char* StrWhat) {
+    std::ostringstream Place;
+    Place << "line " << LngLine << ", " << ColumnName(MbrDyaStrNames, NdxColumn);
+    if (StrWhat != nullptr) {
+      Place << ' ' << StrWhat;
+    } else {
+      Place << " holds '" << StrCell << "', not a number";
+    }
+    if (MbrBlnSkip) {
+      if (MbrLngSkipped == 0) MbrStrFirstSkip = Place.str();
+      ++MbrLngSkipped;
+      return true;
+    }
+    std::cerr << STR_TOOL << ": " << MbrStrFile << ':' << LngLine << ": " << ColumnName(MbrDyaStrNames, NdxColumn);
+    if (StrWhat != nullptr) {
+      std::cerr << ' ' << StrWhat << std::endl;
+    } else {
+      std::cerr << " holds '" << StrCell << "', which is not a number" << std::endl;
+    }
+    std::cerr << STR_TOOL << ": --skip-invalid leaves out such rows; --inputs chooses the columns to read" << std::endl;
+    return false;
+  }
+
+  TClassRows* ClassOf(std::string_view StrValue) {
+    if (MbrPtrLast != nullptr && MbrStrLastValue == StrValue) return MbrPtrLast;
+    auto It = MbrDyaClassOf.find(StrValue);
+    if (It == MbrDyaClassOf.end()) {
+      auto PtrClass = std::make_unique<TClassRows>();
+      PtrClass->MbrStrName = ClassNameOf(StrValue);
+      if (PtrClass->MbrStrName.size() > NDX_NAME_MAX) {
+        std::cerr << STR_TOOL << ": " << MbrStrFile << ": the class value '" << StrValue.substr(0, 60)
+                  << "...' is too long to name a file (" << PtrClass->MbrStrName.size() << " bytes as a name)" << std::endl;
+        return nullptr;
+      }
+      TLabelList Labels(PtrClass->MbrStrName.c_str(), 1.0);
+      std::ostringstream Text;
+      Text << "  ";
+      MbrFiles.WriteLabelList(Text, &Labels);
+      Text << '\n';
+      PtrClass->MbrStrLabelText = Text.str();
+      MbrDyaValues.push_back(std::make_unique<std::string>(StrValue));
+      It = MbrDyaClassOf.emplace(std::string_view(*MbrDyaValues.back()), static_cast<int>(MbrDyaClasses.size())).first;
+      MbrDyaClasses.push_back(std::move(PtrClass));
+    }
+    MbrPtrLast = MbrDyaClasses[static_cast<std::size_t>(It->second)].get();
+    MbrStrLastValue = It->first;
+    return MbrPtrLast;
+  }
+
+  const char* MbrStrFile;
+  bool MbrBlnSkip;
+  FileTools MbrFiles;
+  std::size_t MbrNdxRowRoom = 0;
+  // Class values, each kept once; the map's keys point into them.
+  std::vector<std::unique_ptr<std::string>> MbrDyaValues;
+  std::unordered_map<std::string_view, int> MbrDyaClassOf;
+  TClassRows* MbrPtrLast = nullptr;  // the class of the row before, the common next one
+  std::string_view MbrStrLastValue;
+};
+
+// Reports a failed read or malformed text of the CSV file.
+int ReadFailure(const char* StrFile, const TCsvReader& Reader) {
+  if (Reader.MbrIntReason != 0) {
+    return Fail(std::string("cannot read ") + StrFile + ": " +
+                (Reader.MbrIntReason > 0 ? std::strerror(Reader.MbrIntReason) : "read error"));
+  }
+  std::cerr << STR_TOOL << ": " << StrFile << ':' << Reader.Line() << ": " << Reader.MbrStrProblem << std::endl;
+  return 1;
+}
+
+std::vector<std::string> Texts(const std::vector<TCsvField>& DyaFields) {
+  std::vector<std::string> DyaStrTexts;
+  DyaStrTexts.reserve(DyaFields.size());
+  for (const TCsvField& Field : DyaFields) {
+    DyaStrTexts.emplace_back(TrimmedCell(Field));
+  }
+  return DyaStrTexts;
+}
+
+// Whether the first record names the columns: it does when a column holds
+// a number in the second record and none in the first; a lone record when
+// none of its cells is a number.
+bool LooksLikeHeader(const std::vector<TCsvField>& DyaFirst, const std::vector<TCsvField>* PtrDyaSecond) {
+  if (PtrDyaSecond == nullptr) {
+    for (const TCsvField& Field : DyaFirst) {
+      if (IsNumberCell(Field)) return false;
+    }
+    return true;
+  }
+  for (std::size_t NdxColumn = 0; NdxColumn < DyaFirst.size() && NdxColumn < PtrDyaSecond->size(); ++NdxColumn) {
+    if (!IsNumberCell(DyaFirst[NdxColumn]) && IsNumberCell((*PtrDyaSecond)[NdxColumn])) return true;
+  }
+  return false;
+}
+
+// The head, the rows and the tail as one file.
+bool WriteClassFile(const char* StrDestination, const std::string& StrHead, const TTextChunks& Rows,
+                    const std::string& StrTail, std::string* PtrStrVerb, std::string* PtrStrReason) {
+  std::vector<const char*> DyaPtrParts{StrHead.data()};
+  std::vector<std::size_t> DyaNdxSizes{StrHead.size()};
+  for (int NdxChunk = 0; NdxChunk < Rows.Chunks(); ++NdxChunk) {
+    DyaPtrParts.push_back(Rows.ChunkBytes(NdxChunk));
+    DyaNdxSizes.push_back(Rows.ChunkSize(NdxChunk));
+  }
+  DyaPtrParts.push_back(StrTail.data());
+  DyaNdxSizes.push_back(StrTail.size());
+  return WriteWholeFile(StrDestination, static_cast<int>(DyaPtrParts.size()), DyaPtrParts.data(), DyaNdxSizes.data(),
+                        PtrStrVerb, PtrStrReason);
+}
+
+std::string RowsText(long long LngRows) { return std::to_string(LngRows) + (LngRows == 1 ? " row" : " rows"); }
+
+}  // namespace
+
+int RunImport(const TDatasetCommand& Command) {
+  if (Command.MbrDyaStrOperands.size() != 2) {
+    std::cerr << STR_TOOL << " import: give the CSV file and the destination"
+              << (Command.MbrDyaStrOperands.size() > 2 ? " only" : "") << std::endl;
+    std::cerr << UsageOf("import") << "Try 'dataset help import' for more information." << std::endl;
+    return 1;
+  }
+  const char* StrFile = Command.MbrDyaStrOperands[0];
+  const char* StrDestination = Command.MbrDyaStrOperands[1];
+  const char* StrLabel = Command.Value("--label");
+  const char* StrOutputs = Command.Value("--outputs");
+  const char* StrInputs = Command.Value("--inputs");
+  if (StrLabel != nullptr && StrOutputs != nullptr) {
+    return Fail("--label and --outputs exclude each other: labelled rows carry a label in place of outputs");
+  }
+  if (Command.Has("--header") && Command.Has("--no-header")) return Fail("--header and --no-header exclude each other");
+  if (StrLabel != nullptr && std::strcmp(StrDestination, "-") == 0) {
+    return Fail("with --label the destination is a folder, one class file per value; '-' cannot hold them");
+  }
+
+  int IntReason = 0;
+  std::unique_ptr<TByteInput> PtrInput = OpenByteInput(StrFile, &IntReason);
+  if (PtrInput == nullptr) return Fail(std::string("cannot read ") + StrFile + ": " + std::strerror(IntReason));
+  TCsvReader Reader(PtrInput.get());
+  char ChrDelimiter = ',';
+  std::string StrProblem;
+  if (!ChooseDelimiter(Command.Value("--delimiter"), StrFile, Reader.Start(), &ChrDelimiter, &StrProblem)) {
+    return Fail(StrProblem);
+  }
+  Reader.SetDelimiter(ChrDelimiter);
+
+  int IntRead = Reader.Next();
+  if (IntRead == TCsvReader::CSV_FAILED) return ReadFailure(StrFile, Reader);
+  if (IntRead == TCsvReader::CSV_END) return Fail(std::string(StrFile) + ": the file holds no rows");
+  const std::vector<std::string> DyaStrFirst = Texts(Reader.Fields());
+  std::vector<TCsvField> DyaFirst;
+  for (const std::string& StrCell : DyaStrFirst) DyaFirst.push_back({StrCell.data(), static_cast<int>(StrCell.size())});
+  const long long LngFirstLine = Reader.Line();
+  IntRead = Reader.Next();
+  if (IntRead == TCsvReader::CSV_FAILED) return ReadFailure(StrFile, Reader);
+
+  TImporter Importer(StrFile, Command.Has("--skip-invalid"));
+  Importer.MbrBlnHeader = Command.Has("--header") ||
+                          (!Command.Has("--no-header") &&
+                           LooksLikeHeader(DyaFirst, IntRead == TCsvReader::CSV_RECORD ? &Reader.Fields() : nullptr));
+  Importer.MbrNdxColumns = static_cast<int>(DyaFirst.size());
+  if (Importer.MbrBlnHeader) Importer.MbrDyaStrNames = DyaStrFirst;
+  const std::vector<std::string>& DyaStrNames = Importer.MbrDyaStrNames;
+
+  // The columns: the label or the outputs, and the inputs (by default every other column).
+  std::vector<int> DyaNdxLabel;
+  if (StrLabel != nullptr) {
+    if (!NamedColumns(StrLabel, DyaStrNames, Importer.MbrNdxColumns, &DyaNdxLabel, &StrProblem)) {
+      return Fail(std::string(StrFile) + ": --label: " + StrProblem);
+    }
+    if (DyaNdxLabel.size() != 1) return Fail("--label names one column, the class column");
+    Importer.MbrNdxLabel = DyaNdxLabel[0];
+  }
+  if (StrOutputs != nullptr &&
+      !NamedColumns(StrOutputs, DyaStrNames, Importer.MbrNdxColumns, &Importer.MbrDyaNdxOutputs, &StrProblem)) {
+    return Fail(std::string(StrFile) + ": --outputs: " + StrProblem);
+  }
+  std::vector<bool> DyaBlnTaken(static_cast<std::size_t>(Importer.MbrNdxColumns), false);
+  if (Importer.MbrNdxLabel >= 0) DyaBlnTaken[static_cast<std::size_t>(Importer.MbrNdxLabel)] = true;
+  for (const int NdxColumn : Importer.MbrDyaNdxOutputs) DyaBlnTaken[static_cast<std::size_t>(NdxColumn)] = true;
+  if (StrInputs != nullptr) {
+    if (!NamedColumns(StrInputs, DyaStrNames, Importer.MbrNdxColumns, &Importer.MbrDyaNdxInputs, &StrProblem)) {
+      return Fail(std::string(StrFile) + ": --inputs: " + StrProblem);
+    }
+    for (const int NdxColumn : Importer.MbrDyaNdxInputs) {
+      if (DyaBlnTaken[static_cast<std::size_t>(NdxColumn)]) {
+        return Fail(std::string(StrFile) + ": " + ColumnName(DyaStrNames, NdxColumn) + " is an input and " +
+                    (NdxColumn == Importer.MbrNdxLabel ? "the label" : "an output") + " at once");
+      }
+    }
+  } else {
+    for (int NdxColumn = 0; NdxColumn < Importer.MbrNdxColumns; ++NdxColumn) {
+      if (!DyaBlnTaken[static_cast<std::size_t>(NdxColumn)]) Importer.MbrDyaNdxInputs.push_back(NdxColumn);
+    }
+  }
+  Importer.Prepare();
+
+  if (!Importer.MbrBlnHeader && !Importer.Row(DyaFirst.data(), static_cast<int>(DyaFirst.size()), LngFirstLine)) {
+    return 1;
+  }
+  while (IntRead == TCsvReader::CSV_RECORD) {
+    if (!Importer.Row(Reader.Fields().data(), static_cast<int>(Reader.Fields().size()), Reader.Line())) return 1;
+    IntRead = Reader.Next();
+  }
+  if (IntRead == TCsvReader::CSV_FAILED) return ReadFailure(StrFile, Reader);
+  PtrInput.reset();
+
+  if (Importer.MbrLngSkipped > 0) {
+    std::cerr << STR_TOOL << ": " << StrFile << ": left out " << RowsText(Importer.MbrLngSkipped)
+              << " with a cell that is not a number or an empty class value (the first: " << Importer.MbrStrFirstSkip
+              << ")" << std::endl;
+  }
+  const int NdxInputs = static_cast<int>(Importer.MbrDyaNdxInputs.size());
+  const bool BlnToStandardOutput = std::strcmp(StrDestination, "-") == 0;
+  std::ostream& Report = BlnToStandardOutput ? std::cerr : std::cout;
+  const std::string StrTail = DataSetTail();
+  std::string StrVerb;
+  std::string StrReason;
+  if (Importer.MbrNdxLabel < 0) {
+    const TClassRows& Rows = *Importer.MbrDyaClasses.front();
+    const std::string StrHead =
+        DataSetHead(static_cast<int>(Rows.MbrLngRows), NdxInputs, static_cast<int>(Importer.MbrDyaNdxOutputs.size()));
+    if (!WriteClassFile(StrDestination, StrHead, Rows.MbrTxtRows, StrTail, &StrVerb, &StrReason)) {
+      return ReportOutputFailure(STR_TOOL, StrVerb.c_str(), StrDestination, StrReason.c_str());
+    }
+    Report << (BlnToStandardOutput ? "(standard output)" : StrDestination) << ": " << RowsText(Rows.MbrLngRows) << ", "
+           << NdxInputs << (NdxInputs == 1 ? " input, " : " inputs, ") << Importer.MbrDyaNdxOutputs.size()
+           << (Importer.MbrDyaNdxOutputs.size() == 1 ? " expected output" : " expected outputs") << std::endl;
+    return 0;
+  }
+
+  if (Importer.MbrDyaClasses.empty()) {
+    return Fail(std::string(StrFile) + ": no rows with a class value to write" +
+                (Importer.MbrLngSkipped > 0 ? " (all were left out)" : ""));
+  }
+  std::error_code ErrCode;
+  std::filesystem::create_directories(StrDestination, ErrCode);
+  if (!std::filesystem::is_directory(StrDestination)) {
+    return ReportOutputFailure(STR_TOOL, "create the folder", StrDestination,
+                               ErrCode ? ErrCode.message().c_str() : "not a folder");
+  }
+  std::string StrFolder = StrDestination;
+  if (StrFolder.back() != '/') StrFolder += '/';
+  for (const auto& PtrClass : Importer.MbrDyaClasses) {
+    const std::string StrPath = StrFolder + PtrClass->MbrStrName + ".dat";
+    const std::string StrHead = DataSetHead(static_cast<int>(PtrClass->MbrLngRows), NdxInputs, -1);
+    if (!WriteClassFile(StrPath.c_str(), StrHead, PtrClass->MbrTxtRows, StrTail, &StrVerb, &StrReason)) {
+      return ReportOutputFailure(STR_TOOL, StrVerb.c_str(), StrPath.c_str(), StrReason.c_str());
+    }
+    Report << StrPath << ": " << RowsText(PtrClass->MbrLngRows) << ", " << NdxInputs
+           << (NdxInputs == 1 ? " input" : " inputs") << std::endl;
+  }
+  return 0;
+}

@@ -1,0 +1,230 @@
+#include "apps/source/Data/dataset/Info.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Working/DataObject/Data.h"
+#include "Working/FileHandler/FileTools.h"
+#include "apps/source/Data/dataset/ClassNames.h"
+#include "apps/source/Data/dataset/CommandLine.h"
+#include "apps/source/Data/shared/Messages.h"
+
+namespace {
+
+constexpr const char* STR_TOOL = "dataset";
+
+// What info tells of one file.
+struct TFileInfo {
+  std::string MbrStrFile;
+  int MbrNdxRows = 0;
+  int MbrNdxInputs = 0;
+  int MbrNdxOutputs = 0;  // -1: labels
+  int MbrNdxGenerated = 0;  // -1: labels
+  int MbrNdxErrors = 0;
+  long long MbrLngBytes = -1;  // -1: not a regular file
+  bool MbrBlnCounted = false;
+  bool MbrBlnGeneratedUntold = false;  // a generated half whose counts were not read
+  std::vector<std::pair<std::string, long long>> MbrDyaLabelRows;
+};
+
+// The generated half's counts, which only the header itself tells.
+void ReadGeneratedCounts(FileTools& Files, const char* StrOpen, TFileInfo* PtrInfo) {
+  std::ifstream In(StrOpen, std::ios::binary);
+  FileTools::Element Elt = Files.ReadElement(nullptr, In, false);
+  delete[] Files.ExpectBlockStart(Elt, In, "DATASET");
+  int NdxInputs = 0;
+  int NdxExpected = 0;
+  int NdxRows = 0;
+  FileTools::Element Ended{};
+  Files.ReadDataSetHeader(In, &NdxInputs, &NdxExpected, &PtrInfo->MbrNdxGenerated, &PtrInfo->MbrNdxErrors, &NdxRows,
+                          &Ended);
+  delete[] Ended.name;
+  delete[] Ended.value;
+}
+
+// Reads what is told of StrFile; false after a failure, reported.
+bool ReadInfo(FileTools& Files, const char* StrFile, bool BlnLabels, TFileInfo* PtrInfo) {
+  const char* StrOpen = std::strcmp(StrFile, "-") == 0 ? "/dev/stdin" : StrFile;
+  PtrInfo->MbrStrFile = StrFile;
+  try {
+    FileTools::TRowSelection Header{};
+    if (Files.LoadDataSetHeader(StrOpen, &Header) != SUCCESS) {
+      std::cerr << STR_TOOL << ": cannot read " << StrFile << ": " << ReasonNotOpened(StrOpen) << std::endl;
+      return false;
+    }
+    PtrInfo->MbrNdxRows = Header.MbrNdxRows;
+    PtrInfo->MbrNdxInputs = Header.MbrNdxInputs;
+    PtrInfo->MbrNdxOutputs = Header.MbrBlnLabelled ? -1 : Header.MbrNdxOutputs;
+    struct stat Status {};
+    if (stat(StrOpen, &Status) == 0 && S_ISREG(Status.st_mode)) PtrInfo->MbrLngBytes = static_cast<long long>(Status.st_size);
+    // A stream gives its header once: its generated half's counts stay untold.
+    if (Header.MbrBlnGenerated) {
+      if (PtrInfo->MbrLngBytes >= 0) {
+        ReadGeneratedCounts(Files, StrOpen, PtrInfo);
+      } else {
+        PtrInfo->MbrBlnGeneratedUntold = true;
+      }
+    }
+    if (BlnLabels) {
+      if (PtrInfo->MbrLngBytes < 0) {
+        std::cerr << STR_TOOL << ": " << StrFile << ": --labels reads a file twice; give a file, not a stream" << std::endl;
+        return false;
+      }
+      Data* PtrDatExpected = nullptr;
+      Data* PtrDatGenerated = nullptr;
+      int IntStatus = SUCCESS;
+      try {
+        IntStatus = Files.LoadDataSets(StrOpen, &PtrDatExpected, &PtrDatGenerated, nullptr);
+      } catch (...) {
+        delete PtrDatExpected;
+        delete PtrDatGenerated;
+        throw;
+      }
+      const std::unique_ptr<Data> PtrExpected(PtrDatExpected);
+      const std::unique_ptr<Data> PtrGenerated(PtrDatGenerated);
+      if (IntStatus != SUCCESS) {
+        std::cerr << STR_TOOL << ": cannot read " << StrFile << ": " << ReasonNotOpened(StrOpen) << std::endl;
+        return false;
+      }
+      PtrInfo->MbrBlnCounted = true;
+      for (Data* PtrDat : {PtrExpected.get(), PtrGenerated.get()}) {
+        if (PtrDat == nullptr || !PtrDat->MbrBlnLabelled) continue;
+        for (int NdxSlot = 0; NdxSlot < PtrDat->MbrNdxDataRows; ++NdxSlot) {
+          TLabelList* PtrLabels = nullptr;
+          PtrDat->GetLabels(NdxSlot, &PtrLabels);
+          for (int NdxLabel = 0; PtrLabels != nullptr && NdxLabel < PtrLabels->MbrNdxLabels; ++NdxLabel) {
+            const char* StrName = PtrLabels->MbrDyaLabels[NdxLabel].MbrStrName;
+            auto& DyaCounts = PtrInfo->MbrDyaLabelRows;
+            std::size_t NdxKnown = 0;
+            while (NdxKnown < DyaCounts.size() && DyaCounts[NdxKnown].first != StrName) ++NdxKnown;
+            if (NdxKnown == DyaCounts.size()) DyaCounts.emplace_back(StrName, 0);
+            ++DyaCounts[NdxKnown].second;
+          }
+        }
+      }
+    }
+  } catch (const FileTools::Error& Err) {
+    ReportFileError(STR_TOOL, StrFile, Err);
+    return false;
+  }
+  return true;
+}
+
+std::string Plural(long long LngCount, const char* StrOne, const char* StrMany) {
+  return std::to_string(LngCount) + " " + (LngCount == 1 ? StrOne : StrMany);
+}
+
+std::string JsonText(const std::string& StrText) {
+  std::string StrJson = "\"";
+  for (const char ChrByte : StrText) {
+    const unsigned char ChrCode = static_cast<unsigned char>(ChrByte);
+    if (ChrByte == '"' || ChrByte == '\\') {
+      StrJson += '\\';
+      StrJson += ChrByte;
+    } else if (ChrCode < 0x20) {
+      char StrEscape[8];
+      std::snprintf(StrEscape, sizeof StrEscape, "\\u%04x", ChrCode);
+      StrJson += StrEscape;
+    } else {
+      StrJson += ChrByte;
+    }
+  }
+  return StrJson + "\"";
+}
+
+std::string CountOrLabels(int NdxCount, bool BlnJson) {
+  if (NdxCount >= 0) return std::to_string(NdxCount);
+  return BlnJson ? "\"labels\"" : "labels";
+}
+
+void TellText(const TFileInfo& Info, std::ostream& Out) {
+  Out << Info.MbrStrFile << ": " << Plural(Info.MbrNdxRows, "row", "rows") << ", "
+      << Plural(Info.MbrNdxInputs, "input", "inputs") << ", ";
+  if (Info.MbrNdxOutputs < 0) {
+    Out << "labels";
+  } else {
+    Out << Plural(Info.MbrNdxOutputs, "expected output", "expected outputs");
+  }
+  Out << ", ";
+  if (Info.MbrBlnGeneratedUntold) {
+    Out << "a generated half";
+  } else if (Info.MbrNdxGenerated < 0) {
+    Out << "generated labels";
+  } else {
+    Out << Plural(Info.MbrNdxGenerated, "generated output", "generated outputs");
+  }
+  if (!Info.MbrBlnGeneratedUntold) Out << ", " << Plural(Info.MbrNdxErrors, "error", "errors");
+  if (Info.MbrLngBytes >= 0) Out << ", " << Plural(Info.MbrLngBytes, "byte", "bytes");
+  Out << '\n';
+  for (const auto& Count : Info.MbrDyaLabelRows) {
+    Out << "  " << Count.first << ": " << Plural(Count.second, "row", "rows") << '\n';
+  }
+}
+
+void TellJson(const TFileInfo& Info, std::ostream& Out) {
+  Out << "  {\"file\": " << JsonText(Info.MbrStrFile) << ", \"rows\": " << Info.MbrNdxRows
+      << ", \"inputs\": " << Info.MbrNdxInputs << ", \"expected_outputs\": " << CountOrLabels(Info.MbrNdxOutputs, true)
+      << ", \"generated_outputs\": "
+      << (Info.MbrBlnGeneratedUntold ? std::string("null") : CountOrLabels(Info.MbrNdxGenerated, true))
+      << ", \"errors\": " << (Info.MbrBlnGeneratedUntold ? std::string("null") : std::to_string(Info.MbrNdxErrors))
+      << ", \"bytes\": ";
+  if (Info.MbrLngBytes >= 0) {
+    Out << Info.MbrLngBytes;
+  } else {
+    Out << "null";
+  }
+  if (Info.MbrBlnCounted) {
+    Out << ", \"labels\": {";
+    for (std::size_t NdxLabel = 0; NdxLabel < Info.MbrDyaLabelRows.size(); ++NdxLabel) {
+      Out << (NdxLabel == 0 ? "" : ", ") << JsonText(Info.MbrDyaLabelRows[NdxLabel].first) << ": "
+          << Info.MbrDyaLabelRows[NdxLabel].second;
+    }
+    Out << "}";
+  }
+  Out << "}";
+}
+
+}  // namespace
+
+int RunInfo(const TDatasetCommand& Command) {
+  if (Command.MbrDyaStrOperands.empty()) {
+    std::cerr << STR_TOOL << " info: give one data-set file or more" << std::endl;
+    std::cerr << UsageOf("info") << "Try 'dataset help info' for more information." << std::endl;
+    return 1;
+  }
+  const bool BlnJson = Command.Has("--json");
+  const bool BlnLabels = Command.Has("--labels");
+  FileTools Files;
+  std::ostringstream Out;
+  bool BlnFailed = false;
+  bool BlnFirst = true;
+  if (BlnJson) Out << "[\n";
+  for (const char* StrFile : Command.MbrDyaStrOperands) {
+    TFileInfo Info;
+    if (!ReadInfo(Files, StrFile, BlnLabels, &Info)) {
+      BlnFailed = true;
+      continue;
+    }
+    if (BlnJson) {
+      if (!BlnFirst) Out << ",\n";
+      TellJson(Info, Out);
+    } else {
+      TellText(Info, Out);
+    }
+    BlnFirst = false;
+  }
+  if (BlnJson) Out << (BlnFirst ? "]\n" : "\n]\n");
+  std::cout << Out.str() << std::flush;
+  if (!std::cout) {
+    std::cerr << STR_TOOL << ": cannot write to standard output" << std::endl;
+    return 1;
+  }
+  return BlnFailed ? 1 : 0;
+}

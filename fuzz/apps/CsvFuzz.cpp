@@ -1,0 +1,145 @@
+// The dataset tool's import and export in-process on arbitrary CSV bytes,
+// with the round trip as the property: every run ends with status 0 or 1,
+// never a crash, leak or hang; a failed import writes nothing; and a CSV
+// imported and exported gives back, cell for cell, the numbers of its rows
+// (each as the writer writes the value the cell reads as) and the class
+// values of its label column. Each input is imported twice, without a
+// header: every column an input, and the first column the label.
+
+// Fuzz: max_len=4096 seeds=fuzz/corpus/Csv
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <iterator>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Working/FileHandler/FileTools.h"
+#include "apps/source/Data/dataset/ByteInput.h"
+#include "apps/source/Data/dataset/ClassNames.h"
+#include "apps/source/Data/dataset/CsvColumns.h"
+#include "apps/source/Data/dataset/CsvReader.h"
+#include "apps/source/Data/dataset/dataset.h"
+#include "fuzz/FuzzSupport.h"
+
+namespace {
+
+std::filesystem::path PthScratch;
+
+void RemoveScratch() {
+  std::error_code ErrCode;
+  std::filesystem::remove_all(PthScratch, ErrCode);
+}
+
+int Dataset(std::vector<std::string> DyaWords) {
+  DyaWords.insert(DyaWords.begin(), "dataset");
+  std::vector<char*> DyaArgv;
+  for (std::string& StrWord : DyaWords) DyaArgv.push_back(StrWord.data());
+  DyaArgv.push_back(nullptr);
+  const int IntStatus = DatasetMain(static_cast<int>(DyaWords.size()), DyaArgv.data());
+  if (IntStatus != 0 && IntStatus != 1) std::abort();
+  return IntStatus;
+}
+
+// The records of a CSV file, each cell's text trimmed; false when the
+// file does not read as CSV.
+bool Records(const char* StrFile, std::vector<std::vector<std::string>>* PtrDyaRecords) {
+  int IntReason = 0;
+  std::unique_ptr<TByteInput> PtrInput = OpenByteInput(StrFile, &IntReason);
+  if (PtrInput == nullptr) return false;
+  TCsvReader Reader(PtrInput.get());
+  int IntRead = 0;
+  while ((IntRead = Reader.Next()) == TCsvReader::CSV_RECORD) {
+    std::vector<std::string> DyaCells;
+    for (const TCsvField& Field : Reader.Fields()) DyaCells.emplace_back(TrimmedCell(Field));
+    PtrDyaRecords->push_back(DyaCells);
+  }
+  return IntRead == TCsvReader::CSV_END;
+}
+
+// What the writer writes for the number a cell reads as, or "" for no number.
+std::string Rewritten(const std::string& StrCell) {
+  FileTools Files;
+  double DblValue = 0;
+  if (!Files.ParseNumberText(StrCell.data(), static_cast<int>(StrCell.size()), &DblValue)) return "";
+  char DyaChrOut[FileTools::NDX_NUMBER_TEXT];
+  return std::string(DyaChrOut, static_cast<std::size_t>(Files.FormatNumberText(DblValue, DyaChrOut)));
+}
+
+// The exported rows (header dropped) are the records given, numbers
+// rewritten, the label (when given) last.
+void ExpectRows(const char* StrExported, const std::vector<std::vector<std::string>>& DyaRecords, bool BlnLabelFirst) {
+  std::vector<std::vector<std::string>> DyaBack;
+  if (!Records(StrExported, &DyaBack) || DyaBack.size() != DyaRecords.size() + 1) std::abort();
+  for (std::size_t NdxRow = 0; NdxRow < DyaRecords.size(); ++NdxRow) {
+    const std::vector<std::string>& DyaCells = DyaRecords[NdxRow];
+    std::vector<std::string> DyaWanted;
+    for (std::size_t NdxCell = BlnLabelFirst ? 1 : 0; NdxCell < DyaCells.size(); ++NdxCell) {
+      DyaWanted.push_back(Rewritten(DyaCells[NdxCell]));
+    }
+    if (BlnLabelFirst) DyaWanted.push_back(DyaCells[0]);
+    if (DyaBack[NdxRow + 1] != DyaWanted) std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  FuzzSupport::SilenceErrorStream();
+  static FuzzSupport::TNullBuffer BufNull;
+  std::cout.rdbuf(&BufNull);
+  const int IntNull = open("/dev/null", O_RDWR);
+  if (IntNull < 0 || dup2(IntNull, STDIN_FILENO) < 0 || dup2(IntNull, STDOUT_FILENO) < 0) std::abort();
+  close(IntNull);
+  const char* StrDir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+  PthScratch = std::filesystem::path(StrDir) / ("blendrows-fuzz-csv-" + std::to_string(getpid()));
+  std::filesystem::create_directories(PthScratch);
+  if (chdir(PthScratch.c_str()) != 0) std::abort();
+  std::atexit(RemoveScratch);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* PtrData, std::size_t NdxSize) {
+  for (const auto& Entry : std::filesystem::directory_iterator(PthScratch)) std::filesystem::remove_all(Entry.path());
+  {
+    std::ofstream Out("data.csv", std::ios::binary | std::ios::trunc);
+    Out.write(reinterpret_cast<const char*>(PtrData), static_cast<std::streamsize>(NdxSize));
+  }
+  std::vector<std::vector<std::string>> DyaRecords;
+  const bool BlnReadable = Records("data.csv", &DyaRecords);
+
+  // Every column an input.
+  if (Dataset({"import", "--no-header", "data.csv", "set.dat"}) == 0) {
+    if (!BlnReadable || Dataset({"export", "set.dat", "back.csv"}) != 0) std::abort();
+    ExpectRows("back.csv", DyaRecords, false);
+  } else if (std::filesystem::exists("set.dat")) {
+    std::abort();
+  }
+
+  // The first column the label: one class file per value.
+  if (Dataset({"import", "--no-header", "--label", "1", "data.csv", "classes"}) == 0) {
+    if (!BlnReadable) std::abort();
+    std::map<std::string, std::vector<std::vector<std::string>>> MapClasses;
+    for (const std::vector<std::string>& DyaCells : DyaRecords) MapClasses[DyaCells[0]].push_back(DyaCells);
+    const auto NdxFiles = static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("classes"),
+                                                                 std::filesystem::directory_iterator()));
+    if (NdxFiles != MapClasses.size()) std::abort();
+    for (const auto& [StrValue, DyaRows] : MapClasses) {
+      const std::string StrFile = "classes/" + ClassNameOf(StrValue) + ".dat";
+      if (Dataset({"export", StrFile, "class.csv"}) != 0) std::abort();
+      ExpectRows("class.csv", DyaRows, true);
+    }
+  } else if (std::filesystem::exists("classes")) {
+    std::abort();
+  }
+  return 0;
+}
