@@ -13,6 +13,7 @@
 
 #include "Working/DataObject/Data.h"
 #include "Working/FileHandler/FileTools.h"
+#include "tests/FileHandler/CompressedTexts.h"
 #include "tests/apps/ToolRun.h"
 
 namespace {
@@ -154,6 +155,63 @@ TEST(DatasetTool, NumericRoundTripThroughStandardInputAndOutput) {
   const TRun Export = Dataset(Scratch, {"export", "--names", "a,b,c", "-", "-"}, FromSet);
   ASSERT_EQ(Export.IntStatus, 0) << Export.StrErr;
   EXPECT_EQ(Export.StrOut, "a,b,c\n0.1,-3,1e-300\n0.123456789012346,25000000000,-0\n");
+}
+
+// A CSV and a class file compressed with gzip or zstd (told by their first
+// bytes, whatever their names) read as their plain forms, from a file and
+// from standard input; damaged data is refused naming the file, and nothing
+// is written.
+TEST(DatasetTool, CompressedInputsReadAsTheirPlainForms) {
+  using namespace compressedtexts;
+  TScratch Scratch;
+  const std::string StrCsv = AwkwardCsv(300);
+  WriteFile(Scratch.Work() / "data.csv", StrCsv);
+  ASSERT_EQ(Dataset(Scratch, {"import", "--label", "the class", "data.csv", "plain"}).IntStatus, 0);
+  std::map<std::string, std::string> DyaPlain;
+  for (const auto& Entry : std::filesystem::directory_iterator(Scratch.Work() / "plain")) {
+    DyaPlain[Entry.path().filename().string()] = ReadFile(Entry.path());
+  }
+  ASSERT_FALSE(DyaPlain.empty());
+  for (const TForm Form : CompressedForms()) {
+    SCOPED_TRACE(NameOf(Form));
+    WriteFile(Scratch.Work() / "packed.csv", Stored(Form, StrCsv));
+    for (const bool BlnStdin : {false, true}) {
+      std::filesystem::remove_all(Scratch.Work() / "packed");
+      toolrun::TLimits Limits;
+      if (BlnStdin) Limits.StrStdin = (Scratch.Work() / "packed.csv").string();
+      const TRun Run = Dataset(
+          Scratch, {"import", "--header", "--label", "the class", BlnStdin ? "-" : "packed.csv", "packed"}, Limits);
+      ASSERT_EQ(Run.IntStatus, 0) << Run.StrErr;
+      for (const auto& [StrName, StrText] : DyaPlain) EXPECT_EQ(ReadFile(Scratch.Work() / "packed" / StrName), StrText);
+    }
+    // A class file so stored exports as the plain one.
+    const std::string StrClass = DyaPlain.begin()->first;
+    WriteFile(Scratch.Work() / "class.dat", Stored(Form, DyaPlain.begin()->second));
+    const TRun Packed = Dataset(Scratch, {"export", "class.dat", "-"});
+    const TRun Plain = Dataset(Scratch, {"export", "plain/" + StrClass, "-"});
+    ASSERT_EQ(Packed.IntStatus, 0) << Packed.StrErr;
+    EXPECT_EQ(Packed.StrOut, Plain.StrOut);
+  }
+  const std::string StrGzip = GzipMember(StrCsv);
+  std::string StrFlipped = StrGzip;
+  StrFlipped[StrFlipped.size() / 2] = static_cast<char>(StrFlipped[StrFlipped.size() / 2] ^ 0x40);
+  const struct {
+    const char* StrCase;
+    std::string StrBytes;
+    const char* StrMessage;
+  } Damaged[] = {
+      {"cut short", StrGzip.substr(0, StrGzip.size() / 2), "dataset: cannot read bad.csv: damaged gzip data"},
+      {"a byte flipped", StrFlipped, "dataset: cannot read bad.csv: damaged gzip data"},
+      {"zstd cut short", ZstdFrame(StrCsv).substr(0, 40), "dataset: cannot read bad.csv: damaged zstd data"},
+  };
+  for (const auto& Case : Damaged) {
+    SCOPED_TRACE(Case.StrCase);
+    WriteFile(Scratch.Work() / "bad.csv", Case.StrBytes);
+    const TRun Run = Dataset(Scratch, {"import", "--label", "the class", "bad.csv", "refused"});
+    EXPECT_EQ(Run.IntStatus, 1);
+    EXPECT_EQ(Run.StrErr.rfind(Case.StrMessage, 0), 0u) << Run.StrErr;
+    EXPECT_FALSE(std::filesystem::exists(Scratch.Work() / "refused"));
+  }
 }
 
 TEST(DatasetTool, ExportLabelValuesAndGenericNames) {

@@ -1,55 +1,59 @@
 #include "apps/source/Data/dataset/ByteInput.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "Working/FileHandler/Decompress.h"
+
+std::string TByteInput::Problem() const {
+  if (MbrIntReason == -1) return MbrStrDamage;
+  return std::strerror(MbrIntReason != 0 ? MbrIntReason : EIO);
+}
 
 namespace {
 
-// A file descriptor read as it comes; the descriptor of standard input is
-// borrowed, every other one closed with the reader.
-class TDescriptorInput final : public TByteInput {
+// A file read through the library's input buffer, which tells compressed
+// files by their first bytes; standard input's descriptor is borrowed, every
+// other one closed with the reader.
+class TFileInput final : public TByteInput {
  public:
-  TDescriptorInput(int IntDescriptor, bool BlnOwned) : MbrIntDescriptor(IntDescriptor), MbrBlnOwned(BlnOwned) {}
-  ~TDescriptorInput() override {
-    if (MbrBlnOwned) close(MbrIntDescriptor);
-  }
-  TDescriptorInput(const TDescriptorInput&) = delete;
-  TDescriptorInput& operator=(const TDescriptorInput&) = delete;
+  explicit TFileInput(const char* StrFile) : MbrBytes(StrFile) {}
+  TFileInput() : MbrBytes(STDIN_FILENO, false) {}
+  TFileInput(const TFileInput&) = delete;
+  TFileInput& operator=(const TFileInput&) = delete;
+
+  bool IsOpen() const { return MbrBytes.IsOpen(); }
 
   long Read(char* PtrBuffer, long NdxBytes) override {
-    for (;;) {
-      const ssize_t LngGot = read(MbrIntDescriptor, PtrBuffer, static_cast<size_t>(NdxBytes));
-      if (LngGot >= 0) return static_cast<long>(LngGot);
-      if (errno == EINTR) continue;
-      MbrIntReason = errno;
-      return -1;
+    errno = 0;
+    const long long LngGot = MbrBytes.Read(PtrBuffer, static_cast<std::size_t>(NdxBytes));
+    if (LngGot >= 0) return static_cast<long>(LngGot);
+    if (!MbrBytes.Failure().empty()) {
+      MbrIntReason = -1;
+      MbrStrDamage = MbrBytes.Failure();
+    } else {
+      MbrIntReason = errno != 0 ? errno : EIO;
     }
+    return -1;
   }
 
  private:
-  int MbrIntDescriptor;
-  bool MbrBlnOwned;
+  FileHandler::TInputBytes MbrBytes;
 };
 
 }  // namespace
 
 std::unique_ptr<TByteInput> OpenByteInput(const char* StrFile, int* PtrIntReason) {
   *PtrIntReason = 0;
-  if (std::strcmp(StrFile, "-") == 0) return std::make_unique<TDescriptorInput>(STDIN_FILENO, false);
-  const int IntDescriptor = open(StrFile, O_RDONLY | O_CLOEXEC);
-  if (IntDescriptor < 0) {
-    *PtrIntReason = errno;
+  std::unique_ptr<TFileInput> PtrInput =
+      std::strcmp(StrFile, "-") == 0 ? std::make_unique<TFileInput>() : std::make_unique<TFileInput>(StrFile);
+  if (!PtrInput->IsOpen()) {
+    // A folder is refused here: reading it would fail only later and less
+    // clearly.
+    *PtrIntReason = errno != 0 ? errno : EIO;
     return nullptr;
   }
-  // A folder opens, but reading it fails only later and less clearly.
-  struct stat Status {};
-  if (fstat(IntDescriptor, &Status) == 0 && S_ISDIR(Status.st_mode)) {
-    close(IntDescriptor);
-    *PtrIntReason = EISDIR;
-    return nullptr;
-  }
-  return std::make_unique<TDescriptorInput>(IntDescriptor, true);
+  return PtrInput;
 }

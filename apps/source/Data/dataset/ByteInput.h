@@ -2,21 +2,28 @@
 #define APPS_SOURCE_DATA_DATASET_BYTEINPUT_H
 
 #include <memory>
+#include <string>
 
 // The bytes of one input file, read front to back in blocks of the caller's
-// size. Every file the dataset tool reads other than a data-set file (a CSV,
-// the names of --names-from) comes through OpenByteInput, the one place that
-// decides how a name becomes bytes.
+// size, decompressed when the file's first bytes say gzip or zstd (as the
+// library reads data-set files). Every file the dataset tool reads other
+// than a data-set file (a CSV, the names of --names-from) comes through
+// OpenByteInput, the one place that decides how a name becomes bytes.
 class TByteInput {
  public:
   virtual ~TByteInput() = default;
 
   // Reads up to NdxBytes (> 0) bytes into PtrBuffer. Returns how many were
-  // read, 0 only at the end of the input, or -1 with errno's reason in
-  // MbrIntReason when the input cannot be read.
+  // read, 0 only at the end of the input, or -1 when the input cannot be read
+  // (errno's reason in MbrIntReason) or its compressed data is damaged
+  // (MbrIntReason -1, the decompressor's words in MbrStrDamage).
   virtual long Read(char* PtrBuffer, long NdxBytes) = 0;
 
-  int MbrIntReason = 0;  // errno of the last failure, 0 when none
+  // Why the last Read failed, in words for a message.
+  std::string Problem() const;
+
+  int MbrIntReason = 0;      // errno of the last failure, -1 for damaged data, 0 when none
+  std::string MbrStrDamage;  // what is wrong with damaged compressed data
 };
 
 // Opens StrFile for reading; "-" is standard input (left open when the

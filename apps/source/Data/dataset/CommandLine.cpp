@@ -218,6 +218,7 @@ std::string HelpOf(const std::string& StrCommand) {
          "  split     a data-set file into shuffled parts of given sizes\n"
          "\n"
          "'dataset help COMMAND' or 'dataset COMMAND --help' tells more of each.\n"
-         "'-' stands for standard input or output wherever a file is named.\n"
+         "'-' stands for standard input or output wherever a file is named; files read\n"
+         "may be compressed with gzip or zstd (told by their first bytes).\n"
          "The exit status is 0 after a complete run, 1 after a failure, which is reported.\n";
 }

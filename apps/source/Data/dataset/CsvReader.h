@@ -56,8 +56,11 @@ class TCsvReader {
   // CSV_FAILED for malformed text, where the fault lies.
   long long Line() const { return MbrLngRecordLine; }
 
+  // After a failed read (MbrIntReason not 0): why, in words for a message.
+  std::string ReadProblem() const { return MbrPtrInput->Problem(); }
+
   std::string MbrStrProblem;  // what is malformed, empty when nothing is
-  int MbrIntReason;           // errno of a failed read, 0 when none
+  int MbrIntReason;           // errno of a failed read, -1 for damaged compressed data, 0 when none
 
  private:
   enum : int { PARSE_DONE, PARSE_MORE, PARSE_BAD };

@@ -95,7 +95,7 @@ bool NamesFrom(const char* StrFile, std::vector<std::string>* PtrDyaStrNames, in
     if (IntRead == TCsvReader::CSV_END) {
       Fail(std::string(StrFile) + ": no first row to take the names from");
     } else if (Reader.MbrIntReason != 0) {
-      Fail(std::string("cannot read ") + StrFile + ": " + std::strerror(Reader.MbrIntReason > 0 ? Reader.MbrIntReason : EIO));
+      Fail(std::string("cannot read ") + StrFile + ": " + Reader.ReadProblem());
     } else {
       std::cerr << STR_TOOL << ": " << StrFile << ':' << Reader.Line() << ": " << Reader.MbrStrProblem << std::endl;
     }

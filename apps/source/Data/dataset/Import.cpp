@@ -191,8 +191,7 @@ class TImporter {
 // Reports a failed read or malformed text of the CSV file.
 int ReadFailure(const char* StrFile, const TCsvReader& Reader) {
   if (Reader.MbrIntReason != 0) {
-    return Fail(std::string("cannot read ") + StrFile + ": " +
-                (Reader.MbrIntReason > 0 ? std::strerror(Reader.MbrIntReason) : "read error"));
+    return Fail(std::string("cannot read ") + StrFile + ": " + Reader.ReadProblem());
   }
   std::cerr << STR_TOOL << ": " << StrFile << ':' << Reader.Line() << ": " << Reader.MbrStrProblem << std::endl;
   return 1;
