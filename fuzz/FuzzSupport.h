@@ -17,6 +17,7 @@
 #include <iterator>
 #include <streambuf>
 #include <string>
+#include <vector>
 
 #include "Working/DataObject/Data.h"
 
@@ -114,6 +115,24 @@ inline bool SameRow(Data* PtrLeft, int NdxLeft, Data* PtrRight, int NdxRight) {
   PtrLeft->GetLabels(NdxLeft, &PtrLabelsLeft);
   PtrRight->GetLabels(NdxRight, &PtrLabelsRight);
   return SameLabels(PtrLabelsLeft, PtrLabelsRight);
+}
+
+// The words of the bytes from PtrData on (NdxSize of them): the runs of
+// ASCII letters, digits and ChrAlso, split at every other byte.
+inline std::vector<std::string> WordsOf(const std::uint8_t* PtrData, std::size_t NdxSize, char ChrAlso) {
+  std::vector<std::string> DyaStrWords(1);
+  for (std::size_t Ndx = 0; Ndx < NdxSize; ++Ndx) {
+    const char ChrByte = static_cast<char>(PtrData[Ndx]);
+    const bool BlnWord = (ChrByte >= 'a' && ChrByte <= 'z') || (ChrByte >= 'A' && ChrByte <= 'Z') ||
+                         (ChrByte >= '0' && ChrByte <= '9') || ChrByte == ChrAlso;
+    if (BlnWord) {
+      DyaStrWords.back().push_back(ChrByte);
+    } else if (!DyaStrWords.back().empty()) {
+      DyaStrWords.emplace_back();
+    }
+  }
+  if (DyaStrWords.back().empty()) DyaStrWords.pop_back();
+  return DyaStrWords;
 }
 
 }  // namespace FuzzSupport

@@ -133,26 +133,24 @@ bool TBlockSource::Refill() {
     MbrLngHeldPosition = MbrLngOriginPosition;
     MbrNdxPrevious = static_cast<std::size_t>(MbrPtrEnd - MbrPtrOrigin);
     MbrDyaChrBlock.swap(MbrDyaChrPrevious);
-    char* const PtrData = MbrDyaChrBlock.get() + 1;
-    MbrDyaChrBlock[0] = ChrKept;
-    MbrPtrOrigin = PtrData;
-    MbrPtrNext = PtrData;
-    MbrPtrEnd = PtrData + NdxGot;
-    MbrLngOriginConsumed = LngConsumed;
-    MbrLngOriginPosition = LngPosition;
+    TakeBlock(NdxGot, ChrKept, LngConsumed, LngPosition);
     return true;
   }
-  char* const PtrData = MbrDyaChrBlock.get() + 1;
   const std::streamsize NdxGot =
-      MbrPtrBuffer->sgetn(PtrData, static_cast<std::streamsize>(MbrNdxBlock));
+      MbrPtrBuffer->sgetn(MbrDyaChrBlock.get() + 1, static_cast<std::streamsize>(MbrNdxBlock));
   if (NdxGot <= 0) return false;
+  TakeBlock(NdxGot, ChrKept, LngConsumed, LngPosition);
+  return true;
+}
+
+void TBlockSource::TakeBlock(std::streamsize NdxGot, char ChrKept, long long LngConsumed, long long LngPosition) {
+  char* const PtrData = MbrDyaChrBlock.get() + 1;
   MbrDyaChrBlock[0] = ChrKept;
   MbrPtrOrigin = PtrData;
   MbrPtrNext = PtrData;
   MbrPtrEnd = PtrData + NdxGot;
   MbrLngOriginConsumed = LngConsumed;
   MbrLngOriginPosition = LngPosition;
-  return true;
 }
 
 bool TBlockSource::Seek(long long LngPosition) {

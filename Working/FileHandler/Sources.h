@@ -125,6 +125,9 @@ class TBlockSource {
  private:
   // Reads the next block; false at the end of the stream.
   bool Refill();
+  // Makes the NdxGot bytes just read after the kept byte the block at hand,
+  // ChrKept in front of them, starting at LngConsumed and LngPosition.
+  void TakeBlock(std::streamsize NdxGot, char ChrKept, long long LngConsumed, long long LngPosition);
   // The counting source's Seek and Locate.
   bool SeekCounted(long long LngPosition);
   bool LocateCounted(long long LngPosition, int* PtrNdxLine, int* PtrNdxColumn) const;

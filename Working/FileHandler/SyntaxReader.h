@@ -138,6 +138,10 @@ class TSyntaxReader {
   bool ReadLabelListAtHand(TLabelsRead* PtrLabels);
 
  private:
+  // ReadLabel (BlnFirst false) and ReadFirstLabel (true) in one: the
+  // format-version entry is looked for only in the first place.
+  int ReadLabelEntry(TLabelsRead* PtrLabels, bool BlnFirst, long long LngBracketMark);
+
   // Skips the separators among the bytes at hand of an in-memory source and
   // returns where it stopped: the next byte, or the limit.
   const char* SkipSeparatorsAtHand();
@@ -537,36 +541,22 @@ TElement TSyntaxReader<TSource>::TakeElement(FileTools::Element Elt) {
 
 template <class TSource>
 bool TSyntaxReader<TSource>::ReadLabel(TLabelsRead* PtrLabels) {
+  return ReadLabelEntry(PtrLabels, false, 0) == LABEL_MORE;
+}
+
+template <class TSource>
+int TSyntaxReader<TSource>::ReadFirstLabel(TLabelsRead* PtrLabels, long long LngBracketMark) {
+  return ReadLabelEntry(PtrLabels, true, LngBracketMark);
+}
+
+template <class TSource>
+int TSyntaxReader<TSource>::ReadLabelEntry(TLabelsRead* PtrLabels, bool BlnFirst, long long LngBracketMark) {
   // ElementFromToken in a list, without an element: the name kept in a
   // buffer of the reader's own while the value's token is read.
   const TToken Key = NextToken();
   if (Key.text.empty()) FailAtEnd("Unexpected end of file");
   if (IsSpecialText(Key.text)) Fail(Key.LngMark, "Unexpected special character");
-  MbrStrLabelName.assign(Key.text);
-  SkipSeparators();
-  const int ChrAfterKey = MbrSrc.Get();
-  if (ChrAfterKey != '=') {
-    if (ChrAfterKey != ']' && ChrAfterKey != CHR_END) MbrSrc.Unget();
-    PtrLabels->Add(MbrStrLabelName, 1.0, std::string_view());
-    return ChrAfterKey != ']';
-  }
-  const TToken Value = NextToken();
-  if (Value.text.empty()) FailAtEnd("Unexpected end of file");
-  if (IsSpecialText(Value.text)) Fail(Value.LngMark, "Unexpected special character");
-  SkipSeparators();
-  const int ChrAfterValue = MbrSrc.Get();
-  if (ChrAfterValue != ']' && ChrAfterValue != CHR_END) MbrSrc.Unget();
-  // The value's token stays in the scratch space until the next token.
-  PtrLabels->Add(MbrStrLabelName, ParseNumber(Key.LngMark, Value.text), Value.text);
-  return ChrAfterValue != ']';
-}
-
-template <class TSource>
-int TSyntaxReader<TSource>::ReadFirstLabel(TLabelsRead* PtrLabels, long long LngBracketMark) {
-  const TToken Key = NextToken();
-  if (Key.text.empty()) FailAtEnd("Unexpected end of file");
-  if (IsSpecialText(Key.text)) Fail(Key.LngMark, "Unexpected special character");
-  const bool BlnVersion = EqualsNoCase(Key.text, "FORMATVERSION");
+  const bool BlnVersion = BlnFirst && EqualsNoCase(Key.text, "FORMATVERSION");
   MbrStrLabelName.assign(Key.text);
   SkipSeparators();
   const int ChrAfterKey = MbrSrc.Get();
@@ -585,6 +575,7 @@ int TSyntaxReader<TSource>::ReadFirstLabel(TLabelsRead* PtrLabels, long long Lng
     if (ParseNumber(Value.LngMark, Value.text) > 1.0) Fail(LngBracketMark, "Illegal Format Version");
     return LABEL_FORMAT_VERSION;
   }
+  // The value's token stays in the scratch space until the next token.
   PtrLabels->Add(MbrStrLabelName, ParseNumber(Key.LngMark, Value.text), Value.text);
   return ChrAfterValue != ']' ? LABEL_MORE : LABEL_LAST;
 }

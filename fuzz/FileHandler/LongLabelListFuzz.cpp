@@ -60,18 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* PtrData, std::size_t N
   // Byte 0: how many numbers each word takes (1 to 65536, roughly); the
   // rest: the words, split at anything that is not a letter, digit or "_".
   const std::size_t NdxRange = (static_cast<std::size_t>(PtrData[0]) << 8 | PtrData[1]) + 1;
-  std::vector<std::string> DyaStrWords(1);
-  for (std::size_t Ndx = 2; Ndx < NdxSize; ++Ndx) {
-    const char ChrByte = static_cast<char>(PtrData[Ndx]);
-    const bool BlnWord = (ChrByte >= 'a' && ChrByte <= 'z') || (ChrByte >= 'A' && ChrByte <= 'Z') ||
-                         (ChrByte >= '0' && ChrByte <= '9') || ChrByte == '_';
-    if (BlnWord) {
-      DyaStrWords.back().push_back(ChrByte);
-    } else if (!DyaStrWords.back().empty()) {
-      DyaStrWords.emplace_back();
-    }
-  }
-  if (DyaStrWords.back().empty()) DyaStrWords.pop_back();
+  const std::vector<std::string> DyaStrWords = FuzzSupport::WordsOf(PtrData + 2, NdxSize - 2, '_');
   if (DyaStrWords.empty()) return 0;
 
   std::string StrList = "[";

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "Working/KQmessage/KQML.h"
+#include "fuzz/FuzzSupport.h"
 
 namespace {
 
@@ -44,18 +45,7 @@ std::string Folded(std::string StrKeyword) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* PtrData, std::size_t NdxSize) {
   if (NdxSize < 2) return 0;
   const std::size_t NdxRange = (static_cast<std::size_t>(PtrData[0]) << 8 | PtrData[1]) + 1;
-  std::vector<std::string> DyaStrWords(1);
-  for (std::size_t Ndx = 2; Ndx < NdxSize; ++Ndx) {
-    const char ChrByte = static_cast<char>(PtrData[Ndx]);
-    const bool BlnWord = (ChrByte >= 'a' && ChrByte <= 'z') || (ChrByte >= 'A' && ChrByte <= 'Z') ||
-                         (ChrByte >= '0' && ChrByte <= '9') || ChrByte == '-';
-    if (BlnWord) {
-      DyaStrWords.back().push_back(ChrByte);
-    } else if (!DyaStrWords.back().empty()) {
-      DyaStrWords.emplace_back();
-    }
-  }
-  if (DyaStrWords.back().empty()) DyaStrWords.pop_back();
+  const std::vector<std::string> DyaStrWords = FuzzSupport::WordsOf(PtrData + 2, NdxSize - 2, '-');
   if (DyaStrWords.empty()) return 0;
 
   std::string StrText = "(long";
