@@ -259,6 +259,19 @@ bool TInputBuffer::Start() {
   return true;
 }
 
+bool TInputBuffer::AnotherMemberFollows() {
+  // Another member may follow the one that ended; anything else may not.
+  while (MbrPtrRawEnd - MbrPtrRawNext < 2 && ReadRaw()) {
+  }
+  const std::size_t NdxLeft = static_cast<std::size_t>(MbrPtrRawEnd - MbrPtrRawNext);
+  if (NdxLeft == 0) return false;
+  if (NdxLeft >= 2 && static_cast<unsigned char>(MbrPtrRawNext[0]) == 0x1f &&
+      static_cast<unsigned char>(MbrPtrRawNext[1]) == 0x8b) {
+    return true;
+  }
+  Fail("damaged gzip data (bytes after the last member that begin no other)");
+}
+
 void TInputBuffer::Fail(const std::string& StrReason) {
   MbrStrFailure = StrReason;
   throw TInputDamaged(StrReason);
@@ -315,18 +328,11 @@ std::size_t TInputBuffer::Produce(char* PtrOut, std::size_t NdxRoom) {
         Fail(std::string("damaged gzip data (") + IsalReason(IntStatus) + ")");
       }
       if (State.block_state == ISAL_BLOCK_FINISH) {
-        // Another member may follow; anything else may not.
-        while (MbrPtrRawEnd - MbrPtrRawNext < 2 && ReadRaw()) {
-        }
-        const std::size_t NdxLeft = static_cast<std::size_t>(MbrPtrRawEnd - MbrPtrRawNext);
-        if (NdxLeft == 0) {
-          Dec.MbrBlnEnded = true;
-        } else if (NdxLeft >= 2 && static_cast<unsigned char>(MbrPtrRawNext[0]) == 0x1f &&
-                   static_cast<unsigned char>(MbrPtrRawNext[1]) == 0x8b) {
+        if (AnotherMemberFollows()) {
           isal_inflate_reset(&State);
           State.crc_flag = ISAL_GZIP;
         } else {
-          Fail("damaged gzip data (bytes after the last member that begin no other)");
+          Dec.MbrBlnEnded = true;
         }
       } else if (State.avail_in == NdxInBefore && State.avail_out == NdxOutBefore && !ReadRaw()) {
         // Nothing taken, nothing made, and nothing more to give it.
@@ -350,17 +356,10 @@ std::size_t TInputBuffer::Produce(char* PtrOut, std::size_t NdxRoom) {
       MbrPtrRawNext = reinterpret_cast<char*>(Z.next_in);
       if (IntStatus == Z_STREAM_END) {
         Dec.MbrBlnInside = false;
-        // Another member may follow; anything else may not.
-        while (MbrPtrRawEnd - MbrPtrRawNext < 2 && ReadRaw()) {
-        }
-        const std::size_t NdxLeft = static_cast<std::size_t>(MbrPtrRawEnd - MbrPtrRawNext);
-        if (NdxLeft == 0) {
-          Dec.MbrBlnEnded = true;
-        } else if (NdxLeft >= 2 && static_cast<unsigned char>(MbrPtrRawNext[0]) == 0x1f &&
-                   static_cast<unsigned char>(MbrPtrRawNext[1]) == 0x8b) {
+        if (AnotherMemberFollows()) {
           if (inflateReset(&Z) != Z_OK) Fail("damaged gzip data (the next member cannot be begun)");
         } else {
-          Fail("damaged gzip data (bytes after the last member that begin no other)");
+          Dec.MbrBlnEnded = true;
         }
       } else if (IntStatus == Z_MEM_ERROR) {
         throw std::bad_alloc();

@@ -113,6 +113,9 @@ class TInputBuffer : public std::streambuf {
   // Tells what the file holds from its first bytes and readies the decoder.
   bool Start();
   [[noreturn]] void Fail(const std::string& StrReason);
+  // After a gzip member ended: true when another member begins at the raw
+  // bytes that follow, false at the end of the file; fails on anything else.
+  bool AnotherMemberFollows();
   // Moves to absolute position LngTarget; -1 when it cannot.
   pos_type MoveTo(long long LngTarget);
   // The next block made ahead, as the get area; 0 at the end.
