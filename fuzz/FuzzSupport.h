@@ -3,6 +3,7 @@
 
 // Helpers shared by the fuzz targets.
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cassert>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -133,6 +135,37 @@ inline std::vector<std::string> WordsOf(const std::uint8_t* PtrData, std::size_t
   }
   if (DyaStrWords.back().empty()) DyaStrWords.pop_back();
   return DyaStrWords;
+}
+
+// The scratch folder of a target that runs a whole tool, removed at exit.
+inline std::filesystem::path& ScratchFolder() {
+  static std::filesystem::path PthScratch;
+  return PthScratch;
+}
+
+inline void RemoveScratchFolder() {
+  std::error_code ErrCode;
+  std::filesystem::remove_all(ScratchFolder(), ErrCode);
+}
+
+// For a target that runs a whole tool: the tool's messages silenced,
+// standard input and output /dev/null (what "-" reads and writes, whatever
+// the fuzzer was started with), and a new scratch folder of the process's
+// own (in /dev/shm where it can be written), made the working folder and
+// removed at exit. Returns the folder.
+inline std::filesystem::path EnterScratchFolder(const char* StrTag) {
+  SilenceErrorStream();
+  static TNullBuffer BufNull;
+  std::cout.rdbuf(&BufNull);
+  const int IntNull = open("/dev/null", O_RDWR);
+  if (IntNull < 0 || dup2(IntNull, STDIN_FILENO) < 0 || dup2(IntNull, STDOUT_FILENO) < 0) std::abort();
+  close(IntNull);
+  const char* StrDir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+  ScratchFolder() = std::filesystem::path(StrDir) / ("blendrows-fuzz-" + std::string(StrTag) + "-" + std::to_string(getpid()));
+  std::filesystem::create_directories(ScratchFolder());
+  if (chdir(ScratchFolder().c_str()) != 0) std::abort();
+  std::atexit(RemoveScratchFolder);
+  return ScratchFolder();
 }
 
 }  // namespace FuzzSupport

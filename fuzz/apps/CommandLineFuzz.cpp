@@ -77,29 +77,13 @@ void Restore() {
   WriteFixtures();
 }
 
-void RemoveScratch() {
-  std::error_code ErrCode;
-  std::filesystem::remove_all(PthScratch, ErrCode);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  FuzzSupport::SilenceErrorStream();
-  static FuzzSupport::TNullBuffer BufNull;
-  std::cout.rdbuf(&BufNull);
   // "-" on a command line is standard input or output, which the tool reads
-  // and writes by descriptor: an empty input and a sink, whatever the
-  // fuzzer was started with.
-  const int IntNull = open("/dev/null", O_RDWR);
-  if (IntNull < 0 || dup2(IntNull, STDIN_FILENO) < 0 || dup2(IntNull, STDOUT_FILENO) < 0) std::abort();
-  close(IntNull);
-  const char* StrDir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-  PthScratch = std::filesystem::path(StrDir) / ("blendrows-fuzz-cli-" + std::to_string(getpid()));
-  std::filesystem::create_directories(PthScratch);
+  // and writes by descriptor: an empty input and a sink.
+  PthScratch = FuzzSupport::EnterScratchFolder("cli");
   std::filesystem::create_directory(PthScratch / "dir");
-  if (chdir(PthScratch.c_str()) != 0) std::abort();
-  std::atexit(RemoveScratch);
   WriteFixtures();
   MapFixtures = Snapshot();
   return 0;

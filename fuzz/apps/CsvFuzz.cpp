@@ -35,11 +35,6 @@ namespace {
 
 std::filesystem::path PthScratch;
 
-void RemoveScratch() {
-  std::error_code ErrCode;
-  std::filesystem::remove_all(PthScratch, ErrCode);
-}
-
 int Dataset(std::vector<std::string> DyaWords) {
   DyaWords.insert(DyaWords.begin(), "dataset");
   std::vector<char*> DyaArgv;
@@ -94,17 +89,7 @@ void ExpectRows(const char* StrExported, const std::vector<std::vector<std::stri
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  FuzzSupport::SilenceErrorStream();
-  static FuzzSupport::TNullBuffer BufNull;
-  std::cout.rdbuf(&BufNull);
-  const int IntNull = open("/dev/null", O_RDWR);
-  if (IntNull < 0 || dup2(IntNull, STDIN_FILENO) < 0 || dup2(IntNull, STDOUT_FILENO) < 0) std::abort();
-  close(IntNull);
-  const char* StrDir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-  PthScratch = std::filesystem::path(StrDir) / ("blendrows-fuzz-csv-" + std::to_string(getpid()));
-  std::filesystem::create_directories(PthScratch);
-  if (chdir(PthScratch.c_str()) != 0) std::abort();
-  std::atexit(RemoveScratch);
+  PthScratch = FuzzSupport::EnterScratchFolder("csv");
   return 0;
 }
 

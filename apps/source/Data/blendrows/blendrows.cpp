@@ -11,17 +11,14 @@
 #include <cassert>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <exception>
 #include <fcntl.h>
 #include <filesystem>
 #include <iostream>
 #include <memory>
-#include <new>
 #include <string>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -37,6 +34,7 @@
 #include "apps/source/Data/shared/Messages.h"
 #include "apps/source/Data/shared/Progress.h"
 #include "apps/source/Data/shared/SafeOutput.h"
+#include "apps/source/Data/shared/ToolMain.h"
 #include "apps/source/Data/blendrows/StreamedMix.h"
 #include "apps/source/Data/blendrows/blendrows.h"
 
@@ -435,26 +433,5 @@ int Run(int NdxWords, char** DyaStrWords) {
 }  // namespace
 
 int BlendrowsMain(int NdxWords, char** DyaStrWords) {
-  // Past the file-size limit a write then fails (and is reported) instead of
-  // ending the process by a signal.
-  std::signal(SIGXFSZ, SIG_IGN);
-  // An interrupted run leaves no temporary file and every destination as it was.
-  TSafeOutput::RemoveOnInterrupt();
-  // Every failure ends with a message and status 1, never with an abort: the
-  // errors that the run does not answer itself end here, after everything it
-  // held has been released.
-  try {
-    return Run(NdxWords, DyaStrWords);
-  } catch (const std::bad_alloc&) {
-    std::cerr << "blendrows: out of memory" << std::endl;
-  } catch (const TException& Err) {
-    ReportException(Err);
-  } catch (const FileTools::Error& Err) {
-    std::cerr << "blendrows: " << TextOrEmpty(Err.message) << std::endl;
-  } catch (const std::exception& Err) {
-    std::cerr << "blendrows: " << Err.what() << std::endl;
-  } catch (...) {
-    std::cerr << "blendrows: unexpected error" << std::endl;
-  }
-  return 1;
+  return RunReported(STR_TOOL, &Run, NdxWords, DyaStrWords);
 }

@@ -8,20 +8,14 @@
 
 #include "apps/source/Data/dataset/dataset.h"
 
-#include <csignal>
-#include <exception>
 #include <iostream>
-#include <new>
 
-#include "Working/FileHandler/FileTools.h"
-#include "Working/KQmessage/TException.h"
 #include "apps/source/Data/dataset/CommandLine.h"
 #include "apps/source/Data/dataset/Export.h"
 #include "apps/source/Data/dataset/Import.h"
 #include "apps/source/Data/dataset/Info.h"
 #include "apps/source/Data/dataset/Split.h"
-#include "apps/source/Data/shared/Messages.h"
-#include "apps/source/Data/shared/SafeOutput.h"
+#include "apps/source/Data/shared/ToolMain.h"
 
 #ifndef BLENDROWS_VERSION
 #define BLENDROWS_VERSION "unknown"
@@ -56,20 +50,5 @@ int Run(int NdxWords, char** DyaStrWords) {
 }  // namespace
 
 int DatasetMain(int NdxWords, char** DyaStrWords) {
-  std::signal(SIGXFSZ, SIG_IGN);
-  TSafeOutput::RemoveOnInterrupt();
-  try {
-    return Run(NdxWords, DyaStrWords);
-  } catch (const std::bad_alloc&) {
-    std::cerr << "dataset: out of memory" << std::endl;
-  } catch (const TException& Err) {
-    ReportException(Err);
-  } catch (const FileTools::Error& Err) {
-    std::cerr << "dataset: " << TextOrEmpty(Err.message) << std::endl;
-  } catch (const std::exception& Err) {
-    std::cerr << "dataset: " << Err.what() << std::endl;
-  } catch (...) {
-    std::cerr << "dataset: unexpected error" << std::endl;
-  }
-  return 1;
+  return RunReported("dataset", &Run, NdxWords, DyaStrWords);
 }

@@ -1,0 +1,16 @@
+#ifndef APPS_SOURCE_DATA_SHARED_TOOLMAIN_H
+#define APPS_SOURCE_DATA_SHARED_TOOLMAIN_H
+
+// What every tool's main does around its run, so that the tools fail alike.
+
+// Runs FunRun(NdxWords, DyaStrWords) and returns its status. Before it, a
+// write past the file-size limit is made to fail (and be reported) instead
+// of ending the process by a signal, and an interrupt is made to remove every
+// temporary file not yet committed. A failure that the run does not answer
+// itself (out of memory, an error of the data operations or of a file's
+// content, any other exception) ends here with a message that StrTool
+// ("blendrows") begins and status 1, after everything the run held has been
+// released: never with an abort.
+int RunReported(const char* StrTool, int (*FunRun)(int, char**), int NdxWords, char** DyaStrWords);
+
+#endif
