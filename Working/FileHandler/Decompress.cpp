@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <zlib.h>
 #include <zstd.h>
+#include <zstd_errors.h>
 #ifdef BLENDROWS_HAVE_ISAL
 #include <isa-l/igzip_lib.h>
 #endif
@@ -24,14 +25,22 @@ namespace FileHandler {
 
 namespace {
 
-// The raw bytes are read, and decompressed bytes made, in steps of this
-// size: large enough that the calls per step cost nothing beside the
-// decompression, small enough to stay in the caches.
+// The raw bytes are read in steps of this size: large enough that the calls
+// per step cost nothing beside the decompression, small enough to stay in
+// the caches.
 constexpr std::size_t NDX_RAW = 1 << 18;
-constexpr std::size_t NDX_OUT = 1 << 18;
-// Blocks made ahead: their size and count. One is being read while the
-// others are made, so that the thread always has room to work in.
-constexpr std::size_t NDX_AHEAD_BLOCK = 1 << 20;
+// Decompressed bytes are made in blocks of this size, from the start of the
+// file, whoever asks for them: the first block on the reader's thread, the
+// others there too or on the thread that works ahead. A decoder's outcome on
+// damaged data (how far it gets, and the reason it gives) depends on the
+// room it is given and on the raw bytes at hand at each call, so both are
+// fixed by the file's bytes alone: every block is made with this room, and
+// the raw buffer is always filled whole before the decoder sees it. So a
+// file reads the same, bytes and failure alike, however a caller slices its
+// reads, and from a pipe as from the file.
+constexpr std::size_t NDX_BLOCK = 1 << 20;
+// Blocks made ahead. One is being read while the others are made, so that
+// the thread always has room to work in.
 constexpr int NDX_AHEAD_SLOTS = 3;
 
 // One read of the descriptor, again after a signal: the count, 0 at the end,
@@ -75,6 +84,18 @@ int CompressionOf(const char* StrPath) {
   }
   ::close(IntDescriptor);
   return CompressionOfStart(DyaChrStart, NdxHave);
+}
+
+// libzstd's reason for a failed call. A block that decodes to more than its
+// frame allows says "Destination buffer is too small" when the frame is
+// decoded in steps and "Data corruption detected" when it is decoded whole
+// (libzstd does that when the whole frame is at hand): the same damage, told
+// in the words that say what it is.
+const char* ZstdReason(std::size_t NdxResult) {
+  if (ZSTD_getErrorCode(NdxResult) == ZSTD_error_dstSize_tooSmall) {
+    return ZSTD_getErrorString(ZSTD_error_corruption_detected);
+  }
+  return ZSTD_getErrorName(NdxResult);
 }
 
 #ifdef BLENDROWS_HAVE_ISAL
@@ -144,7 +165,7 @@ struct TInputBuffer::TDecoder {
 struct TInputBuffer::TAhead {
   enum : int { SLOT_FREE, SLOT_FILLED, SLOT_IN_USE };
   struct TSlot {
-    std::unique_ptr<char[]> MbrDyaChrBytes{new char[NDX_AHEAD_BLOCK]};
+    std::unique_ptr<char[]> MbrDyaChrBytes{new char[NDX_BLOCK]};
     std::size_t MbrNdxSize = 0;
     int MbrIntState = SLOT_FREE;
     bool MbrBlnLast = false;       // nothing follows: the end, or a failure
@@ -253,9 +274,17 @@ bool TInputBuffer::Start() {
     errno = ENOMEM;
     return false;
   }
-  MbrDyaChrOut.reset(new char[NDX_OUT]);
+  MbrDyaChrOut.reset(new char[NDX_BLOCK]);
   setg(MbrDyaChrOut.get(), MbrDyaChrOut.get(), MbrDyaChrOut.get());
   MbrLngEnd = 0;
+  // The decoder's first call sees a whole raw buffer, however few bytes the
+  // first read gave.
+  try {
+    FillRaw();
+  } catch (const TInputDamaged&) {
+    // A read error: errno still says why.
+    return false;
+  }
   return true;
 }
 
@@ -287,14 +316,21 @@ bool TInputBuffer::ReadRaw() {
   if (NdxLeft > 0 && MbrPtrRawNext != PtrRaw) std::memmove(PtrRaw, MbrPtrRawNext, NdxLeft);
   MbrPtrRawNext = PtrRaw;
   MbrPtrRawEnd = PtrRaw + NdxLeft;
-  const long long LngGot = ReadOnce(MbrIntDescriptor, MbrPtrRawEnd, NDX_RAW - NdxLeft);
-  if (LngGot < 0) Fail(std::string("read error (") + std::strerror(errno) + ")");
-  if (LngGot == 0) {
-    MbrBlnRawEnded = true;
-    return false;
+  const char* const PtrBefore = MbrPtrRawEnd;
+  FillRaw();
+  return MbrPtrRawEnd != PtrBefore;
+}
+
+void TInputBuffer::FillRaw() {
+  // A pipe gives what its writer has written so far; reading on until the
+  // buffer is full makes what the decoder sees the same as from a file.
+  char* const PtrFull = MbrDyaChrRaw.get() + NDX_RAW;
+  while (MbrPtrRawEnd < PtrFull && !MbrBlnRawEnded) {
+    const long long LngGot = ReadOnce(MbrIntDescriptor, MbrPtrRawEnd, static_cast<std::size_t>(PtrFull - MbrPtrRawEnd));
+    if (LngGot < 0) Fail(std::string("read error (") + std::strerror(errno) + ")");
+    if (LngGot == 0) MbrBlnRawEnded = true;
+    MbrPtrRawEnd += LngGot;
   }
-  MbrPtrRawEnd += LngGot;
-  return true;
 }
 
 std::size_t TInputBuffer::Produce(char* PtrOut, std::size_t NdxRoom) {
@@ -379,7 +415,7 @@ std::size_t TInputBuffer::Produce(char* PtrOut, std::size_t NdxRoom) {
     const std::size_t NdxOutBefore = Out.pos;
     const std::size_t NdxHint = ZSTD_decompressStream(Dec.MbrPtrZstd, &Out, &In);
     MbrPtrRawNext += In.pos;
-    if (ZSTD_isError(NdxHint)) Fail(std::string("damaged zstd data (") + ZSTD_getErrorName(NdxHint) + ")");
+    if (ZSTD_isError(NdxHint)) Fail(std::string("damaged zstd data (") + ZstdReason(NdxHint) + ")");
     Dec.MbrBlnInside = NdxHint != 0;
     // Nothing more to read and nothing more made: the frame was cut short.
     if (Dec.MbrBlnInside && MbrBlnRawEnded && MbrPtrRawNext == MbrPtrRawEnd && Out.pos == NdxOutBefore) {
@@ -415,7 +451,7 @@ TInputBuffer::int_type TInputBuffer::underflow() {
       const std::size_t NdxTaken = TakeAhead();
       return NdxTaken == 0 ? traits_type::eof() : traits_type::to_int_type(*gptr());
     }
-    NdxGot = Produce(PtrArea, NDX_OUT);
+    NdxGot = Produce(PtrArea, NDX_BLOCK);
   }
   setg(PtrArea, PtrArea, PtrArea + NdxGot);
   MbrLngEnd += static_cast<long long>(NdxGot);
@@ -436,13 +472,13 @@ void TInputBuffer::RunAhead() {
     Slot.MbrBlnDamaged = false;
     Slot.MbrBlnNoMemory = false;
     try {
-      Slot.MbrNdxSize = Produce(Slot.MbrDyaChrBytes.get(), NDX_AHEAD_BLOCK);
+      Slot.MbrNdxSize = Produce(Slot.MbrDyaChrBytes.get(), NDX_BLOCK);
     } catch (const TInputDamaged&) {
       Slot.MbrBlnDamaged = true;
     } catch (const std::bad_alloc&) {
       Slot.MbrBlnNoMemory = true;
     }
-    Slot.MbrBlnLast = Slot.MbrNdxSize < NDX_AHEAD_BLOCK || Slot.MbrBlnDamaged || Slot.MbrBlnNoMemory;
+    Slot.MbrBlnLast = Slot.MbrNdxSize < NDX_BLOCK || Slot.MbrBlnDamaged || Slot.MbrBlnNoMemory;
     {
       std::lock_guard<std::mutex> Lock(Ahead.MbrMutex);
       Slot.MbrIntState = TAhead::SLOT_FILLED;
@@ -508,15 +544,12 @@ std::streamsize TInputBuffer::xsgetn(char_type* PtrOut, std::streamsize NdxWante
     }
     if (!IsOpen()) break;
     const std::size_t NdxLeft = static_cast<std::size_t>(NdxWanted - NdxDone);
-    // Blocks made ahead are copied from where they were made.
-    const bool BlnAhead = MbrIntCompression != COMPRESSION_NONE && MbrBlnSeekable &&
-                          (MbrPtrAhead != nullptr || MbrNdxFills > 0);
-    if (NdxLeft >= NDX_OUT && !BlnAhead) {
-      // Straight into the caller's memory, past the get area.
-      if (MbrIntCompression != COMPRESSION_NONE) ++MbrNdxFills;
+    // Plain bytes go straight into the caller's memory, past the get area.
+    // Decompressed ones are made in the buffer's own blocks and copied from
+    // there (see NDX_BLOCK).
+    if (NdxLeft >= NDX_RAW && MbrIntCompression == COMPRESSION_NONE) {
       const std::size_t NdxGot = Produce(PtrOut + NdxDone, NdxLeft);
-      char* const PtrArea = MbrIntCompression == COMPRESSION_NONE ? MbrDyaChrRaw.get() : MbrDyaChrOut.get();
-      setg(PtrArea, PtrArea, PtrArea);
+      setg(MbrDyaChrRaw.get(), MbrDyaChrRaw.get(), MbrDyaChrRaw.get());
       MbrLngEnd += static_cast<long long>(NdxGot);
       NdxDone += static_cast<std::streamsize>(NdxGot);
       if (NdxGot < NdxLeft) break;
@@ -606,11 +639,30 @@ TInputBytes::TInputBytes(int IntDescriptor, bool BlnOwn) : MbrStream(&MbrBuffer)
 }
 
 long long TInputBytes::Read(char* PtrOut, std::size_t NdxSize) {
-  try {
-    return static_cast<long long>(MbrBuffer.sgetn(PtrOut, static_cast<std::streamsize>(NdxSize)));
-  } catch (const TInputDamaged&) {
-    return -1;
+  if (Compression() == COMPRESSION_NONE) {
+    try {
+      return static_cast<long long>(MbrBuffer.sgetn(PtrOut, static_cast<std::streamsize>(NdxSize)));
+    } catch (const TInputDamaged&) {
+      return -1;
+    }
   }
+  // Decompressed bytes are taken block by block, so that those made before
+  // a failure are delivered first, in this call; the failure stays the
+  // buffer's and comes with the next call.
+  std::size_t NdxDone = 0;
+  try {
+    while (NdxDone < NdxSize) {
+      if (MbrBuffer.in_avail() <= 0 && std::istream::traits_type::eq_int_type(MbrBuffer.sgetc(), std::istream::traits_type::eof())) {
+        break;
+      }
+      const std::size_t NdxHeld = static_cast<std::size_t>(MbrBuffer.in_avail());
+      NdxDone += static_cast<std::size_t>(
+          MbrBuffer.sgetn(PtrOut + NdxDone, static_cast<std::streamsize>(std::min(NdxHeld, NdxSize - NdxDone))));
+    }
+  } catch (const TInputDamaged&) {
+    if (NdxDone == 0) return -1;
+  }
+  return static_cast<long long>(NdxDone);
 }
 
 }  // namespace FileHandler

@@ -54,8 +54,11 @@ class TInputDamaged : public std::runtime_error {
 
 // A stream buffer over a file descriptor that delivers the file's bytes,
 // decompressed when its first bytes say gzip or zstd. Large reads (sgetn)
-// go straight into the caller's memory, so a reader that takes big blocks
-// pays no call per byte and no copy. Reading calls throw TInputDamaged (an
+// of plain bytes go straight into the caller's memory, so a reader that
+// takes big blocks pays no call per byte and no copy; decompressed bytes are
+// made in blocks of the buffer's own, of one size from the start of the
+// file, so that damaged data fails at the same byte with the same reason
+// however the reads are sliced. Reading calls throw TInputDamaged (an
 // std::istream over the buffer turns that into badbit).
 //
 // A compressed regular file is decompressed a few blocks ahead of its reader
@@ -110,6 +113,8 @@ class TInputBuffer : public std::streambuf {
   // Reads more of the file behind what is left of the raw buffer; false at
   // its end.
   bool ReadRaw();
+  // Reads on until the raw buffer is full or the file ends.
+  void FillRaw();
   // Tells what the file holds from its first bytes and readies the decoder.
   bool Start();
   [[noreturn]] void Fail(const std::string& StrReason);
@@ -158,8 +163,11 @@ class TInputBytes {
   // False when the file could not be opened; errno as the opening left it.
   bool IsOpen() const { return MbrBuffer.IsOpen(); }
   int Compression() const { return MbrBuffer.Compression(); }
-  // Up to NdxSize bytes into PtrOut, fewer only at the end: the count, 0 at
-  // the end, -1 when the data is damaged or could not be read (Failure()).
+  // Up to NdxSize bytes into PtrOut, fewer only at the end or before a
+  // failure: the count, 0 at the end, -1 when the data is damaged or could
+  // not be read (Failure()). What a file reads as, its bytes up to a failure
+  // and the failure's reason, is the same whatever sizes the reads ask for,
+  // and the same from a pipe as from the file.
   long long Read(char* PtrOut, std::size_t NdxSize);
   // The bytes as a stream; damaged data sets badbit (Failure() says why).
   std::istream& Stream() { return MbrStream; }

@@ -202,6 +202,73 @@ TEST_F(DecompressTest, DamagedDataFailsWithItsReasonAndNeverReadsShort) {
   EXPECT_FALSE(Folder.IsOpen());
 }
 
+TEST_F(DecompressTest, DamagedDataReadsTheSameHoweverItsReadsAreSliced) {
+  // Past two of the buffer's blocks, so that a regular file is read ahead
+  // on a thread while a pipe is not.
+  const std::string StrText = DataSetText(130000);
+  ASSERT_GT(StrText.size(), 2u << 20);
+  auto Flipped = [](std::string StrBytes, std::size_t NdxAt) {
+    StrBytes[NdxAt] = static_cast<char>(StrBytes[NdxAt] ^ 0x55);
+    return StrBytes;
+  };
+  const std::string StrGzip = Stored(FORM_GZIP, StrText);
+  const std::string StrMembers = Stored(compressedtexts::FORM_GZIP_MEMBERS, StrText);
+  const std::string StrZstd = Stored(FORM_ZSTD, StrText);
+  const std::string StrFrames = Stored(compressedtexts::FORM_ZSTD_FRAMES, StrText);
+  // A zstd frame of 32 bytes whose blocks decode to more: libzstd says
+  // "Destination buffer is too small" or "Data corruption detected" by the
+  // room it is given (found by the fuzzer).
+  const std::string StrFound(
+      "\x28\xb5\x2f\xfd\x34\x20\x33\x2e\x39\x20\x31\x2e\x33\x20\x30\x2e\x34\x20\x20\x20\x5b\x73\x65\x74\x6f\x73"
+      "\x1f\x7c\xb1\xc2\x7f\xec\x90\x0c\x7f\x76\xbe\x6e\xa9\xb5\x44\xa6\xf1\x9a\xba\x11\x64\x65\x84\x58\xa9\x97"
+      "\xb7\x3c\x03\x00\x2b\x03\xac\xa8\x51\x9c\xd9\xd4\x03",
+      65);
+  const std::string DYA_DAMAGED[] = {
+      StrGzip.substr(0, StrGzip.size() / 2),
+      StrGzip.substr(0, StrGzip.size() - 3),
+      Flipped(StrGzip, 40),
+      Flipped(StrGzip, StrGzip.size() * 3 / 4),
+      Flipped(StrGzip, StrGzip.size() - 6),  // the check of the data
+      Flipped(StrMembers, StrMembers.size() / 3 + 2),
+      StrGzip + "garbage",
+      StrZstd.substr(0, StrZstd.size() / 2),
+      StrZstd.substr(0, StrZstd.size() - 2),
+      Flipped(StrZstd, 30),
+      Flipped(StrZstd, StrZstd.size() * 3 / 4),
+      Flipped(StrZstd, StrZstd.size() - 2),  // the checksum
+      Flipped(StrFrames, StrFrames.size() / 2),
+      StrZstd + "garbage",
+      StrFound,
+  };
+  for (std::size_t NdxCase = 0; NdxCase < std::size(DYA_DAMAGED); ++NdxCase) {
+    SCOPED_TRACE("case " + std::to_string(NdxCase));
+    const std::string& StrStored = DYA_DAMAGED[NdxCase];
+    const std::string StrPath = Write("damaged", StrStored);
+    std::string StrFirst;
+    for (const std::size_t NdxStep : {std::size_t{1}, std::size_t{3}, std::size_t{4096}, std::size_t{1} << 20}) {
+      for (const bool BlnPipe : {false, true}) {
+        SCOPED_TRACE(std::to_string(NdxStep) + (BlnPipe ? " from a pipe" : " from a file"));
+        TPipe Pipe(StrStored);
+        TInputBytes In = BlnPipe ? TInputBytes(Pipe.Take(), true) : TInputBytes(StrPath.c_str());
+        const std::string StrRead = ReadAll(In, NdxStep);
+        if (StrFirst.empty()) {
+          StrFirst = StrRead;
+          const std::size_t NdxFailed = StrRead.rfind("<failed: damaged ");
+          ASSERT_NE(NdxFailed, std::string::npos) << StrRead.substr(StrRead.size() - std::min<std::size_t>(StrRead.size(), 80));
+          EXPECT_EQ(StrRead.find("Destination buffer"), std::string::npos) << StrRead.substr(NdxFailed);
+          // What came before the failure is the text's own.
+          if (StrStored != StrFound) {
+            EXPECT_EQ(StrText.compare(0, NdxFailed, StrRead, 0, NdxFailed), 0);
+          }
+        } else {
+          EXPECT_TRUE(StrRead == StrFirst) << StrRead.size() << " bytes against " << StrFirst.size() << ": "
+                                           << StrRead.substr(StrRead.size() - std::min<std::size_t>(StrRead.size(), 80));
+        }
+      }
+    }
+  }
+}
+
 // What a load of a data-set file came to: the rows as the writer writes
 // them, or the error with its place and detail.
 class DecompressLoadTest : public DecompressTest {
