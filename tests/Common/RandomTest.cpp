@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -16,7 +17,14 @@ std::vector<int> Draws(unsigned int NdxSeed, int NdxCount) {
 TEST(RandomTest, SequenceIsPinnedForASeed) {
   // Pinned values: the sequence for a seed must never change between
   // platforms, compilers or releases, since fixed-seed runs are reproducible.
-  EXPECT_EQ(Draws(1, 5), (std::vector<int>{16838, 5758, 10113, 17515, 31051}));
+  // They are xoshiro256** from SplitMix64's first four values after the seed.
+  Common::SeedRandom(1);
+  EXPECT_EQ(Common::RandomBits(), 0xb3f2af6d0fc710c5ull);
+  EXPECT_EQ(Common::RandomBits(), 0x853b559647364ceaull);
+  Common::SeedRandom(0);
+  EXPECT_EQ(Common::RandomBits(), 11091344671253066420ull);
+  // A 15-bit draw is a value's top 15 bits.
+  EXPECT_EQ(Draws(1, 5), (std::vector<int>{23033, 17053, 18812, 12823, 22845}));
   EXPECT_EQ(Draws(12345, 3), Draws(12345, 3));
   EXPECT_NE(Draws(1, 8), Draws(2, 8));
 }

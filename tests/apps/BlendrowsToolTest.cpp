@@ -522,11 +522,11 @@ TEST_F(BlendrowsToolTest, OneFixedSeedRunIsPinned) {
                                 Example("iris/versicolor.dat"), "3", "2", "pinned.dat"});
   ASSERT_EQ(Run.IntStatus, 0) << Run.StrErr;
   EXPECT_EQ(ReadFile(Scratch.Work() / "pinned.dat"), DataSetText(4, "Labels", {
-      "5.7 3.8 1.7 0.3   [setosa ] ",
-      "6.6 3 4.4 1.4   [versicolor ] ",
-      "4.4 3.2 1.3 0.2   [setosa ] ",
-      "6 3.4 4.5 1.6   [versicolor ] ",
-      "4.8 3 1.4 0.3   [setosa ] ",
+      "5.8 4 1.2 0.2   [setosa ] ",
+      "5.1 3.8 1.9 0.4   [setosa ] ",
+      "5.3 3.7 1.5 0.2   [setosa ] ",
+      "5.6 2.9 3.6 1.3   [versicolor ] ",
+      "6.8 2.8 4.8 1.4   [versicolor ] ",
   }));
 }
 

@@ -149,10 +149,10 @@ TEST(PinnedMixTest, LargerFixedSeedRunsArePinned) {
       {{"--seed", "4", "2", "plain2.dat", "lab3.dat", "1500", "1200", "out.dat"}, 0, 0},
   };
   const std::vector<std::pair<std::size_t, std::uint64_t>> DyaPinned = {
-      {2116827, 0x7b0c6c3b201454cfULL},
-      {1983540, 0xc720da8c28656e24ULL},
-      {292604, 0xa7019f44cef0ac35ULL},
-      {148084, 0xcebc85a853d85b92ULL},
+      {2115223, 0xcb2bafd28b83999fULL},
+      {1983540, 0x5714ebc50d658e46ULL},
+      {291398, 0x038da7e12f787197ULL},
+      {148407, 0x3ce7a8597bf4de22ULL},
   };
   ASSERT_EQ(DyaRuns.size(), DyaPinned.size());
   for (std::size_t NdxRun = 0; NdxRun < DyaRuns.size(); ++NdxRun) {

@@ -27,10 +27,6 @@ const char* const STR_TOO_MANY_ROWS = "Too many rows";
   throw TException(StrDescription, StrCategory, StrLocation, nullptr);
 }
 
-// One generator value carries this many random bits.
-constexpr int NDX_DRAW_BITS = 15;
-static_assert(Common::RANDOM_MAX == (1 << NDX_DRAW_BITS) - 1, "a draw must carry whole bits");
-
 // The slot of the row at reading position NdxRow (0 = oldest) of a table
 // holding more than NdxRow rows.
 int SlotOfRow(const Data& DatTable, int NdxRow) {
@@ -237,27 +233,8 @@ void TimeStep(Data* PtrDatSource, Data** PtrPtrDatWorking, int NdxWindow, bool B
 
 }  // namespace
 
-// Enough 15-bit values are joined to cover the range; a combination in the
-// surplus above the largest multiple of the range is thrown away and a fresh
-// one drawn, so that every remainder is equally likely. Less than half of the
-// combinations are ever thrown away, so a draw takes under two tries on
-// average.
 int TDataManip::UniformDraw(int NdxRange) {
-  const std::uint64_t LngRange = static_cast<std::uint64_t>(std::max(NdxRange, 1));
-  std::uint64_t LngSpan = std::uint64_t{1} << NDX_DRAW_BITS;
-  int NdxDraws = 1;
-  while (LngSpan < LngRange) {
-    LngSpan <<= NDX_DRAW_BITS;
-    ++NdxDraws;
-  }
-  const std::uint64_t LngLimit = LngSpan - LngSpan % LngRange;
-  for (;;) {
-    std::uint64_t LngValue = 0;
-    for (int NdxDraw = 0; NdxDraw < NdxDraws; ++NdxDraw) {
-      LngValue = (LngValue << NDX_DRAW_BITS) | static_cast<std::uint64_t>(Common::Random());
-    }
-    if (LngValue < LngLimit) return static_cast<int>(LngValue % LngRange);
-  }
+  return static_cast<int>(Common::RandomBelow(static_cast<std::uint64_t>(std::max(NdxRange, 1))));
 }
 
 void TDataManip::ShufflePermutation(int NdxRows, int* DyaNdxIndex) {

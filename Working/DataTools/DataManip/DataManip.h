@@ -36,13 +36,9 @@ class TDataManip {
   TDataManip() = delete;
 
   // Returns a value drawn uniformly from 0 to NdxRange - 1 (a range below 1
-  // counts as 1). It takes as many 15-bit values of Common::Random as the
-  // range needs (one up to 32768 candidates, two up to 2^30, three beyond),
-  // the first value being the most significant, and starts over with fresh
-  // values when their combination falls into the surplus above the largest
-  // multiple of the range. So it always makes at least one draw, exactly one
-  // for a range that divides 32768 (a power of two up to 32768), and then
-  // returns that value modulo the range.
+  // counts as 1): Common::RandomBelow, which takes one 64-bit value of the
+  // generator and, rarely (less than once in 2^33 draws for any int range),
+  // more, so that no value is favoured.
   static int UniformDraw(int NdxRange);
 
   // Fills DyaNdxIndex[0..NdxRows-1] with a uniformly random permutation of
@@ -52,8 +48,8 @@ class TDataManip {
   //
   // The pass is the forward Fisher-Yates shuffle: starting from the identity,
   // for i = 0, 1, ..., NdxRows-1 in this order, entry i is swapped with entry
-  // i + UniformDraw(NdxRows - i). So every position makes at least one draw,
-  // the last one (a single candidate) exactly one.
+  // i + UniformDraw(NdxRows - i). So every position makes one draw, the
+  // last one (a single candidate) too.
   static void ShufflePermutation(int NdxRows, int* DyaNdxIndex);
 
   // Delivers into *PtrPtrDatWorking a new data set holding every row that

@@ -24,7 +24,7 @@ std::vector<Data*> Pointers(const std::vector<TPtrDat>& DyaPtrDatTables) {
 
 // The generator value that follows the draws of shuffling tables of these
 // row counts, one after another, from a seed.
-int NextDrawAfterShuffles(unsigned int NdxSeed, const std::vector<int>& DyaNdxHeld) {
+std::uint64_t NextDrawAfterShuffles(unsigned int NdxSeed, const std::vector<int>& DyaNdxHeld) {
   Common::SeedRandom(NdxSeed);
   for (int NdxHeld : DyaNdxHeld) {
     std::vector<int> DyaNdxIndex(static_cast<std::size_t>(NdxHeld));
@@ -197,7 +197,7 @@ TEST(BlendrowsTest, GivesExactlyTheMixOfItsDefinitionForASeed) {
     std::vector<TPtrDat> DyaPtrDatExpected = Case.FnClasses();
     Common::SeedRandom(2024);
     TPtrDat PtrDatExpected = MixByDefinition(Pointers(DyaPtrDatExpected), Case.DyaNdxRows);
-    const int NdxExpectedNext = NextDraw();
+    const std::uint64_t LngExpectedNext = NextDraw();
 
     std::vector<TPtrDat> DyaPtrDatClasses = Case.FnClasses();
     std::vector<Data*> DyaPtrDat = Pointers(DyaPtrDatClasses);
@@ -206,7 +206,7 @@ TEST(BlendrowsTest, GivesExactlyTheMixOfItsDefinitionForASeed) {
     TDataManip::Blendrows(&PtrDatWorking, static_cast<int>(DyaPtrDat.size()), DyaPtrDat.data(),
                           Case.DyaNdxRows.data());
     TPtrDat PtrDatOwned(PtrDatWorking);
-    EXPECT_EQ(NextDraw(), NdxExpectedNext);
+    EXPECT_EQ(NextDraw(), LngExpectedNext);
     ASSERT_NE(PtrDatWorking, nullptr);
     ExpectSameTable(*PtrDatWorking, *PtrDatExpected);
     for (std::size_t Ndx = 0; Ndx < DyaPtrDatClasses.size(); ++Ndx) {
@@ -280,7 +280,7 @@ TEST(BlendrowsTest, RefusesFewerThanTwoClassesBeforeAnyDraw) {
     ExpectRefused([&] { TDataManip::Blendrows(&PtrDatWorking, NdxClasses, DyaPtrDat, DyaNdxRows); },
                   "Insufficient number of classes", "Bad Parameter", "TDataManip::Blendrows");
     EXPECT_EQ(PtrDatWorking, nullptr);
-    EXPECT_EQ(NextDraw(), 16838);
+    EXPECT_EQ(NextDraw(), DYA_LNG_SEED_1[0]);
   }
 }
 
@@ -297,7 +297,7 @@ TEST(BlendrowsTest, RefusesClassesOfOtherColumnCountsBeforeAnyDraw) {
     ExpectRefused([&] { TDataManip::Blendrows(&PtrDatWorking, 3, DyaPtrDat, DyaNdxRows); },
                   "Column counts differ between data sets", "Bad Parameter", "TDataManip::Blendrows");
     EXPECT_EQ(PtrDatWorking, nullptr);
-    EXPECT_EQ(NextDraw(), 16838);
+    EXPECT_EQ(NextDraw(), DYA_LNG_SEED_1[0]);
   }
 }
 
@@ -306,13 +306,13 @@ TEST(BlendrowsTest, RefusesANullClassInClassOrder) {
   TPtrDat PtrDatFirst = MakeTable(9, 2, 1, false, 9);
   Data* DyaPtrDat[] = {PtrDatFirst.get(), nullptr};
   const int DyaNdxRows[] = {1, 1};
-  const int NdxExpectedNext = NextDrawAfterShuffles(6, {9});
+  const std::uint64_t LngExpectedNext = NextDrawAfterShuffles(6, {9});
   Common::SeedRandom(6);
   Data* PtrDatWorking = nullptr;
   ExpectRefused([&] { TDataManip::Blendrows(&PtrDatWorking, 2, DyaPtrDat, DyaNdxRows); }, "Null data source",
                 "Null Pointer Parameter", "TDataManip::Shuffle");
   EXPECT_EQ(PtrDatWorking, nullptr);
-  EXPECT_EQ(NextDraw(), NdxExpectedNext);
+  EXPECT_EQ(NextDraw(), LngExpectedNext);
 }
 
 // Row counts are checked class by class, after every class has drawn: the
@@ -333,14 +333,14 @@ TEST(BlendrowsTest, RefusesBadRowCountsClassByClassAfterAllDraws) {
   TPtrDat PtrDatB = MakeTable(8, 1, 1, true, 5);
   TPtrDat PtrDatC = MakeTable(3, 1, 1, true, 3);
   Data* DyaPtrDat[] = {PtrDatA.get(), PtrDatB.get(), PtrDatC.get()};
-  const int NdxExpectedNext = NextDrawAfterShuffles(12, {6, 5, 3});
+  const std::uint64_t LngExpectedNext = NextDrawAfterShuffles(12, {6, 5, 3});
   for (const TCountCase& Case : DyaCases) {
     Common::SeedRandom(12);
     Data* PtrDatWorking = nullptr;
     ExpectRefused([&] { TDataManip::Blendrows(&PtrDatWorking, 3, DyaPtrDat, Case.DyaNdxRows); },
                   Case.StrDescription, "Bad Parameter", "TDataManip::GetFirstRows");
     EXPECT_EQ(PtrDatWorking, nullptr);
-    EXPECT_EQ(NextDraw(), NdxExpectedNext);
+    EXPECT_EQ(NextDraw(), LngExpectedNext);
   }
 }
 
@@ -445,7 +445,7 @@ TEST(MixPartsTest, CheckMixAndPlanMixRefuseAsBlendrowsDoes) {
               }),
               StrExpected);
     if (StrExpected.rfind("rows ", 0) != 0) {
-      EXPECT_EQ(NextDraw(), 16838);
+      EXPECT_EQ(NextDraw(), DYA_LNG_SEED_1[0]);
       for (const std::vector<int>& DyaNdxSlots : DyaDyaNdxSlots) {
         EXPECT_EQ(std::count(DyaNdxSlots.begin(), DyaNdxSlots.end(), 7), static_cast<long>(DyaNdxSlots.size()));
       }
@@ -468,11 +468,11 @@ TEST(MixPartsTest, DrawMixClassIsTheShuffleOfTheClassCutAtTheRowsWanted) {
     std::vector<int> DyaNdxShuffled(static_cast<std::size_t>(NdxHeld));
     Common::SeedRandom(9);
     TDataManip::ShufflePermutation(NdxHeld, DyaNdxShuffled.data());
-    const int NdxExpectedNext = NextDraw();
+    const std::uint64_t LngExpectedNext = NextDraw();
     std::vector<int> DyaNdxDrawn(static_cast<std::size_t>(NdxHeld));
     Common::SeedRandom(9);
     TDataManip::DrawMixClass(NdxHeld, NdxWanted, DyaNdxDrawn.data());
-    EXPECT_EQ(NextDraw(), NdxExpectedNext);
+    EXPECT_EQ(NextDraw(), LngExpectedNext);
     for (std::size_t NdxRow = 0; NdxRow < DyaNdxDrawn.size(); ++NdxRow) {
       const int NdxPlace = DyaNdxShuffled[NdxRow];
       ASSERT_EQ(DyaNdxDrawn[NdxRow], NdxPlace < NdxWanted ? NdxPlace : -1) << "row " << NdxRow;
@@ -496,7 +496,7 @@ TEST(MixPartsTest, PlanMixPlacesEveryDrawnRowWhereBlendrowsPutsIt) {
     Data* PtrDatWorking = nullptr;
     TDataManip::Blendrows(&PtrDatWorking, NdxClasses, DyaPtrDat.data(), Case.DyaNdxRows.data());
     const TPtrDat PtrDatMixed(PtrDatWorking);
-    const int NdxExpectedNext = NextDraw();
+    const std::uint64_t LngExpectedNext = NextDraw();
 
     const std::vector<TDataManip::TMixClass> DyaClasses = MixClassesOf(DyaPtrDat);
     std::vector<std::vector<int>> DyaDyaNdxSlots;
@@ -508,7 +508,7 @@ TEST(MixPartsTest, PlanMixPlacesEveryDrawnRowWhereBlendrowsPutsIt) {
     Common::SeedRandom(2024);
     EXPECT_EQ(TDataManip::PlanMix(NdxClasses, DyaClasses.data(), Case.DyaNdxRows.data(), DyaPtrNdxSlots.data()),
               PtrDatMixed->MbrNdxRows);
-    EXPECT_EQ(NextDraw(), NdxExpectedNext);
+    EXPECT_EQ(NextDraw(), LngExpectedNext);
     std::vector<int> DyaNdxTaken(static_cast<std::size_t>(PtrDatMixed->MbrNdxRows), 0);
     for (int NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) {
       const std::vector<int> DyaIds = ReadingIds(*DyaPtrDat[NdxClass]);

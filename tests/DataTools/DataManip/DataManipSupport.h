@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -127,7 +128,11 @@ inline void ExpectRefused(const std::function<void()>& FnCall, const char* StrDe
 
 // The next value of the generator: after a seed and some draws, it tells
 // whether two ways of drawing took the same number of values.
-inline int NextDraw() { return Common::Random(); }
+inline std::uint64_t NextDraw() { return Common::RandomBits(); }
+
+// The generator's first values after seed 1 (RandomTest pins them).
+constexpr std::uint64_t DYA_LNG_SEED_1[] = {0xb3f2af6d0fc710c5ull, 0x853b559647364ceaull, 0x92f89756082a4514ull,
+                                            0x642e1c7bc266a3a7ull, 0xb27a48e29a233673ull};
 
 // Pearson's chi-square statistic of counts against one common expectation.
 inline double ChiSquare(const std::vector<int>& DyaCounts, double DblExpected) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <numeric>
 #include <vector>
 
@@ -16,30 +17,38 @@ namespace {
 
 using namespace DataManipSupport;
 
-// Seed 1 starts the generator with 16838, 5758, 10113, 17515, 31051.
 constexpr unsigned int NdxSeed = 1;
 
-struct TDrawCase {
-  int NdxRange;
-  int NdxExpected;
-  int NdxNextDraw;  // what the generator gives after the draw: tells how many values it took
-};
-
-TEST(UniformDrawTest, TakesAsManyValuesAsTheRangeNeedsAndRejectsTheSurplus) {
+// A draw is the high word of one generator value times the range: one
+// value whatever the range, the first one's high word when its low word is
+// not in the surplus below 2^64 mod range.
+TEST(UniformDrawTest, IsTheHighWordOfOneValueTimesTheRange) {
+  struct TDrawCase {
+    int NdxRange;
+    int NdxExpected;
+  };
   const TDrawCase DyaCases[] = {
-      {1, 0, 5758},              // one value even for a single candidate
-      {0, 0, 5758},              // a range below 1 counts as 1
-      {4, 16838 % 4, 5758},      // a range that divides 32768: the plain remainder
-      {3, 16838 % 3, 5758},      // 16838 lies below 32766, the largest multiple of 3
-      {16385, 5758, 10113},      // 16838 is surplus above 16385 (one multiple): drawn again
-      {100000, 53342, 10113},    // two values: 16838 * 32768 + 5758 = 551753342
-      {INT_MAX, 188696676, 17515},  // three values, joined most significant first, modulo 2^31 - 1
+      {1, 0},            // one value even for a single candidate
+      {0, 0},            // a range below 1 counts as 1
+      {4, 2},            // 0xb3f2... * 4 >> 64
+      {3, 2},
+      {100000, 70292},
+      {INT_MAX, 1509513141},
   };
   for (const TDrawCase& Case : DyaCases) {
     Common::SeedRandom(NdxSeed);
     EXPECT_EQ(TDataManip::UniformDraw(Case.NdxRange), Case.NdxExpected) << "range " << Case.NdxRange;
-    EXPECT_EQ(NextDraw(), Case.NdxNextDraw) << "range " << Case.NdxRange;
+    EXPECT_EQ(NextDraw(), DYA_LNG_SEED_1[1]) << "range " << Case.NdxRange;
   }
+}
+
+TEST(UniformDrawTest, AValueInTheSurplusIsDrawnAgain) {
+  // For 2^63 + 1 the surplus is 2^63 - 1, half of all low words: the first
+  // value of seed 1 falls into it, the second does not.
+  const std::uint64_t LngRange = (std::uint64_t{1} << 63) + 1;
+  Common::SeedRandom(NdxSeed);
+  EXPECT_EQ(Common::RandomBelow(LngRange), 4800180567299270261ull);
+  EXPECT_EQ(NextDraw(), DYA_LNG_SEED_1[2]);
 }
 
 // The two ranges of the remainder's faults: below 32768 candidates the
@@ -68,27 +77,27 @@ TEST(UniformDrawTest, IsUniformBelowAndFarAbove15Bits) {
 }
 
 TEST(ShufflePermutationTest, IsTheForwardPassOverTheSeededDraws) {
-  // 16838 % 4 = 2: swap 0 and 2 -> 2 1 0 3; 5758 % 3 = 1: swap 1 and 2 ->
-  // 2 0 1 3; 10113 % 2 = 1: swap 2 and 3 -> 2 0 3 1; the last position takes
-  // 17515 and stays.
+  // Seed 1's values give 2 of 4: swap 0 and 2 -> 2 1 0 3; 1 of 3: swap 1
+  // and 2 -> 2 0 1 3; 1 of 2: swap 2 and 3 -> 2 0 3 1; the last position
+  // takes a value and stays.
   Common::SeedRandom(NdxSeed);
   std::vector<int> DyaNdxIndex(4);
   TDataManip::ShufflePermutation(4, DyaNdxIndex.data());
   EXPECT_EQ(DyaNdxIndex, (std::vector<int>{2, 0, 3, 1}));
-  EXPECT_EQ(NextDraw(), 31051);
+  EXPECT_EQ(NextDraw(), DYA_LNG_SEED_1[4]);
 }
 
 TEST(ShufflePermutationTest, EmptyMakesNoDrawAndOneRowOneDraw) {
   Common::SeedRandom(NdxSeed);
   TDataManip::ShufflePermutation(0, nullptr);
   TDataManip::ShufflePermutation(-3, nullptr);
-  EXPECT_EQ(NextDraw(), 16838);
+  EXPECT_EQ(NextDraw(), DYA_LNG_SEED_1[0]);
 
   Common::SeedRandom(NdxSeed);
   int NdxOnly = -1;
   TDataManip::ShufflePermutation(1, &NdxOnly);
   EXPECT_EQ(NdxOnly, 0);
-  EXPECT_EQ(NextDraw(), 5758);
+  EXPECT_EQ(NextDraw(), DYA_LNG_SEED_1[1]);
 }
 
 // Every row equally likely in every slot: a fault in the pass (a partner
@@ -119,7 +128,7 @@ TEST(ShuffleTest, NullSourceIsRefusedBeforeAnyDraw) {
   ExpectRefused([&] { TDataManip::Shuffle(nullptr, &PtrDatWorking); }, "Null data source", "Null Pointer Parameter",
                 "TDataManip::Shuffle");
   EXPECT_EQ(PtrDatWorking, nullptr);
-  EXPECT_EQ(NextDraw(), 16838);
+  EXPECT_EQ(NextDraw(), DYA_LNG_SEED_1[0]);
 }
 
 // The k-th row read lands in the slot that entry k of the permutation names,
@@ -139,13 +148,13 @@ TEST(ShuffleTest, RowKGoesToSlotOfPermutationEntryK) {
     Common::SeedRandom(17);
     std::vector<int> DyaNdxIndex(NdxHeld);
     TDataManip::ShufflePermutation(NdxHeld, DyaNdxIndex.data());
-    const int NdxAfter = NextDraw();
+    const std::uint64_t LngAfter = NextDraw();
 
     Common::SeedRandom(17);
     Data* PtrDatWorking = nullptr;
     TDataManip::Shuffle(PtrDatSource.get(), &PtrDatWorking);
     TPtrDat PtrDatOwned(PtrDatWorking);
-    EXPECT_EQ(NextDraw(), NdxAfter);
+    EXPECT_EQ(NextDraw(), LngAfter);
 
     ASSERT_NE(PtrDatWorking, nullptr);
     EXPECT_EQ(PtrDatWorking->MbrNdxRows, NdxHeld);
@@ -172,7 +181,7 @@ TEST(ShuffleTest, EmptySourceMakesNoDrawAndOneRowOneDraw) {
   ASSERT_NE(PtrDatWorking, nullptr);
   EXPECT_EQ(PtrDatWorking->MbrNdxRows, 0);
   EXPECT_EQ(PtrDatWorking->MbrNdxDataRows, 0);
-  EXPECT_EQ(NextDraw(), 16838);
+  EXPECT_EQ(NextDraw(), DYA_LNG_SEED_1[0]);
 
   TPtrDat PtrDatOne = MakeTable(4, 2, 1, true, 1, 7);
   Common::SeedRandom(NdxSeed);
@@ -180,7 +189,7 @@ TEST(ShuffleTest, EmptySourceMakesNoDrawAndOneRowOneDraw) {
   TPtrDat PtrDatOwnedOne(PtrDatWorking);
   ASSERT_EQ(PtrDatWorking->MbrNdxDataRows, 1);
   ExpectTracedRow(*PtrDatWorking, 0, 7, true);
-  EXPECT_EQ(NextDraw(), 5758);
+  EXPECT_EQ(NextDraw(), DYA_LNG_SEED_1[1]);
 }
 
 // A column selection shapes only what the cursor readers deliver: the shuffle
