@@ -28,6 +28,10 @@
 #include "Working/FileHandler/FileTools.h"
 #include "Working/FileHandler/NumberScan.h"
 #include "benchmarks/ClassFile.h"
+#include "tests/FileHandler/NamedLoads.h"
+#include "Working/FileHandler/RowWriter.h"
+#include "Working/FileHandler/WrittenRows.h"
+#include "Working/FileHandler/RowSelection.h"
 
 namespace {
 
@@ -174,7 +178,7 @@ BENCHMARK(BM_LoadDataSet)->Apply(ClassFileArgs);
 void BM_CheckDataSet(benchmark::State& State) {
   FileTools Files;
   TimeClassFileRead(State, "LoadDataSetRows failed", [&Files](const char* StrFileName) {
-    return Files.LoadDataSetRows(StrFileName, [](void*, FileTools::TRowSelection*) {}, nullptr) == SUCCESS;
+    return namedloads::LoadRows(StrFileName, [](void*, TRowSelection*) {}, nullptr) == SUCCESS;
   });
 }
 BENCHMARK(BM_CheckDataSet)->Apply(ClassFileArgs);
@@ -204,12 +208,12 @@ BENCHMARK(BM_SaveDataSet)->Arg(NDX_FILE_ROWS)->Unit(benchmark::kMillisecond);
 // Every row of a file kept in written form, in file order: the planner's
 // context and the planner for LoadDataSetRows.
 struct TKeepAll {
-  std::unique_ptr<FileTools::TWrittenRows> PtrRows;
+  std::unique_ptr<TWrittenRows> PtrRows;
   std::vector<int> DyaNdxSlots;
 
-  static void Plan(void* PtrContext, FileTools::TRowSelection* PtrSelection) {
+  static void Plan(void* PtrContext, TRowSelection* PtrSelection) {
     TKeepAll& Keep = *static_cast<TKeepAll*>(PtrContext);
-    Keep.PtrRows = std::make_unique<FileTools::TWrittenRows>(PtrSelection->MbrNdxRows, PtrSelection->MbrNdxInputs,
+    Keep.PtrRows = std::make_unique<TWrittenRows>(PtrSelection->MbrNdxRows, PtrSelection->MbrNdxInputs,
                                                              PtrSelection->MbrNdxOutputs);
     Keep.DyaNdxSlots.resize(static_cast<std::size_t>(PtrSelection->MbrNdxRows));
     std::iota(Keep.DyaNdxSlots.begin(), Keep.DyaNdxSlots.end(), 0);
@@ -226,7 +230,7 @@ void BM_LoadWrittenRows(benchmark::State& State) {
   FileTools Files;
   TKeepAll Keep;
   TimeClassFileRead(State, "LoadDataSetRows failed", [&](const char* StrFileName) {
-    return Files.LoadDataSetRows(StrFileName, &TKeepAll::Plan, &Keep) == SUCCESS;
+    return namedloads::LoadRows(StrFileName, &TKeepAll::Plan, &Keep) == SUCCESS;
   });
 }
 BENCHMARK(BM_LoadWrittenRows)->Apply(ClassFileArgs);
@@ -252,15 +256,15 @@ void BM_SaveWrittenRows(benchmark::State& State) {
   }
   FileTools Files;
   TKeepAll Keep;
-  if (Files.LoadDataSetRows(StrInput.c_str(), &TKeepAll::Plan, &Keep) != SUCCESS) {
+  if (namedloads::LoadRows(StrInput.c_str(), &TKeepAll::Plan, &Keep) != SUCCESS) {
     State.SkipWithError("LoadDataSetRows failed");
     return;
   }
   const bool BlnFile = State.range(1) != 0;
   std::int64_t LngBytes = 0;
   for (auto _ : State) {
-    const int IntStatus = BlnFile ? Files.SaveWrittenRows(StrOutput.c_str(), Keep.PtrRows.get())
-                                  : Files.SaveWrittenRowsThrough(&DiscardBytes, &LngBytes, Keep.PtrRows.get(), nullptr);
+    const int IntStatus = BlnFile ? namedloads::SaveWrittenRows(StrOutput.c_str(), Keep.PtrRows.get())
+                                  : TRowWriter::SaveWrittenRows(&DiscardBytes, &LngBytes, Keep.PtrRows.get(), nullptr);
     if (IntStatus != SUCCESS) {
       State.SkipWithError("saving the rows failed");
       break;

@@ -15,7 +15,10 @@
 #include "Working/Common/StrCaseCmp.h"
 #include "Working/DataObject/Data.h"
 #include "Working/FileHandler/FileTools.h"
+#include "Working/FileHandler/RowProgress.h"
+#include "Working/FileHandler/RowSelection.h"
 #include "Working/FileHandler/RowSinks.h"
+#include "Working/FileHandler/WrittenRows.h"
 #include "Working/FileHandler/SyntaxReader.h"
 
 namespace FileHandler {
@@ -60,7 +63,7 @@ class TDataSetReader {
   // Reads Src; both Src and DyaChrToken (FileTools::MbrStrToken) must
   // outlive the reader. Progress, when given, is told while rows are read.
   TDataSetReader(TSource& Src, TTokenScratch& DyaChrToken,
-                 FileTools::TRowProgressHook Progress = FileTools::TRowProgressHook{nullptr, nullptr})
+                 TRowProgressHook Progress = TRowProgressHook{nullptr, nullptr})
       : MbrSyntax(Src, DyaChrToken), MbrProgress(Progress) {}
 
   TSyntaxReader<TSource>& Syntax() { return MbrSyntax; }
@@ -110,13 +113,13 @@ class TDataSetReader {
   // A whole file into the places, which are the caller's from the start.
   void LoadDataSets(Data** PtrDatExpected, Data** PtrDatGenerated);
 
-  // The header of a file as FileTools::LoadDataSetRows hands it to its
+  // The header of a file as TDataSetLoader::LoadRows hands it to its
   // planner; false when the rows hold nothing to read.
-  bool ReadSelection(TLayout* PtrLayout, FileTools::TRowSelection* PtrSelection);
+  bool ReadSelection(TLayout* PtrLayout, TRowSelection* PtrSelection);
 
   // A whole file, its expected rows where FunPlan says (see
-  // FileTools::LoadDataSetRows). Returns whether the file has a generated half.
-  bool LoadDataSetRows(FileTools::TRowPlanner FunPlan, void* PtrContext);
+  // TDataSetLoader::LoadRows). Returns whether the file has a generated half.
+  bool LoadDataSetRows(TRowPlanner FunPlan, void* PtrContext);
 
  private:
   // After the inputs of a row (and, for generated labels, after the expected
@@ -136,7 +139,7 @@ class TDataSetReader {
   TSyntaxReader<TSource> MbrSyntax;
   // A list read for a TLabelList.
   TLabelsRead MbrLabels;
-  FileTools::TRowProgressHook MbrProgress;
+  TRowProgressHook MbrProgress;
 };
 
 template <class TSource>
@@ -472,17 +475,20 @@ void TDataSetReader<TSource>::LoadDataSets(Data** PtrDatExpected, Data** PtrDatG
 }
 
 template <class TSource>
-bool TDataSetReader<TSource>::ReadSelection(TLayout* PtrLayout, FileTools::TRowSelection* PtrSelection) {
+bool TDataSetReader<TSource>::ReadSelection(TLayout* PtrLayout, TRowSelection* PtrSelection) {
   ReadLayout(PtrLayout);
   const TLayout& Layout = *PtrLayout;
   const bool BlnRows = RowsFit(Layout, Layout.NdxRows, Layout.LngRowsMark);
-  FileTools::TRowSelection Selection{};
+  TRowSelection Selection{};
   Selection.MbrNdxRows = Layout.NdxRows;
   Selection.MbrNdxInputs = Layout.NdxInputs;
   Selection.MbrNdxOutputs = Layout.NdxExpected;
   Selection.MbrBlnLabelled = Layout.BlnExpectedLabels;
   Selection.MbrBlnExpected = Layout.HasExpected();
   Selection.MbrBlnGenerated = Layout.HasGenerated();
+  Selection.MbrNdxGenerated = Layout.NdxGenerated;
+  Selection.MbrBlnGeneratedLabels = Layout.BlnGeneratedLabels;
+  Selection.MbrNdxErrors = Layout.NdxErrors;
   Selection.MbrPtrDatTarget = nullptr;
   Selection.MbrDyaNdxSlots = nullptr;
   Selection.MbrPtrWrtTarget = nullptr;
@@ -491,9 +497,9 @@ bool TDataSetReader<TSource>::ReadSelection(TLayout* PtrLayout, FileTools::TRowS
 }
 
 template <class TSource>
-bool TDataSetReader<TSource>::LoadDataSetRows(FileTools::TRowPlanner FunPlan, void* PtrContext) {
+bool TDataSetReader<TSource>::LoadDataSetRows(TRowPlanner FunPlan, void* PtrContext) {
   TLayout Layout;
-  FileTools::TRowSelection Selection;
+  TRowSelection Selection;
   const bool BlnRows = ReadSelection(&Layout, &Selection);
   FunPlan(PtrContext, &Selection);
   const int NdxRows = Layout.NdxRows;

@@ -117,8 +117,7 @@ void WriteRowsTo(TTextOut& Out, Data* PtrDatExpected, Data* PtrDatGenerated, int
   }
 }
 
-void WriteWrittenRowsTo(TTextOut& Out, const FileTools::TWrittenRows* PtrRows, FileTools::TWriteProgress FunProgress,
-                        void* PtrContext, FileTools::TRowProgressHook RowProgress) {
+void WriteWrittenRowsTo(TTextOut& Out, const TWrittenRows* PtrRows, TRowProgressHook RowProgress) {
   const int NdxSlots = PtrRows != nullptr ? PtrRows->Slots() : 0;
   const int NdxInputs = PtrRows != nullptr ? PtrRows->Inputs() : 0;
   const int NdxOutputs = PtrRows != nullptr ? PtrRows->Outputs() : 0;
@@ -144,10 +143,6 @@ void WriteWrittenRowsTo(TTextOut& Out, const FileTools::TWrittenRows* PtrRows, F
       for (int NdxSlot = NdxFirst; NdxSlot < NdxEnd; ++NdxSlot) {
         Out.PutWrittenRow(PtrRows->Row(NdxSlot), NdxInputs, NdxOutputs);
       }
-    }
-    if (FunProgress != nullptr) {
-      if (!Out.Push()) break;
-      FunProgress(PtrContext);
     }
     if (RowProgress.MbrFunProgress != nullptr && NdxEnd < NdxSlots) {
       RowProgress.MbrFunProgress(RowProgress.MbrPtrContext, NdxEnd, Out.Written());

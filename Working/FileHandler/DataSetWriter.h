@@ -7,7 +7,9 @@
 // destination. Internal to the library.
 
 #include "Working/FileHandler/FileTools.h"
+#include "Working/FileHandler/RowProgress.h"
 #include "Working/FileHandler/TextOut.h"
+#include "Working/FileHandler/WrittenRows.h"
 
 class Data;
 
@@ -20,20 +22,30 @@ int RowCountOf(const Data* PtrDatExpected, const Data* PtrDatGenerated, int* Ptr
 // Every label name of PtrDat (null: none) is a word, and so reads back.
 bool LabelNamesAreWords(Data* PtrDat);
 
+// The header's counts for the data sets to be written.
+struct THeaderCounts {
+  int NdxInputs = 0;
+  int NdxExpected = 0;  // -1: labels
+  int NdxGenerated = 0;  // -1: labels
+  int NdxErrors = 0;
+  int NdxRows = -1;
+};
+// The counts of the data sets to be written into *PtrCounts: SUCCESS, or
+// BAD_ROW_COUNT (no data set, or capacities differ) and BAD_FORMAT (a label
+// name that is not a word), both before anything is written.
+int CountsOf(Data* PtrDatExpected, Data* PtrDatGenerated, THeaderCounts* PtrCounts);
+
 // Everything up to the "[Data]" line; an output count of -1 writes "Labels".
 void WriteHeaderTo(TTextOut& Out, int NdxInputs, int NdxExpected, int NdxGenerated, int NdxErrors, int NdxRows);
 
 // NdxRows rows of the data sets (either may be null), in slot order.
 void WriteRowsTo(TTextOut& Out, Data* PtrDatExpected, Data* PtrDatGenerated, int NdxRows);
 
-// The rows of PtrRows in slot order, as WriteRowsTo writes an unlabelled
-// data set of those rows. With FunProgress given, the rows go in parts of a
-// few megabytes, each pushed through to the system before FunProgress is
-// called with PtrContext; a failed write ends the parts. RowProgress, when
-// set, is told the rows and bytes written after each part but the last.
-void WriteWrittenRowsTo(TTextOut& Out, const FileTools::TWrittenRows* PtrRows, FileTools::TWriteProgress FunProgress,
-                        void* PtrContext,
-                        FileTools::TRowProgressHook RowProgress = FileTools::TRowProgressHook{nullptr, nullptr});
+// The rows of PtrRows in slot order, as WriteRowsTo writes a data set of
+// those rows, in parts of a few megabytes; RowProgress, when set, is told
+// the rows and bytes written after each part but the last.
+void WriteWrittenRowsTo(TTextOut& Out, const TWrittenRows* PtrRows,
+                        TRowProgressHook RowProgress = TRowProgressHook{nullptr, nullptr});
 
 // The end tags of the data block and of the data-set block.
 void WriteEndTo(TTextOut& Out);

@@ -1,11 +1,8 @@
 #ifndef WORKING_FILEHANDLER_FILETOOLS_H
 #define WORKING_FILEHANDLER_FILETOOLS_H
 
-#include <cstddef>
 #include <istream>
-#include <memory>
 #include <ostream>
-#include <vector>
 
 class Data;
 class TKQstructure;
@@ -52,6 +49,13 @@ inline constexpr int BAD_ROW_COUNT = -83;
 // file can hold": a header whose rows cannot fit in the rest of the file is
 // refused before anything is allocated. std::bad_alloc passes out only for
 // files large enough to need that memory.
+//
+// Beside these operations, each of which opens its file by name: inputs
+// opened once (TInputFile, InputFile.h) and read by TDataSetLoader
+// (DataSetLoader.h), which also keeps rows where a caller's planner says,
+// in written form (TWrittenRows, WrittenRows.h) and with progress; rows
+// written one by one through a caller's function (TRowWriter, RowWriter.h);
+// and numbers as these files read and write them (WrittenNumbers.h).
 //
 // A FileTools object carries nothing from one call to the next and serves any
 // number of files, one after another. Calls on one object must not overlap
@@ -171,24 +175,6 @@ class FileTools {
   // A new[] copy of StrText, owned by the caller.
   char* CopyText(const char* StrText);
 
-  // ---- Number texts on their own, for callers that bring numbers in and
-  // out of data-set files in other forms (a CSV cell, say) and want the very
-  // values a data-set file gives.
-
-  // The most bytes FormatNumberText writes.
-  static constexpr int NDX_NUMBER_TEXT = 24;
-
-  // True when the NdxLength bytes at PtrText (given, NdxLength >= 0) are one
-  // number as the C library's text-to-double conversion reads it, from the
-  // first byte to the last (no blanks around it): then *PtrDblValue receives
-  // the double that the reader makes of that text in a data-set file.
-  bool ParseNumberText(const char* PtrText, int NdxLength, double* PtrDblValue);
-
-  // DblValue as the writer writes a number of a data row ("%.15g": "0.5",
-  // "1", "1e-07"), into DyaChrOut, which has room for NDX_NUMBER_TEXT bytes;
-  // returns the length written (no terminator).
-  int FormatNumberText(double DblValue, char* DyaChrOut);
-
   // ---- Writing the syntax. Line ends are plain newlines; the stream is not
   // flushed by these operations. A failed write shows in the stream's state.
 
@@ -237,125 +223,6 @@ class FileTools {
   int LoadDataSets(const char* StrFileName, Data** PtrDatExpected, Data** PtrDatGenerated,
                    TKQstructure* PtrReply);
 
-  // Rows of a data set kept in slots, each number in the form the writer
-  // writes it: its sign, its 15 significant digits and its decimal exponent,
-  // packed into 64 bits; in a labelled table, each row's label list as the
-  // text the writer writes for it. For a caller that passes rows from files
-  // on to a file: a number already written as the writer writes it (the
-  // common case: a file this library wrote) is taken over without a
-  // conversion to a double, and writing it out needs no conversion back; a
-  // label list is read once and written as its text, without a TLabelList
-  // per row. Holds the same bytes per row as a Data of the columns, all
-  // allocated at once, and the label texts in a few large blocks; a slot
-  // that receives no row is written as zeros and an empty list, as a Data's is.
-  class TWrittenRows {
-   public:
-    // NdxSlots rows (>= 0) of NdxInputs and NdxOutputs numbers (>= 0) and,
-    // when BlnLabelled, a label list each. Throws std::bad_alloc.
-    TWrittenRows(int NdxSlots, int NdxInputs, int NdxOutputs, bool BlnLabelled = false);
-    ~TWrittenRows();
-    TWrittenRows(const TWrittenRows&) = delete;
-    TWrittenRows& operator=(const TWrittenRows&) = delete;
-
-    int Slots() const { return MbrNdxSlots; }
-    int Inputs() const { return MbrNdxInputs; }
-    int Outputs() const { return MbrNdxOutputs; }
-    bool Labelled() const { return MbrBlnLabelled; }
-    // Makes room for NdxSlots slots when that is more than Slots(): the rows
-    // held keep their slots, and the new slots hold zeros and the empty list.
-    // Throws std::bad_alloc, leaving the rows as they were.
-    void Grow(int NdxSlots);
-    // Moves the row of every slot s to slot DyaNdxTo[s]; DyaNdxTo holds
-    // Slots() entries, a permutation of the slots. Throws std::bad_alloc.
-    void PermuteSlots(const int* DyaNdxTo);
-    // The numbers of the row in NdxSlot (0 <= NdxSlot < Slots()), Inputs()
-    // and then Outputs() of them, in written form: for the library's reader
-    // and writer, which alone know the form. Null when the rows hold no
-    // numbers.
-    unsigned long long* Row(int NdxSlot) const {
-      return MbrDyaLngNumbers.get() + static_cast<std::size_t>(NdxSlot) * MbrNdxColumns;
-    }
-    // Labelled rows only: makes the label list of slot NdxSlot the text at
-    // PtrText, NdxBytes (>= 0) bytes, copied. The text must be the writer's
-    // text of a list ("[a b=0.500000000 ] "); the library's reader makes it.
-    // Throws std::bad_alloc.
-    void SetLabelText(int NdxSlot, const char* PtrText, int NdxBytes);
-    // Labelled rows only: the label list of slot NdxSlot as that text, its
-    // length in *PtrNdxBytes; valid while the object lives. With PtrNdxBytes
-    // null the text is not read, only found (for a prefetch).
-    const char* LabelText(int NdxSlot, int* PtrNdxBytes) const;
-
-   private:
-    struct TFree {
-      void operator()(void* PtrBlock) const;
-    };
-    // A block of label texts, one after another; each ends at its "] ".
-    struct TTextBlock {
-      std::unique_ptr<char[]> MbrDyaChrText;
-      std::size_t MbrNdxUsed;
-      std::size_t MbrNdxSize;
-    };
-    int MbrNdxSlots;
-    int MbrNdxInputs;
-    int MbrNdxOutputs;
-    bool MbrBlnLabelled;
-    // The numbers of a row and, in a labelled table, where its label text
-    // lies: block << 40 | offset in the block; 0 is the empty list.
-    std::size_t MbrNdxColumns;
-    std::unique_ptr<unsigned long long[], TFree> MbrDyaLngNumbers;
-    std::vector<TTextBlock> MbrDyaTextBlocks;
-  };
-
-  // Which rows of a data-set file a caller keeps, settled once the file's
-  // header is known (see LoadDataSetRows). The reader fills the first six
-  // members; the caller's planner may set the others.
-  struct TRowSelection {
-    int MbrNdxRows;             // the header's row count
-    int MbrNdxInputs;           // input values per row
-    int MbrNdxOutputs;          // expected outputs per row (0 when they are labels)
-    bool MbrBlnLabelled;        // the expected outputs are labels
-    bool MbrBlnExpected;        // the file has an expected half (LoadDataSet makes a data set)
-    bool MbrBlnGenerated;       // the file has a generated half (LoadDataSet returns BAD_FORMAT)
-    Data* MbrPtrDatTarget;      // receives the rows kept; null (as given): none is kept
-    const int* MbrDyaNdxSlots;  // MbrNdxRows entries: each row's slot in the target, or -1 (null: see LoadDataSetRows)
-    TWrittenRows* MbrPtrWrtTarget;  // receives the rows kept in written form instead; null: none
-  };
-  // Called once per file by LoadDataSetRows with the caller's context.
-  typedef void (*TRowPlanner)(void* PtrContext, TRowSelection* PtrSelection);
-
-  // Reads a file as LoadDataSet does, with the same checks, errors, places
-  // and statuses in the same order, but keeps only the rows of the expected
-  // half that the caller chooses, where it chooses, and holds no other row.
-  // Once the header has been read and checked (where LoadDataSet makes its
-  // data sets), FunPlan is called with PtrContext and the file's selection,
-  // target and slots null. It may set a target, a Data with the file's
-  // MbrNdxInputs and MbrNdxOutputs, and the slots; both stay the caller's
-  // and must outlive the call. Row r of the expected half is then written to
-  // slot MbrDyaNdxSlots[r] with Data::SetRow (its inputs, expected outputs
-  // and label list, which an unlabelled target ignores, and an unlabelled
-  // file's rows have none) unless that entry is -1; every other row and the
-  // generated half are read and checked only. In place of a Data the planner
-  // may set a TWrittenRows of the file's MbrNdxInputs and MbrNdxOutputs (with
-  // the slots): the row's numbers then go to its slot in written form, and
-  // its label list, in a labelled TWrittenRows, as the writer's text of it
-  // (an unlabelled one drops it, as an unlabelled Data does). A TWrittenRows
-  // with the slots left null receives every row r in its slot r, and grows
-  // (TWrittenRows::Grow) with the rows read, never to more than the row
-  // count: for a caller who cannot trust a header before its rows are read.
-  // Returns OPEN_FAILED (FunPlan is not called), BAD_FORMAT when the file
-  // has a generated half (it is read whole first), or SUCCESS. Throws
-  // FileTools::Error for malformed content; what FunPlan or the target
-  // throws passes out.
-  int LoadDataSetRows(const char* StrFileName, TRowPlanner FunPlan, void* PtrContext);
-
-  // Reads a file's header as LoadDataSetRows reads it before it calls its
-  // planner, with the same checks, errors and statuses up to there, and
-  // fills the reader's members of *PtrSelection (the others are set to
-  // null). No row is read. Returns SUCCESS (also when the file has a
-  // generated half: MbrBlnGenerated tells) or OPEN_FAILED (*PtrSelection
-  // untouched). Throws FileTools::Error for a malformed header.
-  int LoadDataSetHeader(const char* StrFileName, TRowSelection* PtrSelection);
-
   // Reads the header entries after the "[DataSet]" block start. Counts not
   // given are 0, the row count -1; an output count of -1 means labels. *PtrEnded
   // receives the element that ended the header (its texts are the caller's).
@@ -397,73 +264,8 @@ class FileTools {
   int WriteDataSetRows(const char* StrFileName, Data* PtrDatExpected, Data* PtrDatGenerated,
                        TKQstructure* PtrReply);
 
-  // Called by WriteWrittenRows with the caller's context each time a part of
-  // the rows (a few megabytes, the last part too) has been handed to the
-  // system: a caller that is going to force the file to disk can have the
-  // system start writing it meanwhile. It must not write to the file.
-  typedef void (*TWriteProgress)(void* PtrContext);
-
-  // Appends the rows of PtrRows to the file, in slot order: what
-  // WriteDataSetRows writes for a data set of those rows. Calls
-  // FunProgress (when not null) with PtrContext as its parts are written.
-  // Returns SUCCESS or OPEN_FAILED.
-  int WriteWrittenRows(const char* StrFileName, const TWrittenRows* PtrRows,
-                       TWriteProgress FunProgress = nullptr, void* PtrContext = nullptr);
-
-  // Writes PtrRows as a data-set file, replacing any file of that name: the
-  // three steps of SaveDataSet (header, WriteWrittenRows, end tags), the
-  // bytes SaveDataSet writes for a data set of those rows (labelled when
-  // they are).
-  // FunProgress and PtrContext as for WriteWrittenRows.
-  // Returns SUCCESS or OPEN_FAILED (a partial file may remain).
-  int SaveWrittenRows(const char* StrFileName, const TWrittenRows* PtrRows,
-                      TWriteProgress FunProgress = nullptr, void* PtrContext = nullptr);
-
   // Appends the two end tags. Returns SUCCESS or OPEN_FAILED.
   int WriteDataSetEnd(const char* StrFileName);
-
-  // ---- Saving into a destination that the caller holds open: the bytes go
-  // to the caller's function instead of a file the library opens by name.
-
-  // Called by the saves below with the caller's context and the next
-  // NdxBytes (> 0) bytes at PtrBytes, in order, in blocks of at most 64 KiB.
-  // Returns 0 once all of them are written, or a nonzero reason (such as an
-  // errno value) why they could not be; after a failure it is not called
-  // again.
-  typedef int (*TWriteBytes)(void* PtrContext, const char* PtrBytes, int NdxBytes);
-
-  // Writes the bytes that SaveDataSet writes into a file for PtrDatExpected
-  // and (when given) PtrDatGenerated, through FunWrite with PtrContext.
-  // Returns SUCCESS; BAD_ROW_COUNT and BAD_FORMAT as SaveDataSet, before any
-  // byte is written; OPEN_FAILED when FunWrite failed, with its reason in
-  // *PtrNdxReason (when given; 0 on every other return). A TException of the
-  // data sets passes out.
-  int SaveDataSetThrough(TWriteBytes FunWrite, void* PtrContext, Data* PtrDatExpected, Data* PtrDatGenerated,
-                         int* PtrNdxReason);
-
-  // Writes the bytes that SaveWrittenRows writes into a file for PtrRows,
-  // through FunWrite with PtrContext. Returns SUCCESS, or OPEN_FAILED when
-  // FunWrite failed, with its reason in *PtrNdxReason (when given; 0 after
-  // SUCCESS).
-  int SaveWrittenRowsThrough(TWriteBytes FunWrite, void* PtrContext, const TWrittenRows* PtrRows, int* PtrNdxReason);
-
-  // ---- Progress of long reads and writes, for a caller that shows it.
-
-  // Called while the rows of a data-set file are read (LoadDataSet,
-  // LoadDataSets, LoadDataSetRows) or written through a caller's function
-  // (SaveWrittenRowsThrough), every few thousand rows: LngRows rows of the
-  // file done so far, LngBytes bytes of the file read or handed on. Not called
-  // for a file's last rows (the operation's return tells of them). It must not
-  // use the FileTools object, nor throw.
-  typedef void (*TRowProgress)(void* PtrContext, long long LngRows, long long LngBytes);
-  struct TRowProgressHook {
-    TRowProgress MbrFunProgress;  // null: no progress is told
-    void* MbrPtrContext;
-  };
-  // The reads and writes of this object from now on tell their progress to
-  // FunProgress (null: to nobody) with PtrContext, which the caller keeps.
-  void SetRowProgress(TRowProgress FunProgress, void* PtrContext) { MbrProgress = {FunProgress, PtrContext}; }
-  const TRowProgressHook& RowProgress() const { return MbrProgress; }
 
   // Writes "[", each label as "name " (value exactly 1.0) or "name=value "
   // (value "%.*f" at precision 9), then "] ".
@@ -491,9 +293,6 @@ class FileTools {
   // Scratch space in which the tokenizer gathers a word; longer words
   // continue in storage of the reader's own, for the call.
   char MbrStrToken[1024];
-
- private:
-  TRowProgressHook MbrProgress{nullptr, nullptr};
 };
 
 #endif

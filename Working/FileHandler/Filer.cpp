@@ -1,7 +1,10 @@
-// The data-set interface of FileTools: each operation opens the file once,
-// reads it with the data-set reader (DataSetReader.h) or writes it with the
-// data-set writer (DataSetWriter.h), and closes it; the header probe and the
-// chunk readers.
+// The data-set interface of FileTools: each operation opens the file by name
+// once, reads it with the data-set reader (DataSetReader.h, through
+// InputReading.h) or writes it with the data-set writer (DataSetWriter.h),
+// and closes it; the header probe and the chunk readers.
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cassert>
 #include <climits>
@@ -14,8 +17,9 @@
 #include "Working/DataObject/Data.h"
 #include "Working/FileHandler/DataSetReader.h"
 #include "Working/FileHandler/DataSetWriter.h"
-#include "Working/FileHandler/Decompress.h"
 #include "Working/FileHandler/FileTools.h"
+#include "Working/FileHandler/InputFile.h"
+#include "Working/FileHandler/InputReading.h"
 #include "Working/FileHandler/Sources.h"
 #include "Working/FileHandler/TextOut.h"
 #include "Working/KQmessage/KQML.h"
@@ -23,78 +27,36 @@
 using FileHandler::TBlockSource;
 using FileHandler::TDataSetReader;
 using FileHandler::TElement;
-using FileHandler::TLayout;
 using FileHandler::TStreamSource;
+using FileHandler::TLayout;
 using FileHandler::TTextOut;
 
 namespace {
 
-// Data-set bodies are read in blocks of this size, from memory.
-constexpr std::size_t NDX_READ_BLOCK = 1 << 20;
-// A header alone is read in blocks of this size where it is not read from
-// the stream's own buffer.
-constexpr std::size_t NDX_HEADER_BLOCK = 1 << 16;
-
-// An input file, decompressed where its first bytes say gzip or zstd. A
-// directory is not a file that can be read: it stays unopened.
-class TInputFile {
- public:
-  explicit TInputFile(const char* StrFileName) : MbrBytes(StrFileName) {}
-  bool IsOpen() const { return MbrBytes.IsOpen(); }
-  std::istream& Stream() { return MbrBytes.Stream(); }
-  // Whether the sources count lines themselves: the positions of the bytes
-  // read are not the file's (a pipe, a decompressed file), so an error's
-  // place cannot be found by reading the file again.
-  bool CountLines() const { return !MbrBytes.Buffer().FilePositions(); }
-
- private:
-  FileHandler::TInputBytes MbrBytes;
-};
-
-// Reads an open file with FunRead(reader) over a source of type TSource. The
-// stream is gone by the time an error reaches the caller, so the error names
-// none. Data that cannot be decompressed or read is malformed content too,
-// without a place.
-template <class TSource, class TRead>
-void ReadFile(FileTools& Tools, TSource& Src, TRead FunRead) {
-  try {
-    TDataSetReader<TSource> Reader(Src, Tools.MbrStrToken, Tools.RowProgress());
-    FunRead(Reader);
-  } catch (FileTools::Error& Err) {
-    Err.stream = nullptr;
-    throw;
-  } catch (const FileHandler::TInputDamaged& Damaged) {
-    throw FileTools::Error(Damaged.what(), nullptr, 0, 0);
+// A file written whole or appended to, through one stream, by FunWrite(text
+// writer). Returns SUCCESS, or OPEN_FAILED when the file cannot be opened or
+// a write to it failed.
+template <class TWrite>
+int WriteFile(const char* StrFileName, std::ios::openmode Mode, TWrite FunWrite) {
+  if (StrFileName == nullptr) return OPEN_FAILED;
+  std::ofstream Out(StrFileName, std::ios::out | Mode);
+  if (!Out.is_open()) return OPEN_FAILED;
+  {
+    TTextOut Text(Out);
+    FunWrite(Text);
   }
+  Out.close();
+  return Out.fail() ? OPEN_FAILED : SUCCESS;
 }
 
-// The header alone, over the file's own stream buffer where the file can be
-// read again for an error's place, else over a small block of its own.
-template <class TRead>
-void ReadFileHeader(FileTools& Tools, TInputFile& File, TRead FunRead) {
-  if (File.CountLines()) {
-    TBlockSource Src(File.Stream(), NDX_HEADER_BLOCK, true);
-    ReadFile(Tools, Src, FunRead);
-  } else {
-    TStreamSource Src(File.Stream());
-    ReadFile(Tools, Src, FunRead);
-  }
-}
+}  // namespace
 
-// The header's counts for the data sets to be written: SUCCESS, or
-// BAD_ROW_COUNT (no data set, or capacities differ) and BAD_FORMAT (a label
-// name that is not a word), both before anything is written.
-struct THeaderCounts {
-  int NdxInputs = 0;
-  int NdxExpected = 0;
-  int NdxGenerated = 0;
-  int NdxErrors = 0;
-  int NdxRows = -1;
-};
+namespace FileHandler {
 
+// Here, where the writer's consistency checks have always named their file.
 int CountsOf(Data* PtrDatExpected, Data* PtrDatGenerated, THeaderCounts* PtrCounts) {
   THeaderCounts& Counts = *PtrCounts;
-  if (FileHandler::RowCountOf(PtrDatExpected, PtrDatGenerated, &Counts.NdxRows) != SUCCESS) return BAD_ROW_COUNT;
+  if (RowCountOf(PtrDatExpected, PtrDatGenerated, &Counts.NdxRows) != SUCCESS) return BAD_ROW_COUNT;
   if (PtrDatExpected != nullptr) {
     Counts.NdxInputs = PtrDatExpected->MbrNdxInputs;
     // Named as the consistency check below has always named it.
@@ -115,74 +77,36 @@ int CountsOf(Data* PtrDatExpected, Data* PtrDatGenerated, THeaderCounts* PtrCoun
       Counts.NdxGenerated = -1;
     }
   }
-  if (!FileHandler::LabelNamesAreWords(PtrDatExpected) || !FileHandler::LabelNamesAreWords(PtrDatGenerated)) {
+  if (!LabelNamesAreWords(PtrDatExpected) || !LabelNamesAreWords(PtrDatGenerated)) {
     return BAD_FORMAT;
   }
   return SUCCESS;
 }
 
-// A file written whole or appended to, through one stream, by FunWrite(text
-// writer). Returns SUCCESS, or OPEN_FAILED when the file cannot be opened or
-// a write to it failed.
-template <class TWrite>
-int WriteFile(const char* StrFileName, std::ios::openmode Mode, TWrite FunWrite) {
-  if (StrFileName == nullptr) return OPEN_FAILED;
-  std::ofstream Out(StrFileName, std::ios::out | Mode);
-  if (!Out.is_open()) return OPEN_FAILED;
-  {
-    TTextOut Text(Out);
-    FunWrite(Text);
-  }
-  Out.close();
-  return Out.fail() ? OPEN_FAILED : SUCCESS;
-}
 
-// The header's count of expected outputs for rows in written form: -1 for labels.
-int ExpectedCountOf(const FileTools::TWrittenRows& Rows) { return Rows.Labelled() ? -1 : Rows.Outputs(); }
-
-// A whole data-set file through the caller's function.
-template <class TWrite>
-int WriteThrough(FileTools::TWriteBytes FunWriteBytes, void* PtrContext, int* PtrNdxReason, TWrite FunWrite) {
-  TTextOut Text(FunWriteBytes, PtrContext);
-  FunWrite(Text);
-  Text.Flush();
-  if (PtrNdxReason != nullptr) *PtrNdxReason = Text.Reason();
-  return Text.Reason() == 0 ? SUCCESS : OPEN_FAILED;
-}
-
-}  // namespace
+}  // namespace FileHandler
 
 // ---------------------------------------------------------------- reading
+
+namespace FileHandler {
+
+bool OpenByName(TInputFile* PtrIn, const char* StrFileName) {
+  if (StrFileName == nullptr) return false;
+  const int IntDescriptor = ::open(StrFileName, O_RDONLY | O_CLOEXEC);
+  return IntDescriptor >= 0 && PtrIn->Adopt(IntDescriptor, true);
+}
+
+}  // namespace FileHandler
 
 int FileTools::LoadDataSets(const char* StrFileName, Data** PtrDatExpected, Data** PtrDatGenerated,
                             TKQstructure* PtrReply) {
   delete PtrReply;
-  TInputFile File(StrFileName);
-  if (!File.IsOpen()) return OPEN_FAILED;
+  TInputFile In;
+  if (!FileHandler::OpenByName(&In, StrFileName)) return OPEN_FAILED;
   *PtrDatExpected = nullptr;
   *PtrDatGenerated = nullptr;
-  TBlockSource Src(File.Stream(), NDX_READ_BLOCK, File.CountLines());
-  ReadFile(*this, Src, [&](auto& Reader) { Reader.LoadDataSets(PtrDatExpected, PtrDatGenerated); });
-  return SUCCESS;
-}
-
-int FileTools::LoadDataSetRows(const char* StrFileName, TRowPlanner FunPlan, void* PtrContext) {
-  assert(FunPlan != nullptr);
-  TInputFile File(StrFileName);
-  if (!File.IsOpen()) return OPEN_FAILED;
-  bool BlnGenerated = false;
-  TBlockSource Src(File.Stream(), NDX_READ_BLOCK, File.CountLines());
-  ReadFile(*this, Src, [&](auto& Reader) { BlnGenerated = Reader.LoadDataSetRows(FunPlan, PtrContext); });
-  return BlnGenerated ? BAD_FORMAT : SUCCESS;
-}
-
-int FileTools::LoadDataSetHeader(const char* StrFileName, TRowSelection* PtrSelection) {
-  TInputFile File(StrFileName);
-  if (!File.IsOpen()) return OPEN_FAILED;
-  ReadFileHeader(*this, File, [&](auto& Reader) {
-    TLayout Layout;
-    Reader.ReadSelection(&Layout, PtrSelection);
-  });
+  FileHandler::ReadInput(MbrStrToken, TRowProgressHook{nullptr, nullptr}, In,
+                         [&](auto& Reader) { Reader.LoadDataSets(PtrDatExpected, PtrDatGenerated); });
   return SUCCESS;
 }
 
@@ -226,10 +150,10 @@ TLabelList* FileTools::ReadLabelList(std::istream& In) {
 // ---------------------------------------------------------------- the header probe
 
 TKQstructure* FileTools::ProbeFileHeader(const char* StrFileName) {
-  TInputFile File(StrFileName);
-  if (!File.IsOpen()) return TKQstructure::MakeError("file-read-error");
+  TInputFile In;
+  if (!FileHandler::OpenByName(&In, StrFileName)) return TKQstructure::MakeError("file-read-error");
   std::unique_ptr<TKQstructure> PtrReply;
-  ReadFileHeader(*this, File, [&](auto& Reader) {
+  FileHandler::ReadInputHeader(MbrStrToken, In, [&](auto& Reader) {
     TElement First = Reader.Syntax().ReadFirstElement();
     const std::unique_ptr<char[]> StrName = Reader.Syntax().ExpectBlockStart(First, nullptr);
     if (Common::strcasecmp(StrName.get(), "DATASET") == 0) {
@@ -267,12 +191,12 @@ TKQstructure* FileTools::ProbeFileHeader(const char* StrFileName) {
 int FileTools::LoadDataSetsChunk(const char* StrFileName, int* PtrNdxOffset, const int* PtrNdxRows,
                                  Data** PtrDatExpected, Data** PtrDatGenerated) {
   assert(*PtrNdxOffset >= 0 && *PtrNdxRows >= 0);
-  TInputFile File(StrFileName);
-  if (!File.IsOpen()) return OPEN_FAILED;
+  TInputFile In;
+  if (!FileHandler::OpenByName(&In, StrFileName)) return OPEN_FAILED;
   *PtrDatExpected = nullptr;
   *PtrDatGenerated = nullptr;
-  TBlockSource Src(File.Stream(), NDX_READ_BLOCK, File.CountLines());
-  ReadFile(*this, Src, [&](auto& Reader) {
+  TBlockSource Src(In.Bytes().Stream(), FileHandler::NDX_READ_BLOCK, FileHandler::CountsLines(In));
+  FileHandler::ReadWith(MbrStrToken, TRowProgressHook{nullptr, nullptr}, Src, [&](auto& Reader) {
     TLayout Layout;
     Reader.ReadLayout(&Layout);
     const long long LngDataStart = Src.Tell();
@@ -306,24 +230,10 @@ int FileTools::SaveDataSet(const char* StrFileName, Data* PtrDatExpected, Data* 
                            TKQstructure* PtrReply) {
   // Nothing is ever written into the reply; it is released on every path.
   delete PtrReply;
-  THeaderCounts Counts;
-  const int IntReturn = CountsOf(PtrDatExpected, PtrDatGenerated, &Counts);
+  FileHandler::THeaderCounts Counts;
+  const int IntReturn = FileHandler::CountsOf(PtrDatExpected, PtrDatGenerated, &Counts);
   if (IntReturn != SUCCESS) return IntReturn;
   return WriteFile(StrFileName, std::ios::trunc, [&](TTextOut& Text) {
-    FileHandler::WriteHeaderTo(Text, Counts.NdxInputs, Counts.NdxExpected, Counts.NdxGenerated, Counts.NdxErrors,
-                               Counts.NdxRows);
-    FileHandler::WriteRowsTo(Text, PtrDatExpected, PtrDatGenerated, Counts.NdxRows);
-    FileHandler::WriteEndTo(Text);
-  });
-}
-
-int FileTools::SaveDataSetThrough(TWriteBytes FunWrite, void* PtrContext, Data* PtrDatExpected,
-                                  Data* PtrDatGenerated, int* PtrNdxReason) {
-  if (PtrNdxReason != nullptr) *PtrNdxReason = 0;
-  THeaderCounts Counts;
-  const int IntReturn = CountsOf(PtrDatExpected, PtrDatGenerated, &Counts);
-  if (IntReturn != SUCCESS) return IntReturn;
-  return WriteThrough(FunWrite, PtrContext, PtrNdxReason, [&](TTextOut& Text) {
     FileHandler::WriteHeaderTo(Text, Counts.NdxInputs, Counts.NdxExpected, Counts.NdxGenerated, Counts.NdxErrors,
                                Counts.NdxRows);
     FileHandler::WriteRowsTo(Text, PtrDatExpected, PtrDatGenerated, Counts.NdxRows);
@@ -349,33 +259,6 @@ int FileTools::WriteDataSetRows(const char* StrFileName, Data* PtrDatExpected, D
   }
   return WriteFile(StrFileName, std::ios::app, [&](TTextOut& Text) {
     FileHandler::WriteRowsTo(Text, PtrDatExpected, PtrDatGenerated, NdxRows);
-  });
-}
-
-int FileTools::WriteWrittenRows(const char* StrFileName, const TWrittenRows* PtrRows,
-                                TWriteProgress FunProgress, void* PtrContext) {
-  return WriteFile(StrFileName, std::ios::app, [&](TTextOut& Text) {
-    FileHandler::WriteWrittenRowsTo(Text, PtrRows, FunProgress, PtrContext);
-  });
-}
-
-int FileTools::SaveWrittenRows(const char* StrFileName, const TWrittenRows* PtrRows, TWriteProgress FunProgress,
-                               void* PtrContext) {
-  assert(PtrRows != nullptr);
-  return WriteFile(StrFileName, std::ios::trunc, [&](TTextOut& Text) {
-    FileHandler::WriteHeaderTo(Text, PtrRows->Inputs(), ExpectedCountOf(*PtrRows), 0, 0, PtrRows->Slots());
-    FileHandler::WriteWrittenRowsTo(Text, PtrRows, FunProgress, PtrContext);
-    FileHandler::WriteEndTo(Text);
-  });
-}
-
-int FileTools::SaveWrittenRowsThrough(TWriteBytes FunWrite, void* PtrContext, const TWrittenRows* PtrRows,
-                                      int* PtrNdxReason) {
-  assert(PtrRows != nullptr);
-  return WriteThrough(FunWrite, PtrContext, PtrNdxReason, [&](TTextOut& Text) {
-    FileHandler::WriteHeaderTo(Text, PtrRows->Inputs(), ExpectedCountOf(*PtrRows), 0, 0, PtrRows->Slots());
-    FileHandler::WriteWrittenRowsTo(Text, PtrRows, nullptr, nullptr, RowProgress());
-    FileHandler::WriteEndTo(Text);
   });
 }
 

@@ -100,7 +100,7 @@ bool ScanNumber(std::string_view StrText, double* PtrDblValue);
 
 // ---------------------------------------------------------------- the written form
 
-// The type of FileTools::TWrittenRows' numbers.
+// The type of TWrittenRows' numbers.
 using TWritten = unsigned long long;
 static_assert(sizeof(TWritten) * 8 == 64, "a written form is 64 bits");
 

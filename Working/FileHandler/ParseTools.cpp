@@ -174,35 +174,6 @@ double FileTools::ParseNumber(std::istream& In, const char* StrText) {
 
 char* FileTools::CopyText(const char* StrText) { return Common::CopyText(StrText); }
 
-bool FileTools::ParseNumberText(const char* PtrText, int NdxLength, double* PtrDblValue) {
-  if (NdxLength <= 0) return false;
-  const char* const PtrEnd = PtrText + NdxLength;
-  // The common case, at once; else the C library's reading of a copy, which
-  // must take the whole text.
-  double DblValue = 0.0;
-  if (FileHandler::ScanExactDecimal(PtrText, PtrEnd, &DblValue) == PtrEnd) {
-    *PtrDblValue = DblValue;
-    return true;
-  }
-  // The reader's general conversion ends in the C library's, which gives
-  // the same double as its fast ways.
-  const std::string StrText(PtrText, static_cast<std::size_t>(NdxLength));
-  // The blanks strtod would skip in the "C" locale, named here so that no
-  // locale adds to them.
-  if (std::strchr(" \t\n\v\f\r", StrText[0]) != nullptr) return false;
-  const Common::TCLocaleScope LocScope;
-  char* PtrStop = nullptr;
-  DblValue = std::strtod(StrText.c_str(), &PtrStop);
-  if (PtrStop != StrText.c_str() + StrText.size()) return false;
-  *PtrDblValue = DblValue;
-  return true;
-}
-
-int FileTools::FormatNumberText(double DblValue, char* DyaChrOut) {
-  static_assert(NDX_NUMBER_TEXT >= static_cast<int>(FileHandler::NDX_NUMBER_TEXT_MAX), "room for every number");
-  return static_cast<int>(FileHandler::FormatGeneral15(DyaChrOut, DblValue) - DyaChrOut);
-}
-
 // ---------------------------------------------------------------- writing
 
 void FileTools::WriteElement(Element Elt, std::ostream& Out, bool BlnBracket) {

@@ -30,6 +30,7 @@
 #include "Working/FileHandler/FileTools.h"
 #include "Working/FileHandler/LabelText.h"
 #include "Working/FileHandler/NumberText.h"
+#include "Working/FileHandler/WrittenRows.h"
 
 namespace FileHandler {
 
@@ -266,13 +267,13 @@ class TSlotSink : public TRowSinkBase {
 };
 
 // The rows a planner chose stored in written form in their slots of a
-// FileTools::TWrittenRows: inputs and expected outputs, and a labelled
+// TWrittenRows: inputs and expected outputs, and a labelled
 // table's label lists as the writer's text (an unlabelled table drops them,
 // as an unlabelled Data does); the others checked only.
 class TWrittenSink : public TRowSinkBase {
  public:
   // DyaNdxSlots holds NdxRows entries: each row's slot in PtrTarget, or -1.
-  TWrittenSink(FileTools::TWrittenRows* PtrTarget, const int* DyaNdxSlots, int NdxRows)
+  TWrittenSink(TWrittenRows* PtrTarget, const int* DyaNdxSlots, int NdxRows)
       : MbrPtrTarget(PtrTarget),
         MbrDyaNdxSlots(DyaNdxSlots),
         MbrNdxRows(NdxRows),
@@ -301,21 +302,21 @@ class TWrittenSink : public TRowSinkBase {
   }
 
  private:
-  FileTools::TWrittenRows* MbrPtrTarget;
+  TWrittenRows* MbrPtrTarget;
   const int* MbrDyaNdxSlots;
   int MbrNdxRows;
   bool MbrBlnColumns;      // the rows hold numbers at all
   std::string MbrStrText;  // the text of the list being taken, its room kept from row to row
 };
 
-// Every row stored in written form in slot r of a FileTools::TWrittenRows
+// Every row stored in written form in slot r of a TWrittenRows
 // that grows with the rows read, twice the slots each time up to the row
 // count, as TWrittenSink stores a row: for a source whose size is not known.
 // The first row that needs room is read as values and put into written form
 // here, so that no room is made for columns the file does not show.
 class TGrowingWrittenSink : public TRowSinkBase {
  public:
-  TGrowingWrittenSink(FileTools::TWrittenRows* PtrTarget, int NdxRows)
+  TGrowingWrittenSink(TWrittenRows* PtrTarget, int NdxRows)
       : MbrPtrTarget(PtrTarget),
         MbrNdxRows(NdxRows),
         MbrBlnColumns(PtrTarget->Inputs() + PtrTarget->Outputs() > 0) {}
@@ -353,7 +354,7 @@ class TGrowingWrittenSink : public TRowSinkBase {
     MbrPtrTarget->Grow(static_cast<int>(std::min<long long>(std::max<long long>(LngNext, NdxRow + 1LL), MbrNdxRows)));
   }
 
-  FileTools::TWrittenRows* MbrPtrTarget;
+  TWrittenRows* MbrPtrTarget;
   int MbrNdxRows;
   bool MbrBlnColumns;      // the rows hold numbers at all
   std::string MbrStrText;  // the text of the list being taken, its room kept from row to row

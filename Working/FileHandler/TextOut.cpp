@@ -12,19 +12,48 @@
 
 namespace FileHandler {
 
-TTextOut::TTextOut(FileTools::TWriteBytes FunWrite, void* PtrContext)
+TTextOut::TTextOut(TWriteBytes FunWrite, void* PtrContext)
     : MbrFunWrite(FunWrite),
       MbrPtrContext(PtrContext),
       MbrPtrStream(nullptr),
       MbrNdxReason(0),
-      MbrDyaChrBlock(new char[NDX_BLOCK + NDX_SLACK]),
-      MbrPtrNext(MbrDyaChrBlock.get()),
-      MbrPtrFull(MbrDyaChrBlock.get() + NDX_BLOCK),
-      MbrLngHanded(0) {}
+      MbrBlnHold(false),
+      MbrNdxBlock(0),
+      MbrPtrNext(nullptr),
+      MbrPtrFull(nullptr),
+      MbrLngHanded(0) {
+  NewBlock(NDX_BLOCK);
+}
 
 TTextOut::TTextOut(std::ostream& Out) : TTextOut(&TTextOut::WriteToStream, &Out) { MbrPtrStream = &Out; }
 
-TTextOut::~TTextOut() { Flush(); }
+TTextOut::TTextOut(THold)
+    : MbrFunWrite(nullptr),
+      MbrPtrContext(nullptr),
+      MbrPtrStream(nullptr),
+      MbrNdxReason(0),
+      MbrBlnHold(true),
+      MbrNdxBlock(0),
+      MbrPtrNext(nullptr),
+      MbrPtrFull(nullptr),
+      MbrLngHanded(0) {
+  NewBlock(NDX_FIRST_HELD);
+}
+
+TTextOut::~TTextOut() {
+  if (!MbrBlnHold) Flush();
+}
+
+void TTextOut::NewBlock(std::size_t NdxSize) {
+  MbrDyaChrBlock.reset(new char[NdxSize + NDX_SLACK]);
+  MbrNdxBlock = NdxSize;
+  MbrPtrNext = MbrDyaChrBlock.get();
+  MbrPtrFull = MbrPtrNext + NdxSize;
+}
+
+void TTextOut::RoomFor(std::size_t NdxBytes) {
+  if (MbrBlnHold && Room() < NdxBytes) NewBlock(std::max(NdxBytes, MbrNdxBlock));
+}
 
 int TTextOut::WriteToStream(void* PtrContext, const char* PtrBytes, int NdxBytes) {
   std::ostream& Out = *static_cast<std::ostream*>(PtrContext);
@@ -44,31 +73,44 @@ void TTextOut::Write(const char* PtrBytes, std::size_t NdxBytes) {
 }
 
 void TTextOut::Put(std::string_view StrText) {
-  if (StrText.size() > static_cast<std::size_t>(MbrPtrFull + NDX_SLACK - MbrPtrNext)) {
+  if (StrText.size() > Room()) {
     Flush();
-    if (StrText.size() >= NDX_BLOCK) {
+    if (!MbrBlnHold && StrText.size() >= MbrNdxBlock) {
       Write(StrText.data(), StrText.size());
       return;
     }
+    RoomFor(StrText.size());
   }
   std::memcpy(MbrPtrNext, StrText.data(), StrText.size());
   MbrPtrNext += StrText.size();
   if (MbrPtrNext >= MbrPtrFull) Flush();
 }
 
+void TTextOut::PutHeld(TTextOut& Held) {
+  assert(Held.MbrBlnHold && !MbrBlnHold);
+  Flush();
+  for (const auto& Block : Held.MbrDyaHeld) Write(Block.first.get(), Block.second);
+  const std::size_t NdxLast = static_cast<std::size_t>(Held.MbrPtrNext - Held.MbrDyaChrBlock.get());
+  if (NdxLast > 0) Write(Held.MbrDyaChrBlock.get(), NdxLast);
+  Held.MbrDyaHeld.clear();
+  Held.MbrLngHanded = 0;
+  Held.NewBlock(NDX_FIRST_HELD);
+}
+
 void TTextOut::PutGeneralValues(const double* DyaDblValues, int NdxCount) {
   // Values that fit the room left are put together in place, without a
   // check per value (WrittenRowBound holds every byte a value touches).
   const std::size_t NdxRoom = WrittenRowBound(NdxCount, 0);
-  if (static_cast<std::size_t>(MbrPtrFull + NDX_SLACK - MbrPtrNext) < NdxRoom) {
+  if (Room() < NdxRoom) {
     Flush();
-    if (NdxRoom > NDX_BLOCK + NDX_SLACK) {
+    if (NdxRoom > LargestPiece() + NDX_SLACK) {
       for (int Ndx = 0; Ndx < NdxCount; ++Ndx) {
         PutGeneral(DyaDblValues[Ndx]);
         Put(' ');
       }
       return;
     }
+    RoomFor(NdxRoom);
   }
   char* PtrNext = MbrPtrNext;
   for (int Ndx = 0; Ndx < NdxCount; ++Ndx) {
@@ -83,7 +125,7 @@ void TTextOut::PutWrittenRow(const TWritten* DyaLngNumbers, int NdxInputs, int N
   // A row that fits the block is put together in place, without a check per
   // number: WrittenRowBound holds every byte that its numbers touch.
   const std::size_t NdxRow = WrittenRowBound(NdxInputs, NdxOutputs);
-  if (NdxRow > NDX_BLOCK) {
+  if (NdxRow > LargestPiece()) {
     for (int Ndx = 0; Ndx < NdxInputs + NdxOutputs; ++Ndx) {
       if (Ndx == NdxInputs) Put("  ");
       PutWritten(DyaLngNumbers[Ndx]);
@@ -93,7 +135,10 @@ void TTextOut::PutWrittenRow(const TWritten* DyaLngNumbers, int NdxInputs, int N
     Put('\n');
     return;
   }
-  if (static_cast<std::size_t>(MbrPtrFull + NDX_SLACK - MbrPtrNext) < NdxRow) Flush();
+  if (Room() < NdxRow) {
+    Flush();
+    RoomFor(NdxRow);
+  }
   char* PtrNext = MbrPtrNext;
   for (int Ndx = 0; Ndx < NdxInputs; ++Ndx) {
     PtrNext = PutWrittenText(PtrNext, DyaLngNumbers[Ndx]);
@@ -115,14 +160,17 @@ void TTextOut::PutWrittenLabelledRow(const TWritten* DyaLngNumbers, int NdxInput
   // The numbers and the two blanks as an unlabelled row without outputs
   // lays them out, the list in place of its line end.
   const std::size_t NdxRow = WrittenRowBound(NdxInputs, 0);
-  if (NdxRow > NDX_BLOCK) {
+  if (NdxRow > LargestPiece()) {
     for (int Ndx = 0; Ndx < NdxInputs; ++Ndx) {
       PutWritten(DyaLngNumbers[Ndx]);
       Put(' ');
     }
     Put("  ");
   } else {
-    if (static_cast<std::size_t>(MbrPtrFull + NDX_SLACK - MbrPtrNext) < NdxRow) Flush();
+    if (Room() < NdxRow) {
+      Flush();
+      RoomFor(NdxRow);
+    }
     char* PtrNext = MbrPtrNext;
     for (int Ndx = 0; Ndx < NdxInputs; ++Ndx) {
       PtrNext = PutWrittenText(PtrNext, DyaLngNumbers[Ndx]);
@@ -141,10 +189,7 @@ bool TTextOut::PutLabelListInPlace(const TLabelList* PtrLabels) {
   // "[", "] " and, per label, its name, "=", its value and a blank.
   constexpr std::size_t NDX_LABEL_ROOM = 1 + NDX_FIXED9_TEXT_MAX + 1;
   constexpr std::size_t NDX_LONGEST_NAME = 64;
-  if (static_cast<std::size_t>(NdxLabels) * (NDX_LONGEST_NAME + NDX_LABEL_ROOM) + 3 >
-      static_cast<std::size_t>(MbrPtrFull + NDX_SLACK - MbrPtrNext)) {
-    return false;
-  }
+  if (static_cast<std::size_t>(NdxLabels) * (NDX_LONGEST_NAME + NDX_LABEL_ROOM) + 3 > Room()) return false;
   char* PtrNext = MbrPtrNext;
   *PtrNext++ = '[';
   for (int NdxLabel = 0; NdxLabel < NdxLabels; ++NdxLabel) {
@@ -205,10 +250,17 @@ void TTextOut::PutInteger(int NdxValue) {
 // Out of line: called once a block, and inlined it leads g++ 12 to a false
 // -Wfree-nonheap-object warning about the block in the destructor.
 [[gnu::noinline]] bool TTextOut::Flush() {
-  if (MbrPtrNext != MbrDyaChrBlock.get()) {
-    Write(MbrDyaChrBlock.get(), static_cast<std::size_t>(MbrPtrNext - MbrDyaChrBlock.get()));
-    MbrPtrNext = MbrDyaChrBlock.get();
+  const std::size_t NdxUsed = static_cast<std::size_t>(MbrPtrNext - MbrDyaChrBlock.get());
+  if (NdxUsed == 0) return MbrNdxReason == 0;
+  if (MbrBlnHold) {
+    // The full block is kept as it is, and the next one is larger.
+    MbrLngHanded += static_cast<long long>(NdxUsed);
+    MbrDyaHeld.emplace_back(std::move(MbrDyaChrBlock), NdxUsed);
+    NewBlock(std::min(2 * MbrNdxBlock, NDX_LARGEST_HELD));
+    return true;
   }
+  Write(MbrDyaChrBlock.get(), NdxUsed);
+  MbrPtrNext = MbrDyaChrBlock.get();
   return MbrNdxReason == 0;
 }
 

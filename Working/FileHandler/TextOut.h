@@ -10,9 +10,10 @@
 #include <memory>
 #include <ostream>
 #include <string_view>
+#include <vector>
 
-#include "Working/FileHandler/FileTools.h"
 #include "Working/FileHandler/NumberText.h"
+#include "Working/FileHandler/RowWriter.h"
 
 class TLabelList;
 
@@ -20,11 +21,17 @@ namespace FileHandler {
 
 class TTextOut {
  public:
-  // Hands the blocks to FunWrite with PtrContext (see FileTools::TWriteBytes).
-  TTextOut(FileTools::TWriteBytes FunWrite, void* PtrContext);
+  // Hands the blocks to FunWrite with PtrContext (see TWriteBytes).
+  TTextOut(TWriteBytes FunWrite, void* PtrContext);
   // Writes the blocks to Out, which must outlive the object; a failed write
   // shows in Out's state. Out is never flushed, except by Push.
   explicit TTextOut(std::ostream& Out);
+  // Holds the text instead of handing it on, for a writer that cannot hand
+  // it on yet (PutHeld hands it on later): the blocks begin small, so that
+  // many such writers cost little each, and each next one is twice the
+  // size, up to a few megabytes; none is ever copied to grow.
+  struct THold {};
+  explicit TTextOut(THold);
   // Hands on what is left.
   ~TTextOut();
   TTextOut(const TTextOut&) = delete;
@@ -73,8 +80,12 @@ class TTextOut {
   // check per piece. False, having written nothing, for any other list.
   bool PutLabelListInPlace(const TLabelList* PtrLabels);
 
-  // Hands the block on; false once a write has failed (nothing is handed on
-  // after that).
+  // Hands on everything Held holds (a writer made with THold), after what
+  // this one holds, and leaves Held empty.
+  void PutHeld(TTextOut& Held);
+
+  // Hands the block on (a holding writer keeps it and starts the next);
+  // false once a write has failed (nothing is handed on after that).
   bool Flush();
   // Flush, and over a stream the stream's flush too: the bytes so far have
   // then reached the system. False once a write has failed.
@@ -86,6 +97,9 @@ class TTextOut {
 
  private:
   static constexpr std::size_t NDX_BLOCK = 1 << 16;
+  // A holding writer's first and largest blocks.
+  static constexpr std::size_t NDX_FIRST_HELD = 1 << 9;
+  static constexpr std::size_t NDX_LARGEST_HELD = std::size_t{1} << 24;
   // Room past a full block for one number and one character, which are
   // formatted in place before the block is handed on.
   static constexpr std::size_t NDX_SLACK = NDX_NUMBER_TEXT_MAX + 1;
@@ -93,15 +107,27 @@ class TTextOut {
   static int WriteToStream(void* PtrContext, const char* PtrBytes, int NdxBytes);
   // Hands NdxBytes bytes on unless a write has failed before.
   void Write(const char* PtrBytes, std::size_t NdxBytes);
+  // A new empty block of NdxSize bytes (and the slack past it).
+  void NewBlock(std::size_t NdxSize);
+  // The bytes from MbrPtrNext to the end of the block's slack.
+  std::size_t Room() const { return static_cast<std::size_t>(MbrPtrFull + NDX_SLACK - MbrPtrNext); }
+  // After Flush: a holding writer's block made large enough for NdxBytes.
+  void RoomFor(std::size_t NdxBytes);
+  // The most bytes that one piece put together in place may take.
+  std::size_t LargestPiece() const { return MbrBlnHold ? NDX_LARGEST_HELD : MbrNdxBlock; }
 
-  FileTools::TWriteBytes MbrFunWrite;
+  TWriteBytes MbrFunWrite;
   void* MbrPtrContext;
   std::ostream* MbrPtrStream;              // the stream written to, or null
   int MbrNdxReason;
-  std::unique_ptr<char[]> MbrDyaChrBlock;  // NDX_BLOCK + NDX_SLACK bytes
+  bool MbrBlnHold;                         // the text is held, not handed on
+  std::size_t MbrNdxBlock;                 // the block's size, less the slack
+  std::unique_ptr<char[]> MbrDyaChrBlock;  // MbrNdxBlock + NDX_SLACK bytes
   char* MbrPtrNext;                        // where the next byte goes
-  char* MbrPtrFull;                        // NDX_BLOCK bytes in: time to hand on
-  long long MbrLngHanded;                  // bytes handed on (or refused) so far
+  char* MbrPtrFull;                        // MbrNdxBlock bytes in: time to hand on
+  long long MbrLngHanded;                  // bytes handed on (or refused, or held in full blocks) so far
+  // A holding writer's full blocks and the bytes each holds.
+  std::vector<std::pair<std::unique_ptr<char[]>, std::size_t>> MbrDyaHeld;
 };
 
 // The bracketed forms of the syntax. BlnBracket off gives the bare form of a

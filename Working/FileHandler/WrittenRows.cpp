@@ -1,4 +1,5 @@
-// Rows in written form: their storage, their label texts and their permutation.
+// Rows in written form: their storage, their label texts and their
+// permutation; their numbers and labels read back.
 
 #include <algorithm>
 #include <cassert>
@@ -11,9 +12,10 @@
 #include <vector>
 
 #include "Working/Common/MemoryHints.h"
-#include "Working/FileHandler/FileTools.h"
+#include "Working/FileHandler/NumberText.h"
+#include "Working/FileHandler/WrittenRows.h"
 
-void FileTools::TWrittenRows::TFree::operator()(void* PtrBlock) const { std::free(PtrBlock); }
+void TWrittenRows::TFree::operator()(void* PtrBlock) const { std::free(PtrBlock); }
 
 namespace {
 
@@ -31,7 +33,7 @@ constexpr std::string_view STR_EMPTY_LIST = "[] ";
 
 }  // namespace
 
-FileTools::TWrittenRows::TWrittenRows(int NdxSlots, int NdxInputs, int NdxOutputs, bool BlnLabelled)
+TWrittenRows::TWrittenRows(int NdxSlots, int NdxInputs, int NdxOutputs, bool BlnLabelled)
     : MbrNdxSlots(NdxSlots > 0 ? NdxSlots : 0),
       MbrNdxInputs(NdxInputs > 0 ? NdxInputs : 0),
       MbrNdxOutputs(NdxOutputs > 0 ? NdxOutputs : 0),
@@ -56,9 +58,9 @@ FileTools::TWrittenRows::TWrittenRows(int NdxSlots, int NdxInputs, int NdxOutput
   Common::AskForLargePages(PtrBlock, NdxNumbers * sizeof(unsigned long long));
 }
 
-FileTools::TWrittenRows::~TWrittenRows() = default;
+TWrittenRows::~TWrittenRows() = default;
 
-void FileTools::TWrittenRows::Grow(int NdxSlots) {
+void TWrittenRows::Grow(int NdxSlots) {
   if (NdxSlots <= MbrNdxSlots) return;
   const std::size_t NdxOld = static_cast<std::size_t>(MbrNdxSlots) * MbrNdxColumns;
   if (MbrNdxColumns > 0) {
@@ -75,7 +77,7 @@ void FileTools::TWrittenRows::Grow(int NdxSlots) {
   MbrNdxSlots = NdxSlots;
 }
 
-void FileTools::TWrittenRows::PermuteSlots(const int* DyaNdxTo) {
+void TWrittenRows::PermuteSlots(const int* DyaNdxTo) {
   if (MbrDyaLngNumbers == nullptr) return;
   // Each cycle of the permutation in turn, carrying one row along it.
   std::vector<bool> DyaBlnMoved(static_cast<std::size_t>(MbrNdxSlots), false);
@@ -98,7 +100,7 @@ void FileTools::TWrittenRows::PermuteSlots(const int* DyaNdxTo) {
   }
 }
 
-void FileTools::TWrittenRows::SetLabelText(int NdxSlot, const char* PtrText, int NdxBytes) {
+void TWrittenRows::SetLabelText(int NdxSlot, const char* PtrText, int NdxBytes) {
   assert(MbrBlnLabelled && NdxBytes >= 0);
   // The writer's text of a list holds one "]", its end: the text needs no
   // length of its own.
@@ -122,7 +124,7 @@ void FileTools::TWrittenRows::SetLabelText(int NdxSlot, const char* PtrText, int
   if (NdxSlot >= 0) Row(NdxSlot)[MbrNdxColumns - 1] = LngReference;
 }
 
-const char* FileTools::TWrittenRows::LabelText(int NdxSlot, int* PtrNdxBytes) const {
+const char* TWrittenRows::LabelText(int NdxSlot, int* PtrNdxBytes) const {
   assert(MbrBlnLabelled);
   const unsigned long long LngReference = Row(NdxSlot)[MbrNdxColumns - 1];
   const TTextBlock& Block = MbrDyaTextBlocks[static_cast<std::size_t>(LngReference >> NDX_TEXT_OFFSET_BITS)];
@@ -133,4 +135,49 @@ const char* FileTools::TWrittenRows::LabelText(int NdxSlot, int* PtrNdxBytes) co
   const char* const PtrClose = static_cast<const char*>(std::memchr(PtrText, ']', NdxLeft));
   *PtrNdxBytes = static_cast<int>(PtrClose + 2 - PtrText);
   return PtrText;
+}
+
+int TWrittenRows::NumberText(int NdxSlot, int NdxColumn, char* DyaChrOut) const {
+  assert(NdxColumn >= 0 && NdxColumn < MbrNdxInputs + MbrNdxOutputs);
+  static_assert(NDX_NUMBER_TEXT >= static_cast<int>(FileHandler::NDX_NUMBER_TEXT_MAX), "room for every written number");
+  return static_cast<int>(FileHandler::PutWrittenText(DyaChrOut, Row(NdxSlot)[NdxColumn]) - DyaChrOut);
+}
+
+double TWrittenRows::Value(int NdxSlot, int NdxColumn) const {
+  // The text is what a file of these rows holds, so its value is what the
+  // reader of that file makes.
+  char DyaChrText[NDX_NUMBER_TEXT + 1];
+  const int NdxLength = NumberText(NdxSlot, NdxColumn, DyaChrText);
+  DyaChrText[NdxLength] = '\0';
+  double DblValue = 0.0;
+  FileHandler::ScanNumber(std::string_view(DyaChrText, static_cast<std::size_t>(NdxLength)), &DblValue);
+  return DblValue;
+}
+
+TWrittenRows::TLabels TWrittenRows::Labels(int NdxSlot) const {
+  // Past the list's "[".
+  return TLabels(LabelText(NdxSlot, nullptr) + 1);
+}
+
+bool TWrittenRows::TLabels::Next(const char** PtrStrName, int* PtrNdxLength, double* PtrDblValue) {
+  // The writer's text: each label "name " or "name=value " (the value at
+  // nine decimals), then "] "; a name holds neither a blank, "=" nor "]".
+  const char* PtrAt = MbrPtrAt;
+  while (*PtrAt == ' ') ++PtrAt;
+  if (*PtrAt == ']') {
+    MbrPtrAt = PtrAt;
+    return false;
+  }
+  const char* const PtrName = PtrAt;
+  while (*PtrAt != ' ' && *PtrAt != '=' && *PtrAt != ']') ++PtrAt;
+  *PtrStrName = PtrName;
+  *PtrNdxLength = static_cast<int>(PtrAt - PtrName);
+  *PtrDblValue = 1.0;
+  if (*PtrAt == '=') {
+    const char* const PtrValue = ++PtrAt;
+    while (*PtrAt != ' ' && *PtrAt != ']') ++PtrAt;
+    FileHandler::ScanNumber(std::string_view(PtrValue, static_cast<std::size_t>(PtrAt - PtrValue)), PtrDblValue);
+  }
+  MbrPtrAt = PtrAt;
+  return true;
 }

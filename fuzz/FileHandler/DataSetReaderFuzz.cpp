@@ -18,6 +18,9 @@
 #include "Working/DataObject/Data.h"
 #include "Working/FileHandler/FileTools.h"
 #include "fuzz/FuzzSupport.h"
+#include "tests/FileHandler/NamedLoads.h"
+#include "Working/FileHandler/WrittenRows.h"
+#include "Working/FileHandler/RowSelection.h"
 
 namespace {
 
@@ -74,7 +77,7 @@ struct TReversed {
   std::vector<int> DyaNdxSlots;
 };
 
-void PlanReversed(void* PtrContext, FileTools::TRowSelection* PtrSelection) {
+void PlanReversed(void* PtrContext, TRowSelection* PtrSelection) {
   TReversed* PtrReversed = static_cast<TReversed*>(PtrContext);
   if (!PtrSelection->MbrBlnExpected) return;
   PtrReversed->PtrDatTarget.reset(new Data(PtrSelection->MbrNdxRows, PtrSelection->MbrNdxInputs,
@@ -98,7 +101,7 @@ void CheckSelectedRows(FileTools& Tools, const char* StrPath, Data* PtrDatSingle
   TReversed Reversed;
   int IntReturn = SUCCESS;
   try {
-    IntReturn = Tools.LoadDataSetRows(StrPath, PlanReversed, &Reversed);
+    IntReturn = namedloads::LoadRows(StrPath, PlanReversed, &Reversed);
   } catch (const FileTools::Error& Err) {
     ExpectSameError(Err, PtrErrSingle);
     return;
@@ -116,14 +119,14 @@ void CheckSelectedRows(FileTools& Tools, const char* StrPath, Data* PtrDatSingle
 // The planner of the written-form check: every row of the expected half, in
 // file order, labelled when the file's rows are.
 struct TWritten {
-  std::unique_ptr<FileTools::TWrittenRows> PtrRows;
+  std::unique_ptr<TWrittenRows> PtrRows;
   std::vector<int> DyaNdxSlots;
 };
 
-void PlanWritten(void* PtrContext, FileTools::TRowSelection* PtrSelection) {
+void PlanWritten(void* PtrContext, TRowSelection* PtrSelection) {
   TWritten* PtrWritten = static_cast<TWritten*>(PtrContext);
   if (!PtrSelection->MbrBlnExpected) return;
-  PtrWritten->PtrRows.reset(new FileTools::TWrittenRows(PtrSelection->MbrNdxRows, PtrSelection->MbrNdxInputs,
+  PtrWritten->PtrRows.reset(new TWrittenRows(PtrSelection->MbrNdxRows, PtrSelection->MbrNdxInputs,
                                                         PtrSelection->MbrNdxOutputs, PtrSelection->MbrBlnLabelled));
   PtrWritten->DyaNdxSlots.resize(static_cast<std::size_t>(PtrSelection->MbrNdxRows));
   for (int NdxRow = 0; NdxRow < PtrSelection->MbrNdxRows; ++NdxRow) {
@@ -140,7 +143,7 @@ void CheckWrittenRows(FileTools& Tools, const char* StrPath, const FileTools::Er
                       const std::string* StrSaved) {
   TWritten Written;
   try {
-    Tools.LoadDataSetRows(StrPath, PlanWritten, &Written);
+    namedloads::LoadRows(StrPath, PlanWritten, &Written);
   } catch (const FileTools::Error& Err) {
     ExpectSameError(Err, PtrErrSingle);
     return;
@@ -149,7 +152,7 @@ void CheckWrittenRows(FileTools& Tools, const char* StrPath, const FileTools::Er
   if (StrSaved == nullptr) return;
   assert(Written.PtrRows != nullptr);
   const char* StrOut = FileWritten.Path();
-  const int IntReturn = Tools.SaveWrittenRows(StrOut, Written.PtrRows.get());
+  const int IntReturn = namedloads::SaveWrittenRows(StrOut, Written.PtrRows.get());
   assert(IntReturn == SUCCESS);
   assert(FuzzSupport::ReadFile(StrOut) == *StrSaved);
 }

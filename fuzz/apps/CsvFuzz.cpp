@@ -30,6 +30,7 @@
 #include "apps/source/Data/dataset/CsvReader.h"
 #include "apps/source/Data/dataset/dataset.h"
 #include "fuzz/FuzzSupport.h"
+#include "Working/FileHandler/WrittenNumbers.h"
 
 namespace {
 
@@ -65,9 +66,9 @@ bool Records(const char* StrFile, std::vector<std::vector<std::string>>* PtrDyaR
 std::string Rewritten(const std::string& StrCell) {
   FileTools Files;
   double DblValue = 0;
-  if (!Files.ParseNumberText(StrCell.data(), static_cast<int>(StrCell.size()), &DblValue)) return "";
-  char DyaChrOut[FileTools::NDX_NUMBER_TEXT];
-  return std::string(DyaChrOut, static_cast<std::size_t>(Files.FormatNumberText(DblValue, DyaChrOut)));
+  if (!TWrittenNumbers::Parse(StrCell.data(), static_cast<int>(StrCell.size()), &DblValue)) return "";
+  char DyaChrOut[TWrittenNumbers::NDX_NUMBER_TEXT];
+  return std::string(DyaChrOut, static_cast<std::size_t>(TWrittenNumbers::Format(DblValue, DyaChrOut)));
 }
 
 // The exported rows (header dropped) are the records given, numbers

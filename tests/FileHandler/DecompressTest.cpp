@@ -24,6 +24,8 @@
 #include "Working/KQmessage/KQML.h"
 #include "tests/FileHandler/CompressedTexts.h"
 #include "tests/TestFiles.h"
+#include "tests/FileHandler/NamedLoads.h"
+#include "Working/FileHandler/RowSelection.h"
 
 namespace {
 
@@ -355,9 +357,9 @@ TEST_F(DecompressLoadTest, TheProbeTheHeaderAndTheChunksReadCompressedFilesAsPla
     } catch (const FileTools::Error& Err) {
       StrAll += std::to_string(Err.line) + ":" + std::to_string(Err.column) + ": " + Err.message;
     }
-    FileTools::TRowSelection Selection;
+    TRowSelection Selection;
     try {
-      StrAll += " header " + std::to_string(Tools.LoadDataSetHeader(StrPath.c_str(), &Selection));
+      StrAll += " header " + std::to_string(namedloads::LoadHeader(StrPath.c_str(), &Selection));
     } catch (const FileTools::Error& Err) {
       StrAll += std::to_string(Err.line) + ":" + std::to_string(Err.column) + ": " + Err.message;
     }

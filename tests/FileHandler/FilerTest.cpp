@@ -17,6 +17,10 @@
 #include "Working/FileHandler/FileTools.h"
 #include "Working/KQmessage/KQML.h"
 #include "tests/TestFiles.h"
+#include "tests/FileHandler/NamedLoads.h"
+#include "Working/FileHandler/RowWriter.h"
+#include "Working/FileHandler/WrittenRows.h"
+#include "Working/FileHandler/RowSelection.h"
 
 namespace {
 
@@ -122,7 +126,7 @@ class FilerTest : public ::testing::Test {
   std::string LoadSelected(const std::string& StrText) {
     const std::string StrPath = WriteFile("load.dat", StrText);
     try {
-      return "status " + std::to_string(Tools.LoadDataSetRows(StrPath.c_str(), [](void*, FileTools::TRowSelection*) {},
+      return "status " + std::to_string(namedloads::LoadRows(StrPath.c_str(), [](void*, TRowSelection*) {},
                                                                 nullptr));
     } catch (const FileTools::Error& Err) {
       EXPECT_EQ(Err.stream, nullptr);
@@ -414,28 +418,28 @@ TEST_F(FilerTest, SavesThroughTheCallersFunction) {
     ASSERT_EQ(Tools.SaveDataSet(PathOf("saved.dat").c_str(), PtrDat, nullptr, nullptr), SUCCESS);
     TSink Sink;
     int NdxReason = -7;
-    EXPECT_EQ(Tools.SaveDataSetThrough(FunWrite, &Sink, PtrDat, nullptr, &NdxReason), SUCCESS);
+    EXPECT_EQ(TRowWriter::SaveDataSet(FunWrite, &Sink, PtrDat, nullptr, &NdxReason), SUCCESS);
     EXPECT_EQ(NdxReason, 0);
     EXPECT_TRUE(Sink.StrBytes == ReadFile(PathOf("saved.dat")));
 
     TSink Failing;
     Failing.NdxFailAfter = Sink.StrBytes.size() / 2;
-    EXPECT_EQ(Tools.SaveDataSetThrough(FunWrite, &Failing, PtrDat, nullptr, &NdxReason), OPEN_FAILED);
+    EXPECT_EQ(TRowWriter::SaveDataSet(FunWrite, &Failing, PtrDat, nullptr, &NdxReason), OPEN_FAILED);
     EXPECT_EQ(NdxReason, ENOSPC);
     EXPECT_EQ(Failing.NdxCallsAfterFailure, 0);
     EXPECT_EQ(Failing.StrBytes, Sink.StrBytes.substr(0, Failing.StrBytes.size()));
   }
 
   // Rows in written form, as SaveWrittenRows writes them into a file.
-  FileTools::TWrittenRows Rows(3, 2, 1);
-  ASSERT_EQ(Tools.SaveWrittenRows(PathOf("written.dat").c_str(), &Rows), SUCCESS);
+  TWrittenRows Rows(3, 2, 1);
+  ASSERT_EQ(namedloads::SaveWrittenRows(PathOf("written.dat").c_str(), &Rows), SUCCESS);
   TSink Written;
-  EXPECT_EQ(Tools.SaveWrittenRowsThrough(FunWrite, &Written, &Rows, nullptr), SUCCESS);
+  EXPECT_EQ(TRowWriter::SaveWrittenRows(FunWrite, &Written, &Rows, nullptr), SUCCESS);
   EXPECT_EQ(Written.StrBytes, ReadFile(PathOf("written.dat")));
   TSink Refusing;
   Refusing.NdxFailAfter = 0;
   int NdxReason = 0;
-  EXPECT_EQ(Tools.SaveWrittenRowsThrough(FunWrite, &Refusing, &Rows, &NdxReason), OPEN_FAILED);
+  EXPECT_EQ(TRowWriter::SaveWrittenRows(FunWrite, &Refusing, &Rows, &NdxReason), OPEN_FAILED);
   EXPECT_EQ(NdxReason, ENOSPC);
   EXPECT_EQ(Refusing.NdxCalls, 1);
 
@@ -446,8 +450,8 @@ TEST_F(FilerTest, SavesThroughTheCallersFunction) {
   DatBadName.AppendRow(DyaRow, nullptr, &BadLabels);
   TSink Untouched;
   NdxReason = -7;
-  EXPECT_EQ(Tools.SaveDataSetThrough(FunWrite, &Untouched, &DatBadName, nullptr, &NdxReason), BAD_FORMAT);
-  EXPECT_EQ(Tools.SaveDataSetThrough(FunWrite, &Untouched, nullptr, nullptr, &NdxReason), BAD_ROW_COUNT);
+  EXPECT_EQ(TRowWriter::SaveDataSet(FunWrite, &Untouched, &DatBadName, nullptr, &NdxReason), BAD_FORMAT);
+  EXPECT_EQ(TRowWriter::SaveDataSet(FunWrite, &Untouched, nullptr, nullptr, &NdxReason), BAD_ROW_COUNT);
   EXPECT_EQ(NdxReason, 0);
   EXPECT_EQ(Untouched.NdxCalls, 0);
 }
@@ -640,9 +644,9 @@ TEST_F(FilerTest, SelectedRowsGoWhereThePlannerSays) {
     std::vector<int> DyaNdxSlots;
     bool BlnLabelledTarget = true;
     int NdxCalls = 0;
-    FileTools::TRowSelection Seen{};
+    TRowSelection Seen{};
   };
-  auto FunPlan = [](void* PtrContext, FileTools::TRowSelection* PtrSelection) {
+  auto FunPlan = [](void* PtrContext, TRowSelection* PtrSelection) {
     TPlan& Plan = *static_cast<TPlan*>(PtrContext);
     ++Plan.NdxCalls;
     Plan.Seen = *PtrSelection;
@@ -656,7 +660,7 @@ TEST_F(FilerTest, SelectedRowsGoWhereThePlannerSays) {
       WriteFile("labels.dat", DataSetFile("[Rows = 3][Inputs = 1][ExpectedOutputs = Labels]", "1 [a]\n2 [b=2]\n3 [c]\n"));
   TPlan Plan;
   Plan.DyaNdxSlots = {1, -1, 0};
-  ASSERT_EQ(Tools.LoadDataSetRows(StrLabelled.c_str(), FunPlan, &Plan), SUCCESS);
+  ASSERT_EQ(namedloads::LoadRows(StrLabelled.c_str(), FunPlan, &Plan), SUCCESS);
   EXPECT_EQ(Plan.NdxCalls, 1);
   EXPECT_EQ(Plan.Seen.MbrNdxRows, 3);
   EXPECT_TRUE(Plan.Seen.MbrBlnLabelled && Plan.Seen.MbrBlnExpected && !Plan.Seen.MbrBlnGenerated);
@@ -664,7 +668,7 @@ TEST_F(FilerTest, SelectedRowsGoWhereThePlannerSays) {
 
   // An unlabelled target takes the values only.
   Plan.BlnLabelledTarget = false;
-  ASSERT_EQ(Tools.LoadDataSetRows(StrLabelled.c_str(), FunPlan, &Plan), SUCCESS);
+  ASSERT_EQ(namedloads::LoadRows(StrLabelled.c_str(), FunPlan, &Plan), SUCCESS);
   EXPECT_EQ(RowsOf(Plan.PtrDatTarget.get()), (std::vector<std::string>{"3 |", "1 |"}));
 
   // A generated half is read whole and refused as LoadDataSet refuses it;
@@ -672,10 +676,10 @@ TEST_F(FilerTest, SelectedRowsGoWhereThePlannerSays) {
   const std::string StrTwoHalves = WriteFile(
       "two.dat", DataSetFile("[Rows = 1][Inputs = 1][ExpectedOutputs = 1][GeneratedOutputs = 2]", "1 2 3 4\n"));
   Plan.DyaNdxSlots = {0};
-  EXPECT_EQ(Tools.LoadDataSetRows(StrTwoHalves.c_str(), FunPlan, &Plan), BAD_FORMAT);
+  EXPECT_EQ(namedloads::LoadRows(StrTwoHalves.c_str(), FunPlan, &Plan), BAD_FORMAT);
   EXPECT_TRUE(Plan.Seen.MbrBlnGenerated);
   Plan.NdxCalls = 0;
-  EXPECT_EQ(Tools.LoadDataSetRows(PathOf("missing.dat").c_str(), FunPlan, &Plan), OPEN_FAILED);
+  EXPECT_EQ(namedloads::LoadRows(PathOf("missing.dat").c_str(), FunPlan, &Plan), OPEN_FAILED);
   EXPECT_EQ(Plan.NdxCalls, 0);
 }
 
@@ -683,7 +687,7 @@ TEST_F(FilerTest, SelectedRowsGoWhereThePlannerSays) {
 // members, and for a header that is refused, the same error; rows are not
 // read, so a broken row after a sound header goes unnoticed.
 TEST_F(FilerTest, HeaderAloneIsWhatThePlannerSees) {
-  auto Described = [](const FileTools::TRowSelection& Selection) {
+  auto Described = [](const TRowSelection& Selection) {
     return std::to_string(Selection.MbrNdxRows) + " " + std::to_string(Selection.MbrNdxInputs) + "x" +
            std::to_string(Selection.MbrNdxOutputs) + (Selection.MbrBlnLabelled ? " labelled" : "") +
            (Selection.MbrBlnExpected ? " expected" : "") + (Selection.MbrBlnGenerated ? " generated" : "") +
@@ -712,28 +716,27 @@ TEST_F(FilerTest, HeaderAloneIsWhatThePlannerSees) {
   for (const std::string& StrText : DyaStrTexts) {
     const std::string StrPath = WriteFile("header.dat", StrText);
     const std::string StrPlanned = Outcome([&] {
-      FileTools::TRowSelection Seen{};
-      auto FunPlan = [](void* PtrContext, FileTools::TRowSelection* PtrSelection) {
-        *static_cast<FileTools::TRowSelection*>(PtrContext) = *PtrSelection;
+      TRowSelection Seen{};
+      auto FunPlan = [](void* PtrContext, TRowSelection* PtrSelection) {
+        *static_cast<TRowSelection*>(PtrContext) = *PtrSelection;
       };
-      Tools.LoadDataSetRows(StrPath.c_str(), FunPlan, &Seen);
+      namedloads::LoadRows(StrPath.c_str(), FunPlan, &Seen);
       return Described(Seen);
     });
     const std::string StrHeader = Outcome([&] {
-      FileTools::TRowSelection Header;
-      Header.MbrPtrDatTarget = reinterpret_cast<Data*>(&Header);
-      EXPECT_EQ(Tools.LoadDataSetHeader(StrPath.c_str(), &Header), SUCCESS);
+      TRowSelection Header{};
+      EXPECT_EQ(namedloads::LoadHeader(StrPath.c_str(), &Header), SUCCESS);
       return Described(Header);
     });
     EXPECT_EQ(StrHeader, StrPlanned) << StrText;
   }
   const std::string StrBrokenRow =
       WriteFile("broken.dat", DataSetFile("[Rows = 2][Inputs = 1]", "1\nx\n"));
-  FileTools::TRowSelection Header{};
-  EXPECT_EQ(Tools.LoadDataSetHeader(StrBrokenRow.c_str(), &Header), SUCCESS);
+  TRowSelection Header{};
+  EXPECT_EQ(namedloads::LoadHeader(StrBrokenRow.c_str(), &Header), SUCCESS);
   EXPECT_EQ(Header.MbrNdxRows, 2);
   Header.MbrNdxRows = 7;
-  EXPECT_EQ(Tools.LoadDataSetHeader(PathOf("missing.dat").c_str(), &Header), OPEN_FAILED);
+  EXPECT_EQ(namedloads::LoadHeader(PathOf("missing.dat").c_str(), &Header), OPEN_FAILED);
   EXPECT_EQ(Header.MbrNdxRows, 7);
 }
 
@@ -765,18 +768,18 @@ std::string RandomNumberText() {
 
 TEST_F(FilerTest, RowsKeptInWrittenFormAreWrittenAsTheirValuesAre) {
   struct TPlan {
-    std::unique_ptr<FileTools::TWrittenRows> PtrRows;
+    std::unique_ptr<TWrittenRows> PtrRows;
     std::vector<int> DyaNdxSlots;
   };
-  auto FunPlan = [](void* PtrContext, FileTools::TRowSelection* PtrSelection) {
+  auto FunPlan = [](void* PtrContext, TRowSelection* PtrSelection) {
     TPlan& Plan = *static_cast<TPlan*>(PtrContext);
-    Plan.PtrRows = std::make_unique<FileTools::TWrittenRows>(static_cast<int>(Plan.DyaNdxSlots.size()),
+    Plan.PtrRows = std::make_unique<TWrittenRows>(static_cast<int>(Plan.DyaNdxSlots.size()),
                                                              PtrSelection->MbrNdxInputs, PtrSelection->MbrNdxOutputs);
     PtrSelection->MbrPtrWrtTarget = Plan.PtrRows.get();
     PtrSelection->MbrDyaNdxSlots = Plan.DyaNdxSlots.data();
   };
-  auto WriteRows = [&](const std::string& StrPath, const FileTools::TWrittenRows& Rows) {
-    EXPECT_EQ(Tools.SaveWrittenRows(StrPath.c_str(), &Rows), SUCCESS);
+  auto WriteRows = [&](const std::string& StrPath, const TWrittenRows& Rows) {
+    EXPECT_EQ(namedloads::SaveWrittenRows(StrPath.c_str(), &Rows), SUCCESS);
     return ReadFile(StrPath);
   };
   // Larger than the reader's block, so that numbers also stand across it.
@@ -797,7 +800,7 @@ TEST_F(FilerTest, RowsKeptInWrittenFormAreWrittenAsTheirValuesAre) {
   // Kept in file order, and with the rows moved as a Data moves them.
   TPlan Plan;
   for (int NdxRow = 0; NdxRow < NDX_ROWS; ++NdxRow) Plan.DyaNdxSlots.push_back(NdxRow);
-  ASSERT_EQ(Tools.LoadDataSetRows(StrPath.c_str(), FunPlan, &Plan), SUCCESS);
+  ASSERT_EQ(namedloads::LoadRows(StrPath.c_str(), FunPlan, &Plan), SUCCESS);
   ASSERT_EQ(Tools.SaveDataSet(PathOf("data.dat").c_str(), PtrDat.get(), nullptr, nullptr), SUCCESS);
   EXPECT_TRUE(WriteRows(PathOf("written.dat"), *Plan.PtrRows) == ReadFile(PathOf("data.dat")));
   std::vector<int> DyaNdxTo(NDX_ROWS);
@@ -818,7 +821,7 @@ TEST_F(FilerTest, RowsKeptInWrittenFormAreWrittenAsTheirValuesAre) {
   ASSERT_EQ(Tools.LoadDataSet(StrWidePath.c_str(), &PtrDatWide), SUCCESS);
   const std::unique_ptr<Data> PtrDatWideOwned(PtrDatWide);
   Plan.DyaNdxSlots = {1, 0};
-  ASSERT_EQ(Tools.LoadDataSetRows(StrWidePath.c_str(), FunPlan, &Plan), SUCCESS);
+  ASSERT_EQ(namedloads::LoadRows(StrWidePath.c_str(), FunPlan, &Plan), SUCCESS);
   const std::vector<int> DyaNdxSwap = {1, 0};
   PtrDatWide->PermuteRows(DyaNdxSwap.data());
   ASSERT_EQ(Tools.SaveDataSet(PathOf("data.dat").c_str(), PtrDatWide, nullptr, nullptr), SUCCESS);
@@ -830,7 +833,7 @@ TEST_F(FilerTest, RowsKeptInWrittenFormAreWrittenAsTheirValuesAre) {
       WriteFile("labels.dat", DataSetFile("[Rows = 3][Inputs = 2][ExpectedOutputs = Labels]",
                                           "1.50 -2e-3 [a]\n7 8 [b=2]\n3 1E20 [c]\n"));
   Plan.DyaNdxSlots = {2, -1, 0};
-  ASSERT_EQ(Tools.LoadDataSetRows(StrLabelled.c_str(), FunPlan, &Plan), SUCCESS);
+  ASSERT_EQ(namedloads::LoadRows(StrLabelled.c_str(), FunPlan, &Plan), SUCCESS);
   const std::string StrWritten = WriteRows(PathOf("written.dat"), *Plan.PtrRows);
   EXPECT_NE(StrWritten.find("[Data]\n3 1e+20   \n0 0   \n1.5 -0.002   \n[~Data]"), std::string::npos) << StrWritten;
 }
@@ -867,19 +870,19 @@ std::string RandomLabelList() {
 // the writer writes it.
 TEST_F(FilerTest, LabelledRowsKeptInWrittenFormAreWrittenAsTheirListsAre) {
   struct TPlan {
-    std::unique_ptr<FileTools::TWrittenRows> PtrRows;
+    std::unique_ptr<TWrittenRows> PtrRows;
     std::vector<int> DyaNdxSlots;
   };
-  auto FunPlan = [](void* PtrContext, FileTools::TRowSelection* PtrSelection) {
+  auto FunPlan = [](void* PtrContext, TRowSelection* PtrSelection) {
     TPlan& Plan = *static_cast<TPlan*>(PtrContext);
-    Plan.PtrRows = std::make_unique<FileTools::TWrittenRows>(static_cast<int>(Plan.DyaNdxSlots.size()),
+    Plan.PtrRows = std::make_unique<TWrittenRows>(static_cast<int>(Plan.DyaNdxSlots.size()),
                                                              PtrSelection->MbrNdxInputs, PtrSelection->MbrNdxOutputs,
                                                              true);
     PtrSelection->MbrPtrWrtTarget = Plan.PtrRows.get();
     PtrSelection->MbrDyaNdxSlots = Plan.DyaNdxSlots.data();
   };
-  auto WriteRows = [&](const FileTools::TWrittenRows& Rows) {
-    EXPECT_EQ(Tools.SaveWrittenRows(PathOf("written.dat").c_str(), &Rows), SUCCESS);
+  auto WriteRows = [&](const TWrittenRows& Rows) {
+    EXPECT_EQ(namedloads::SaveWrittenRows(PathOf("written.dat").c_str(), &Rows), SUCCESS);
     return ReadFile(PathOf("written.dat"));
   };
   auto SaveData = [&](Data* PtrDat) {
@@ -903,7 +906,7 @@ TEST_F(FilerTest, LabelledRowsKeptInWrittenFormAreWrittenAsTheirListsAre) {
 
   TPlan Plan;
   for (int NdxRow = 0; NdxRow < NDX_ROWS; ++NdxRow) Plan.DyaNdxSlots.push_back(NdxRow);
-  ASSERT_EQ(Tools.LoadDataSetRows(StrPath.c_str(), FunPlan, &Plan), SUCCESS);
+  ASSERT_EQ(namedloads::LoadRows(StrPath.c_str(), FunPlan, &Plan), SUCCESS);
   EXPECT_TRUE(WriteRows(*Plan.PtrRows) == SaveData(PtrDat.get()));
   std::vector<int> DyaNdxTo(NDX_ROWS);
   for (int NdxRow = 0; NdxRow < NDX_ROWS; ++NdxRow) DyaNdxTo[NdxRow] = (NdxRow * 7919 + 13) % NDX_ROWS;
@@ -916,16 +919,16 @@ TEST_F(FilerTest, LabelledRowsKeptInWrittenFormAreWrittenAsTheirListsAre) {
   const std::string StrUnlabelled =
       WriteFile("plain.dat", DataSetFile("[Rows = 2][Inputs = 2][ExpectedOutputs = 0]", "1.50 -2e-3\n7 8\n"));
   Plan.DyaNdxSlots = {2, 0, -1};
-  ASSERT_EQ(Tools.LoadDataSetRows(StrUnlabelled.c_str(), FunPlan, &Plan), SUCCESS);
+  ASSERT_EQ(namedloads::LoadRows(StrUnlabelled.c_str(), FunPlan, &Plan), SUCCESS);
   const std::string StrWritten = WriteRows(*Plan.PtrRows);
   EXPECT_NE(StrWritten.find("[ExpectedOutputs = Labels]"), std::string::npos) << StrWritten;
   EXPECT_NE(StrWritten.find("[Data]\n7 8   [] \n0 0   [] \n1.5 -0.002   [] \n[~Data]"), std::string::npos) << StrWritten;
 }
 
-TEST_F(FilerTest, RowsInWrittenFormAreHandedToTheFileInParts) {
+TEST_F(FilerTest, RowsInWrittenFormTellTheirProgressAsTheyGo) {
   // Enough rows for several parts; the rows of every third slot filled.
   constexpr int NDX_ROWS = 120000;
-  FileTools::TWrittenRows Rows(NDX_ROWS, 9, 1);
+  TWrittenRows Rows(NDX_ROWS, 9, 1);
   std::string StrBody;
   for (int NdxRow = 0; NdxRow < NDX_ROWS / 3; ++NdxRow) {
     StrBody += std::to_string(NdxRow) + " -1.25 3e-9 0.5 7 8 9 10 123456789012345  " + std::to_string(-NdxRow) + "\n";
@@ -935,37 +938,45 @@ TEST_F(FilerTest, RowsInWrittenFormAreHandedToTheFileInParts) {
   std::vector<int> DyaNdxSlots;
   for (int NdxRow = 0; NdxRow < NDX_ROWS / 3; ++NdxRow) DyaNdxSlots.push_back(3 * NdxRow);
   struct TPlan {
-    FileTools::TWrittenRows* PtrRows;
+    TWrittenRows* PtrRows;
     const int* DyaNdxSlots;
   } Plan{&Rows, DyaNdxSlots.data()};
-  auto FunPlan = [](void* PtrContext, FileTools::TRowSelection* PtrSelection) {
+  auto FunPlan = [](void* PtrContext, TRowSelection* PtrSelection) {
     const TPlan& Plan = *static_cast<const TPlan*>(PtrContext);
     PtrSelection->MbrPtrWrtTarget = Plan.PtrRows;
     PtrSelection->MbrDyaNdxSlots = Plan.DyaNdxSlots;
   };
-  ASSERT_EQ(Tools.LoadDataSetRows(StrPath.c_str(), FunPlan, &Plan), SUCCESS);
+  ASSERT_EQ(namedloads::LoadRows(StrPath.c_str(), FunPlan, &Plan), SUCCESS);
 
-  // At each call the rows so far are in the file, as its size shows.
+  // At each call the rows so far have been handed on, as the bytes show.
   struct TProgress {
-    std::string StrPath;
-    std::vector<std::uintmax_t> DyaLngSizes;
-  } Progress{PathOf("parts.dat"), {}};
-  auto FunProgress = [](void* PtrContext) {
-    TProgress& Progress = *static_cast<TProgress*>(PtrContext);
-    Progress.DyaLngSizes.push_back(std::filesystem::file_size(Progress.StrPath));
+    std::string StrOut;
+    std::vector<std::pair<long long, long long>> DyaCalls;  // rows and bytes told, bytes handed on
+    std::vector<std::size_t> DyaNdxHanded;
+  } Progress;
+  auto FunWrite = [](void* PtrContext, const char* PtrBytes, int NdxBytes) {
+    static_cast<TProgress*>(PtrContext)->StrOut.append(PtrBytes, static_cast<std::size_t>(NdxBytes));
+    return 0;
   };
-  ASSERT_EQ(Tools.SaveWrittenRows(Progress.StrPath.c_str(), &Rows, FunProgress, &Progress), SUCCESS);
-  ASSERT_EQ(Tools.SaveWrittenRows(PathOf("whole.dat").c_str(), &Rows), SUCCESS);
-  const std::string StrParts = ReadFile(Progress.StrPath);
-  EXPECT_TRUE(StrParts == ReadFile(PathOf("whole.dat")));
-  ASSERT_GE(Progress.DyaLngSizes.size(), std::size_t{3});
-  for (std::size_t Ndx = 1; Ndx < Progress.DyaLngSizes.size(); ++Ndx) {
-    EXPECT_GT(Progress.DyaLngSizes[Ndx], Progress.DyaLngSizes[Ndx - 1]);
+  auto FunProgress = [](void* PtrContext, long long LngRows, long long LngBytes) {
+    TProgress& Told = *static_cast<TProgress*>(PtrContext);
+    Told.DyaCalls.emplace_back(LngRows, LngBytes);
+    Told.DyaNdxHanded.push_back(Told.StrOut.size());
+  };
+  ASSERT_EQ(TRowWriter::SaveWrittenRows(FunWrite, &Progress, &Rows, nullptr, TRowProgressHook{FunProgress, &Progress}),
+            SUCCESS);
+  ASSERT_EQ(namedloads::SaveWrittenRows(PathOf("whole.dat").c_str(), &Rows), SUCCESS);
+  EXPECT_TRUE(Progress.StrOut == ReadFile(PathOf("whole.dat")));
+  ASSERT_GE(Progress.DyaCalls.size(), std::size_t{2});
+  for (std::size_t Ndx = 0; Ndx < Progress.DyaCalls.size(); ++Ndx) {
+    if (Ndx > 0) EXPECT_GT(Progress.DyaCalls[Ndx].first, Progress.DyaCalls[Ndx - 1].first);
+    EXPECT_LT(Progress.DyaCalls[Ndx].first, NDX_ROWS);
+    // The bytes told are the rows put so far; those handed on lie behind them by less than a block.
+    EXPECT_GE(Progress.DyaCalls[Ndx].second, static_cast<long long>(Progress.DyaNdxHanded[Ndx]));
   }
-  // The last call comes once every row is in, before the end tags.
-  EXPECT_EQ(Progress.DyaLngSizes.back(), StrParts.rfind("[~Data]"));
-  EXPECT_NE(StrParts.find("\n0 -1.25 3e-09 0.5 7 8 9 10 123456789012345   0 \n0 0 0 0 0 0 0 0 0   0 \n"), std::string::npos)
-      << StrParts.substr(0, 300);
+  EXPECT_NE(Progress.StrOut.find("\n0 -1.25 3e-09 0.5 7 8 9 10 123456789012345   0 \n0 0 0 0 0 0 0 0 0   0 \n"),
+            std::string::npos)
+      << Progress.StrOut.substr(0, 300);
 }
 
 TEST_F(FilerTest, LoadStatusesAndPlaces) {
@@ -1045,18 +1056,18 @@ TEST_F(FilerTest, FilesOfUnknownSizeLoadAsTheirBytesDo) {
     }
     EXPECT_EQ(DyaStrLoaded[1], DyaStrLoaded[0]);
     if (Case.BlnGenerated) continue;
-    FileTools::TWrittenRows Rows(0, Case.NdxInputs, Case.NdxOutputs, Case.BlnLabelled);
+    TWrittenRows Rows(0, Case.NdxInputs, Case.NdxOutputs, Case.BlnLabelled);
     {
       testfiles::TPipeWriter Writer(StrPipe, StrText);
-      ASSERT_EQ(Tools.LoadDataSetRows(StrPipe.c_str(),
-                                      [](void* PtrContext, FileTools::TRowSelection* PtrSelection) {
-                                        PtrSelection->MbrPtrWrtTarget = static_cast<FileTools::TWrittenRows*>(PtrContext);
+      ASSERT_EQ(namedloads::LoadRows(StrPipe.c_str(),
+                                      [](void* PtrContext, TRowSelection* PtrSelection) {
+                                        PtrSelection->MbrPtrWrtTarget = static_cast<TWrittenRows*>(PtrContext);
                                       },
                                       &Rows),
                 SUCCESS);
     }
     EXPECT_EQ(Rows.Slots(), Case.NdxRows);
-    ASSERT_EQ(Tools.SaveWrittenRows(PathOf("written.dat").c_str(), &Rows), SUCCESS);
+    ASSERT_EQ(namedloads::SaveWrittenRows(PathOf("written.dat").c_str(), &Rows), SUCCESS);
     EXPECT_TRUE(ReadFile(PathOf("written.dat")) == StrText);
   }
 

@@ -18,6 +18,8 @@
 #include "tests/FileHandler/NumberTexts.h"
 #include "tests/FileHandler/SourceReaders.h"
 #include "tests/TestFiles.h"
+#include "tests/FileHandler/NamedLoads.h"
+#include "Working/FileHandler/RowSelection.h"
 
 namespace {
 
@@ -170,7 +172,7 @@ TEST(NumberCheckLoaderTest, LoadersAgreeOnEveryTextInARow) {
       const std::string StrLoaded = Outcome([&] { return Tools.LoadDataSet(StrPath.c_str(), &PtrDatExpected); });
       delete PtrDatExpected;
       const std::string StrChecked = Outcome([&] {
-        return Tools.LoadDataSetRows(StrPath.c_str(), [](void*, FileTools::TRowSelection*) {}, nullptr);
+        return namedloads::LoadRows(StrPath.c_str(), [](void*, TRowSelection*) {}, nullptr);
       });
       EXPECT_EQ(StrChecked, StrLoaded) << numbertexts::Printable(StrText);
       NdxRefused += StrLoaded.find("status") != 0;

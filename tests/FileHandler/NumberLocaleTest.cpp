@@ -16,6 +16,7 @@
 #include "Working/FileHandler/FileTools.h"
 #include "Working/KQmessage/KQML.h"
 #include "tests/TestFiles.h"
+#include "Working/FileHandler/WrittenNumbers.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ TEST(NumberLocaleTest, NumbersReadAndWriteAsInTheCLocaleWhateverTheCallersLocale
     SCOPED_TRACE(Case.StrText);
     EXPECT_EQ(Tools.ParseNumber(In, Case.StrText), Case.DblValue);
     double DblValue = -7.0;
-    EXPECT_EQ(Tools.ParseNumberText(Case.StrText, static_cast<int>(std::strlen(Case.StrText)), &DblValue),
+    EXPECT_EQ(TWrittenNumbers::Parse(Case.StrText, static_cast<int>(std::strlen(Case.StrText)), &DblValue),
               Case.BlnWhole);
     if (Case.BlnWhole) {
       EXPECT_EQ(DblValue, Case.DblValue);
@@ -83,8 +84,8 @@ TEST(NumberLocaleTest, NumbersReadAndWriteAsInTheCLocaleWhateverTheCallersLocale
   ASSERT_EQ(Tools.SaveDataSet(Scratch.PathOf("out.dat").c_str(), PtrDat.get(), nullptr, nullptr), SUCCESS);
   EXPECT_NE(testfiles::ReadFile(Scratch.PathOf("out.dat")).find("\n1.5 3 1.25   [a=0.500000000 b=0.250000000 ] \n"),
             std::string::npos);
-  char DyaChrText[FileTools::NDX_NUMBER_TEXT];
-  DyaChrText[Tools.FormatNumberText(-0.125, DyaChrText)] = '\0';
+  char DyaChrText[TWrittenNumbers::NDX_NUMBER_TEXT];
+  DyaChrText[TWrittenNumbers::Format(-0.125, DyaChrText)] = '\0';
   EXPECT_STREQ(DyaChrText, "-0.125");
 }
 

@@ -16,6 +16,7 @@
 #include "Working/FileHandler/FileTools.h"
 #include "Working/FileHandler/NumberText.h"
 #include "tests/FileHandler/SourceReaders.h"
+#include "Working/FileHandler/WrittenNumbers.h"
 
 namespace {
 
@@ -665,7 +666,7 @@ TEST(ParseToolsTest, NumberTextsOnTheirOwnAreTheDataSetFilesNumbers) {
                {"1 ", false},   {"1.5abc", false},  {"1,5", false},  {"--1", false},  {"e5", false}};
   for (const auto& Case : Cases) {
     double DblValue = -7.0;
-    EXPECT_EQ(Tools.ParseNumberText(Case.StrText, static_cast<int>(std::strlen(Case.StrText)), &DblValue),
+    EXPECT_EQ(TWrittenNumbers::Parse(Case.StrText, static_cast<int>(std::strlen(Case.StrText)), &DblValue),
               Case.BlnNumber)
         << Case.StrText;
     if (!Case.BlnNumber) continue;
@@ -673,8 +674,8 @@ TEST(ParseToolsTest, NumberTextsOnTheirOwnAreTheDataSetFilesNumbers) {
     EXPECT_EQ(DblValue, Tools.ParseNumber(In, Case.StrText)) << Case.StrText;
   }
   for (const double DblValue : {0.5, 1.0 / 3.0, 1e-7, -3.0, 123456789012345678.0, -0.0}) {
-    char DyaChrText[FileTools::NDX_NUMBER_TEXT];
-    const int NdxLength = Tools.FormatNumberText(DblValue, DyaChrText);
+    char DyaChrText[TWrittenNumbers::NDX_NUMBER_TEXT];
+    const int NdxLength = TWrittenNumbers::Format(DblValue, DyaChrText);
     EXPECT_EQ(std::string(DyaChrText, static_cast<std::size_t>(NdxLength)), General(DblValue));
   }
 }

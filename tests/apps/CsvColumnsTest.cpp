@@ -13,6 +13,7 @@
 #include "Working/FileHandler/FileTools.h"
 #include "apps/source/Data/dataset/ClassNames.h"
 #include "apps/source/Data/dataset/CsvColumns.h"
+#include "Working/FileHandler/WrittenNumbers.h"
 
 namespace {
 
@@ -21,9 +22,9 @@ namespace {
 std::string Rewritten(const std::string& StrText) {
   FileTools Files;
   double DblValue = 0;
-  if (!Files.ParseNumberText(StrText.data(), static_cast<int>(StrText.size()), &DblValue)) return "";
-  char DyaChrOut[FileTools::NDX_NUMBER_TEXT];
-  return std::string(DyaChrOut, static_cast<std::size_t>(Files.FormatNumberText(DblValue, DyaChrOut)));
+  if (!TWrittenNumbers::Parse(StrText.data(), static_cast<int>(StrText.size()), &DblValue)) return "";
+  char DyaChrOut[TWrittenNumbers::NDX_NUMBER_TEXT];
+  return std::string(DyaChrOut, static_cast<std::size_t>(TWrittenNumbers::Format(DblValue, DyaChrOut)));
 }
 
 TEST(CsvColumns, WrittenNumbersAreTheTextsTheWriterGivesBack) {
@@ -42,7 +43,7 @@ TEST(CsvColumns, WrittenNumbersAreTheTextsTheWriterGivesBack) {
       {"nan", false},    {"12345678.9012345", true},               {"12345678.90123456", false},
   };
   for (const TCase& Case : DYA_CASES) {
-    EXPECT_EQ(IsWrittenNumber(Case.StrText, static_cast<int>(std::strlen(Case.StrText))), Case.BlnWritten) << Case.StrText;
+    EXPECT_EQ(TWrittenNumbers::IsWritten(Case.StrText, static_cast<int>(std::strlen(Case.StrText))), Case.BlnWritten) << Case.StrText;
   }
   // Whatever the digits, a text called written is the writer's text of its value.
   std::mt19937 Generator(3);
@@ -51,7 +52,7 @@ TEST(CsvColumns, WrittenNumbersAreTheTextsTheWriterGivesBack) {
     std::string StrText;
     const int NdxLength = 1 + static_cast<int>(Generator() % 20);
     for (int NdxByte = 0; NdxByte < NdxLength; ++NdxByte) StrText += DYA_CHR_BYTES[Generator() % 15];
-    if (IsWrittenNumber(StrText.data(), static_cast<int>(StrText.size()))) {
+    if (TWrittenNumbers::IsWritten(StrText.data(), static_cast<int>(StrText.size()))) {
       ASSERT_EQ(Rewritten(StrText), StrText);
     }
   }
@@ -60,7 +61,7 @@ TEST(CsvColumns, WrittenNumbersAreTheTextsTheWriterGivesBack) {
   for (int NdxValue = 0; NdxValue < 100000; ++NdxValue) {
     const std::string StrText = Rewritten(std::to_string(std::pow(10.0, Exponent(Generator))));
     const bool BlnPlain = StrText.find('e') == std::string::npos;
-    ASSERT_EQ(IsWrittenNumber(StrText.data(), static_cast<int>(StrText.size())), BlnPlain) << StrText;
+    ASSERT_EQ(TWrittenNumbers::IsWritten(StrText.data(), static_cast<int>(StrText.size())), BlnPlain) << StrText;
   }
 }
 

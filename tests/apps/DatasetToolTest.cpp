@@ -15,6 +15,7 @@
 #include "Working/FileHandler/FileTools.h"
 #include "tests/FileHandler/CompressedTexts.h"
 #include "tests/apps/ToolRun.h"
+#include "Working/FileHandler/WrittenNumbers.h"
 
 namespace {
 
@@ -31,8 +32,8 @@ TRun Dataset(const TScratch& Scratch, const std::vector<std::string>& DyaArgs,
 // A number's text as data-set files write it.
 std::string Written(double DblValue) {
   FileTools Files;
-  char DyaChrText[FileTools::NDX_NUMBER_TEXT];
-  return std::string(DyaChrText, static_cast<std::size_t>(Files.FormatNumberText(DblValue, DyaChrText)));
+  char DyaChrText[TWrittenNumbers::NDX_NUMBER_TEXT];
+  return std::string(DyaChrText, static_cast<std::size_t>(TWrittenNumbers::Format(DblValue, DyaChrText)));
 }
 
 // A CSV of NdxRows rows: two inputs, a class column in the middle holding

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "apps/source/Data/shared/SafeOutput.h"
+#include "tests/FileHandler/CompressedTexts.h"
 #include "tests/apps/ToolRun.h"
 
 namespace {
@@ -152,17 +153,29 @@ TEST_F(RunFeedbackTest, WithoutATerminalNoProgressLineUnlessAskedFor) {
   EXPECT_EQ(Quiet.StrErr, "");
 }
 
-TEST_F(RunFeedbackTest, VerboseTellsTheSeedTheClassesAndTheResult) {
+TEST_F(RunFeedbackTest, VerboseTellsTheSeedTheStrategyTheClassesAndTheResult) {
   const TRun Seeded = Scratch.Run({"--verbose", "--seed", "5", "2", "a.dat", "b.dat", "3", "1", "out.dat"});
   ASSERT_EQ(Seeded.IntStatus, 0) << Seeded.StrErr;
   const std::string StrBytes = std::to_string(std::filesystem::file_size(Scratch.Work() / "out.dat"));
   EXPECT_TRUE(::testing::internal::RE::FullMatch(
       Seeded.StrErr,
       "blendrows: seed 5\n"
+      "blendrows: planned: every class file's size is known, so every draw is made from the headers before any row "
+      "is read\n"
       "blendrows: class 1 \\(a\\.dat\\): 40 rows held, 3 drawn\n"
       "blendrows: class 2 \\(b\\.dat\\): 60 rows held, 1 drawn\n"
       "blendrows: wrote 4 rows, " + StrBytes + " bytes to out\\.dat in [0-9]+\\.[0-9][0-9] s\n"))
       << Seeded.StrErr;
+  // A class whose size only its reading tells is drawn as it is read, to the
+  // same bytes.
+  WriteFile(Scratch.Work() / "b.dat.gz", compressedtexts::GzipMember(ReadFile(Scratch.Work() / "b.dat")));
+  const TRun Streamed = Scratch.Run({"--verbose", "--seed", "5", "2", "a.dat", "b.dat.gz", "3", "1", "streamed.dat"});
+  ASSERT_EQ(Streamed.IntStatus, 0) << Streamed.StrErr;
+  EXPECT_NE(Streamed.StrErr.find("\nblendrows: streamed: each class is drawn as it is read, since the size of class 2 "
+                                 "(b.dat.gz) is known only once it is read\n"),
+            std::string::npos)
+      << Streamed.StrErr;
+  EXPECT_EQ(ReadFile(Scratch.Work() / "streamed.dat"), ReadFile(Scratch.Work() / "out.dat"));
 
   // Without --seed the seed comes from the system, differs from run to run
   // (within one second too), and is shown so that the run can be repeated.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -15,7 +16,9 @@
 #include "Working/Common/Random.h"
 #include "Working/DataObject/Data.h"
 #include "Working/DataTools/DataManip/DataManip.h"
+#include "Working/FileHandler/DataSetLoader.h"
 #include "Working/FileHandler/FileTools.h"
+#include "Working/FileHandler/InputFile.h"
 #include "Working/KQmessage/TException.h"
 #include "apps/source/Data/blendrows/StreamedMix.h"
 #include "tests/apps/ToolRun.h"
@@ -244,62 +247,46 @@ TEST_F(StreamedMixTest, Utf8LabelNamesSurviveTheMix) {
   EXPECT_EQ(Count("[\xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80 extra=0.500000000 ] \n"), 7);
 }
 
-// The tool draws everything from the headers first; the mix also works
-// without that step (the tool's way out when a file changes under it), and
-// notices a header that is no longer the one it drew for.
-TEST_F(StreamedMixTest, MixesWithoutPlanningAheadAndNoticesAChangedHeader) {
+// The tool plans every draw from the headers when every class file's size
+// is known, and streams otherwise: both give the library's mix.
+TEST_F(StreamedMixTest, PlannedAndStreamedMixesAgree) {
   const std::vector<std::string> DyaStrFiles = {"wide4.dat", "wide5.dat"};
   const std::vector<int> DyaNdxRows = {17, 9};
   const TOutcome Expected = LibraryMix(Scratch, 3, DyaStrFiles, DyaNdxRows);
   ASSERT_EQ(Expected.IntStatus, 0) << Expected.StrErr;
-  std::vector<std::string> DyaStrPaths;
-  for (const std::string& StrFile : DyaStrFiles) DyaStrPaths.push_back((Scratch.Work() / StrFile).string());
-  const std::vector<const char*> DyaStrNames = {DyaStrPaths[0].c_str(), DyaStrPaths[1].c_str()};
-  std::vector<long long> DyaLngSizes;
-  for (const std::string& StrPath : DyaStrPaths) {
-    DyaLngSizes.push_back(static_cast<long long>(std::filesystem::file_size(StrPath)));
-  }
-  FileTools Files;
-
-  Common::SeedRandom(3);
-  TStreamedMix Streamed(2, DyaNdxRows.data(), DyaLngSizes.data());
-  for (int NdxClass = 0; NdxClass < 2; ++NdxClass) {
-    const TStreamedMix::TClassRead Read =
-        Streamed.ReadClass(Files, NdxClass, DyaStrNames[static_cast<std::size_t>(NdxClass)]);
-    ASSERT_EQ(Read.MbrIntStatus, SUCCESS);
-    ASSERT_FALSE(Read.MbrBlnChanged);
-  }
-  ASSERT_TRUE(Streamed.Finish());
-  std::string StrOut;
   auto FunGather = [](void* PtrContext, const char* PtrBytes, int NdxBytes) {
     static_cast<std::string*>(PtrContext)->append(PtrBytes, static_cast<std::size_t>(NdxBytes));
     return 0;
   };
-  int IntReason = -1;
-  ASSERT_EQ(Streamed.Save(Files, FunGather, &StrOut, &IntReason), SUCCESS);
-  EXPECT_EQ(IntReason, 0);
-  EXPECT_TRUE(StrOut == Expected.StrOut) << "the outputs differ";
-
-  Common::SeedRandom(3);
-  TStreamedMix Planned(2, DyaNdxRows.data(), DyaLngSizes.data());
-  ASSERT_TRUE(Planned.PlanAhead(Files, DyaStrNames.data()));
-  WriteFile(Scratch.Work() / "wide5.dat", ClassText(19, 3, 2, "", 5));
-  const TStreamedMix::TClassRead Unchanged = Planned.ReadClass(Files, 0, DyaStrNames[0]);
-  EXPECT_EQ(Unchanged.MbrIntStatus, SUCCESS);
-  EXPECT_FALSE(Unchanged.MbrBlnChanged);
-  const TStreamedMix::TClassRead Changed = Planned.ReadClass(Files, 1, DyaStrNames[1]);
-  EXPECT_EQ(Changed.MbrIntStatus, SUCCESS);
-  EXPECT_TRUE(Changed.MbrBlnChanged);
-
-  // A file that grew since its size was taken holds rows that its old size
-  // could not: nothing was drawn for the mix, which is not complete.
-  const std::vector<long long> DyaLngShrunk = {DyaLngSizes[0], 5};
-  Common::SeedRandom(3);
-  TStreamedMix Stale(2, DyaNdxRows.data(), DyaLngShrunk.data());
-  for (int NdxClass = 0; NdxClass < 2; ++NdxClass) {
-    ASSERT_EQ(Stale.ReadClass(Files, NdxClass, DyaStrNames[static_cast<std::size_t>(NdxClass)]).MbrIntStatus, SUCCESS);
-  }
-  EXPECT_FALSE(Stale.Finish());
+  // Opens the class files, mixes them with the strategy given; the bytes,
+  // or "changed".
+  auto Mix = [&](int IntStrategy) {
+    std::vector<std::unique_ptr<TInputFile>> DyaPtrInputs;
+    std::vector<TInputFile*> DyaPtrOpen;
+    std::vector<long long> DyaLngSizes;
+    for (const std::string& StrFile : DyaStrFiles) {
+      DyaPtrInputs.push_back(std::make_unique<TInputFile>());
+      EXPECT_TRUE(DyaPtrInputs.back()->Open((Scratch.Work() / StrFile).string().c_str()));
+      DyaPtrOpen.push_back(DyaPtrInputs.back().get());
+      DyaLngSizes.push_back(DyaPtrInputs.back()->ContentSize());
+    }
+    EXPECT_EQ(TStreamedMix::StrategyFor(2, DyaLngSizes.data()), TStreamedMix::STRATEGY_PLANNED);
+    Common::SeedRandom(3);
+    TDataSetLoader Loader;
+    TStreamedMix Mixed(IntStrategy, 2, DyaNdxRows.data(), DyaLngSizes.data());
+    if (IntStrategy == TStreamedMix::STRATEGY_PLANNED) Mixed.PlanAhead(Loader, DyaPtrOpen.data());
+    for (int NdxClass = 0; NdxClass < 2; ++NdxClass) {
+      EXPECT_EQ(Mixed.ReadClass(Loader, NdxClass, *DyaPtrOpen[static_cast<std::size_t>(NdxClass)]), SUCCESS);
+    }
+    if (Mixed.Finish() == TStreamedMix::FINISH_CHANGED) return std::string("changed");
+    std::string StrOut;
+    int IntReason = -1;
+    EXPECT_EQ(Mixed.Save(FunGather, &StrOut, &IntReason, TRowProgressHook{nullptr, nullptr}), SUCCESS);
+    EXPECT_EQ(IntReason, 0);
+    return StrOut;
+  };
+  EXPECT_TRUE(Mix(TStreamedMix::STRATEGY_STREAMED) == Expected.StrOut) << "the streamed mix differs";
+  EXPECT_TRUE(Mix(TStreamedMix::STRATEGY_PLANNED) == Expected.StrOut) << "the planned mix differs";
 }
 
 }  // namespace

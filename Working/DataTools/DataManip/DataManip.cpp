@@ -110,11 +110,15 @@ int ConcatenatedRows(long long NdxTotal) {
   return static_cast<int>(NdxTotal);
 }
 
-// The checks of the class mix, written once: CheckMix makes them one after
-// another, Blendrows makes its draws between them, where the mix by its
-// definition (shuffle each class, take its first rows, concatenate the
-// selections, shuffle the pool) meets each of them.
+// The checks of the class mix, written once: ExamineMix makes them one
+// after another, Blendrows makes its draws between them, where the mix by
+// its definition (shuffle each class, take its first rows, concatenate the
+// selections, shuffle the pool) meets each of them. Each tells its refusal,
+// which RefuseMix throws.
 using TMixClass = TDataManip::TMixClass;
+using TMixRefusal = TDataManip::TMixRefusal;
+
+constexpr TMixRefusal MIX_NONE{TDataManip::MIX_ACCEPTED, -1, 0};
 
 TMixClass MixClassOf(const Data* PtrDatClass) {
   if (PtrDatClass == nullptr) return TMixClass{false, 0, 0, 0};
@@ -122,39 +126,45 @@ TMixClass MixClassOf(const Data* PtrDatClass) {
 }
 
 // Before any draw, the number of classes first ...
-void CheckClassCount(int NdxClasses) {
-  if (NdxClasses < 2) Refuse("Insufficient number of classes", STR_BAD_PARAMETER, "TDataManip::Blendrows");
+TMixRefusal ExamineClassCount(int NdxClasses) {
+  if (NdxClasses < 2) return TMixRefusal{TDataManip::MIX_TOO_FEW_CLASSES, -1, NdxClasses};
+  return MIX_NONE;
 }
 
 // ... then the columns of the classes there are against the first's. A
 // class that is not there is left to its draw, and with a first class that
 // is not there nothing is compared.
-void CheckColumns(int NdxClasses, const TMixClass* DyaClasses) {
+TMixRefusal ExamineColumns(int NdxClasses, const TMixClass* DyaClasses) {
   const TMixClass& First = DyaClasses[0];
   for (int NdxClass = 1; First.MbrBlnPresent && NdxClass < NdxClasses; ++NdxClass) {
     const TMixClass& Class = DyaClasses[NdxClass];
     if (Class.MbrBlnPresent &&
         (Class.MbrNdxInputs != First.MbrNdxInputs || Class.MbrNdxOutputs != First.MbrNdxOutputs)) {
-      Refuse(STR_COLUMNS_DIFFER, STR_BAD_PARAMETER, "TDataManip::Blendrows");
+      return TMixRefusal{TDataManip::MIX_COLUMNS_DIFFER, NdxClass, 0};
     }
   }
+  return MIX_NONE;
 }
 
 // When the class's draw is due, as its shuffle refuses a null source.
-void CheckPresent(const TMixClass& Class) {
-  if (!Class.MbrBlnPresent) Refuse("Null data source", STR_NULL_POINTER, "TDataManip::Shuffle");
+TMixRefusal ExaminePresent(const TMixClass& Class, int NdxClass) {
+  if (!Class.MbrBlnPresent) return TMixRefusal{TDataManip::MIX_NO_CLASS, NdxClass, 0};
+  return MIX_NONE;
 }
 
 // After the draws of all classes: each row count in class order, where its
 // first rows are taken, then their sum, where the selections are
-// concatenated. Returns the sum.
-int CheckRowCounts(int NdxClasses, const TMixClass* DyaClasses, const int* DyaNdxRows) {
+// concatenated.
+TMixRefusal ExamineRowCounts(int NdxClasses, const TMixClass* DyaClasses, const int* DyaNdxRows) {
   long long NdxTotal = 0;
   for (int NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) {
-    CheckFirstRows(DyaNdxRows[NdxClass], DyaClasses[NdxClass].MbrNdxHeld);
-    NdxTotal += DyaNdxRows[NdxClass];
+    const int NdxRows = DyaNdxRows[NdxClass];
+    if (NdxRows < 0) return TMixRefusal{TDataManip::MIX_INVALID_ROWS, NdxClass, NdxRows};
+    if (DyaClasses[NdxClass].MbrNdxHeld < NdxRows) return TMixRefusal{TDataManip::MIX_INSUFFICIENT_ROWS, NdxClass, NdxRows};
+    NdxTotal += NdxRows;
   }
-  return ConcatenatedRows(NdxTotal);
+  if (NdxTotal > INT_MAX) return TMixRefusal{TDataManip::MIX_TOO_MANY_ROWS, -1, NdxTotal};
+  return TMixRefusal{TDataManip::MIX_ACCEPTED, -1, NdxTotal};
 }
 
 // The checks of a chosen-column list: its count against the columns there
@@ -309,13 +319,13 @@ void TDataManip::Concatenate(int NdxParts, Data** DyaPtrDatParts, Data** PtrPtrD
 
 void TDataManip::Blendrows(Data** PtrPtrDatWorking, int NdxClasses, Data** DyaPtrDatClasses,
                            const int* DyaNdxRows) {
-  CheckClassCount(NdxClasses);
+  RefuseMix(ExamineClassCount(NdxClasses));
   assert(PtrPtrDatWorking != nullptr && DyaPtrDatClasses != nullptr && DyaNdxRows != nullptr);
   std::vector<TMixClass> DyaClasses(static_cast<std::size_t>(NdxClasses));
   for (int NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) {
     DyaClasses[NdxClass] = MixClassOf(DyaPtrDatClasses[NdxClass]);
   }
-  CheckColumns(NdxClasses, DyaClasses.data());
+  RefuseMix(ExamineColumns(NdxClasses, DyaClasses.data()));
 
   // Shuffling class i and taking its first n rows takes the rows whose
   // permutation entries are below n, entry s's row going to place s. So each
@@ -324,7 +334,7 @@ void TDataManip::Blendrows(Data** PtrPtrDatWorking, int NdxClasses, Data** DyaPt
   std::vector<std::vector<int>> DyaDyaNdxDrawn(static_cast<std::size_t>(NdxClasses));
   std::vector<int> DyaNdxPlaces;
   for (int NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) {
-    CheckPresent(DyaClasses[NdxClass]);
+    RefuseMix(ExaminePresent(DyaClasses[NdxClass], NdxClass));
     Data* PtrDatClass = DyaPtrDatClasses[NdxClass];
     const int NdxHeld = PtrDatClass->MbrNdxDataRows;
     const int NdxWanted = DyaNdxRows[NdxClass];
@@ -339,7 +349,9 @@ void TDataManip::Blendrows(Data** PtrPtrDatWorking, int NdxClasses, Data** DyaPt
     }
   }
   DyaNdxPlaces = std::vector<int>();
-  const int NdxPool = CheckRowCounts(NdxClasses, DyaClasses.data(), DyaNdxRows);
+  const TMixRefusal Counted = ExamineRowCounts(NdxClasses, DyaClasses.data(), DyaNdxRows);
+  RefuseMix(Counted);
+  const int NdxPool = static_cast<int>(Counted.MbrLngCount);
 
   // The pool holds the drawn rows class after class; its shuffle sends pool
   // row p to slot DyaNdxPool[p] of the result, which is written there at once.
@@ -360,12 +372,43 @@ void TDataManip::Blendrows(Data** PtrPtrDatWorking, int NdxClasses, Data** DyaPt
   *PtrPtrDatWorking = PtrDatWorking.release();
 }
 
-int TDataManip::CheckMix(int NdxClasses, const TMixClass* DyaClasses, const int* DyaNdxRows) {
-  CheckClassCount(NdxClasses);
+TDataManip::TMixRefusal TDataManip::ExamineMix(int NdxClasses, const TMixClass* DyaClasses, const int* DyaNdxRows) {
+  TMixRefusal Refusal = ExamineClassCount(NdxClasses);
+  if (Refusal.MbrIntRule != MIX_ACCEPTED) return Refusal;
   assert(DyaClasses != nullptr && DyaNdxRows != nullptr);
-  CheckColumns(NdxClasses, DyaClasses);
-  for (int NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) CheckPresent(DyaClasses[NdxClass]);
-  return CheckRowCounts(NdxClasses, DyaClasses, DyaNdxRows);
+  Refusal = ExamineColumns(NdxClasses, DyaClasses);
+  for (int NdxClass = 0; Refusal.MbrIntRule == MIX_ACCEPTED && NdxClass < NdxClasses; ++NdxClass) {
+    Refusal = ExaminePresent(DyaClasses[NdxClass], NdxClass);
+  }
+  if (Refusal.MbrIntRule != MIX_ACCEPTED) return Refusal;
+  Refusal = ExamineRowCounts(NdxClasses, DyaClasses, DyaNdxRows);
+  // Accepted, the count is the result's rows, which only CheckMix tells.
+  if (Refusal.MbrIntRule == MIX_ACCEPTED) Refusal.MbrLngCount = 0;
+  return Refusal;
+}
+
+void TDataManip::RefuseMix(const TMixRefusal& Refusal) {
+  switch (Refusal.MbrIntRule) {
+    case MIX_TOO_FEW_CLASSES:
+      Refuse("Insufficient number of classes", STR_BAD_PARAMETER, "TDataManip::Blendrows");
+    case MIX_COLUMNS_DIFFER:
+      Refuse(STR_COLUMNS_DIFFER, STR_BAD_PARAMETER, "TDataManip::Blendrows");
+    case MIX_NO_CLASS:
+      Refuse("Null data source", STR_NULL_POINTER, "TDataManip::Shuffle");
+    case MIX_INVALID_ROWS:
+      Refuse("Invalid number of rows", STR_BAD_PARAMETER, "TDataManip::GetFirstRows");
+    case MIX_INSUFFICIENT_ROWS:
+      Refuse(STR_INSUFFICIENT_ROWS, STR_BAD_PARAMETER, "TDataManip::GetFirstRows");
+    case MIX_TOO_MANY_ROWS:
+      Refuse(STR_TOO_MANY_ROWS, STR_BAD_PARAMETER, "TDataManip::Concatenate");
+    default:
+      return;
+  }
+}
+
+int TDataManip::CheckMix(int NdxClasses, const TMixClass* DyaClasses, const int* DyaNdxRows) {
+  RefuseMix(ExamineMix(NdxClasses, DyaClasses, DyaNdxRows));
+  return static_cast<int>(ExamineRowCounts(NdxClasses, DyaClasses, DyaNdxRows).MbrLngCount);
 }
 
 void TDataManip::DrawMixClass(int NdxHeld, int NdxWanted, int* DyaNdxDrawn) {

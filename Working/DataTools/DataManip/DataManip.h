@@ -132,12 +132,38 @@ class TDataManip {
     int MbrNdxOutputs;
   };
 
-  // The checks of Blendrows alone, without a draw: throws exactly the
-  // TException that Blendrows throws for data sets of the shapes DyaClasses
-  // and the row counts DyaNdxRows (where several refusals apply, the one
-  // that comes first in Blendrows's order); otherwise returns the result's
-  // row count, the sum of the row counts. Both arrays must hold NdxClasses
-  // entries when NdxClasses is 2 or more.
+  // Which of Blendrows's refusals applies to a mix, for a caller that tells
+  // it in its own words: the first in Blendrows's order, the class it
+  // concerns and the count it refuses.
+  enum : int {
+    MIX_ACCEPTED = 0,         // none: the mix can be made
+    MIX_TOO_FEW_CLASSES = 1,  // "Insufficient number of classes": NdxClasses below 2
+    MIX_COLUMNS_DIFFER = 2,   // "Column counts differ between data sets": class MbrNdxClass against class 0
+    MIX_NO_CLASS = 3,         // "Null data source": class MbrNdxClass is not present
+    MIX_INVALID_ROWS = 4,     // "Invalid number of rows": class MbrNdxClass's count is below 0
+    MIX_INSUFFICIENT_ROWS = 5,  // "Insufficient rows": class MbrNdxClass holds fewer rows than its count
+    MIX_TOO_MANY_ROWS = 6,    // "Too many rows": the counts add up to MbrLngCount, more than an int counts
+  };
+  struct TMixRefusal {
+    int MbrIntRule;         // one of the MIX_ values
+    int MbrNdxClass;        // the class concerned, or -1
+    long long MbrLngCount;  // the count refused: the class's row count, or the sum of them; 0 otherwise
+  };
+
+  // The checks of Blendrows alone, without a draw and without a throw: the
+  // refusal that Blendrows would throw for data sets of the shapes
+  // DyaClasses and the row counts DyaNdxRows (where several apply, the one
+  // that comes first in its order), or MIX_ACCEPTED. Both arrays must hold
+  // NdxClasses entries when NdxClasses is 2 or more.
+  static TMixRefusal ExamineMix(int NdxClasses, const TMixClass* DyaClasses, const int* DyaNdxRows);
+
+  // Throws the TException of Refusal, exactly as Blendrows throws it (for
+  // MIX_ACCEPTED nothing).
+  static void RefuseMix(const TMixRefusal& Refusal);
+
+  // ExamineMix, then RefuseMix: throws exactly the TException that Blendrows
+  // throws for those shapes and counts; otherwise returns the result's row
+  // count, the sum of the row counts.
   static int CheckMix(int NdxClasses, const TMixClass* DyaClasses, const int* DyaNdxRows);
 
   // The draw of one class of a mix of NdxHeld rows of which NdxWanted are

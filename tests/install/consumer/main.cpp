@@ -7,6 +7,7 @@
 #include "Working/DataObject/Data.h"
 #include "Working/DataTools/DataManip/DataManip.h"
 #include "Working/FileHandler/FileTools.h"
+#include "Working/FileHandler/RowWriter.h"
 
 namespace {
 
@@ -30,6 +31,6 @@ int main() {
   std::unique_ptr<Data> PtrDatResult(PtrDatMixed);
   FileTools Files;
   std::string StrFile;
-  if (Files.SaveDataSetThrough(&Gather, &StrFile, PtrDatResult.get(), nullptr, nullptr) != SUCCESS) return 1;
+  if (TRowWriter::SaveDataSet(&Gather, &StrFile, PtrDatResult.get(), nullptr, nullptr) != SUCCESS) return 1;
   return PtrDatResult->MbrNdxRows == 3 && StrFile.find("[Rows = 3]") != std::string::npos ? 0 : 1;
 }

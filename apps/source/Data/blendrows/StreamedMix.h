@@ -5,9 +5,12 @@
 #include <vector>
 
 #include "Working/DataTools/DataManip/DataManip.h"
-#include "Working/FileHandler/FileTools.h"
+#include "Working/FileHandler/RowSelection.h"
+#include "Working/FileHandler/RowWriter.h"
 
-class Data;
+class TDataSetLoader;
+class TInputFile;
+class TWrittenRows;
 
 // The class mix of the tool, made while the class files are read, holding
 // only the rows drawn (ARCHITECTURE.md, "One run", tells how).
@@ -15,73 +18,85 @@ class Data;
 // The result is exactly the one of loading every class file with
 // FileTools::LoadDataSet and mixing them with TDataManip::Blendrows after
 // the same seed, and so is the error of a run that fails: the mix is made of
-// the library's parts of it, its checks (TDataManip::CheckMix) and its draws
-// (TDataManip::DrawMixClass, or all of them at once, TDataManip::PlanMix).
-// Draws are made only while the run can still succeed; a run that fails
-// reports an error whatever the generator did, so that changes nothing.
+// the library's parts of it, its checks (TDataManip::ExamineMix) and its
+// draws (TDataManip::DrawMixClass, or all of them at once,
+// TDataManip::PlanMix). Draws are made only while the run can still
+// succeed; a run that fails reports an error whatever the generator did, so
+// that changes nothing.
+//
+// How it draws is one choice, made once by the caller from the opened
+// inputs (StrategyFor):
+// - planned: every class file's content size is known (plain regular
+//   files). PlanAhead reads every header first and makes every draw of the
+//   run from them; each drawn row then goes straight to its result slot as
+//   the files are read, and the pool is written out as it stands.
+// - streamed: some class file's size is known only once it is read (a pipe,
+//   a compressed file). Each class is drawn as its header is read, or, when
+//   its size is not known, once its rows are read whole (they are kept as
+//   they come, so that nothing is sized from its header or from the count
+//   wanted of it); the pool grows class by class and is permuted at the end.
+// Both give the same bytes and the same messages.
 class TStreamedMix {
  public:
-  // What reading one class file came to.
-  struct TClassRead {
-    // What FileTools::LoadDataSet returns for the file: SUCCESS, OPEN_FAILED
-    // or BAD_FORMAT.
-    int MbrIntStatus;
-    // After PlanAhead: the file's header is no longer the one read then, so
-    // the draws made for it do not fit. None of its rows was kept (the rest
-    // of the file was only checked) and nothing has been reported: the run
-    // has to start again, from the seeding on, without PlanAhead.
-    bool MbrBlnChanged;
+  enum : int { STRATEGY_PLANNED = 0, STRATEGY_STREAMED = 1 };
+
+  // The strategy for classes whose inputs give DyaLngContentSizes (NdxClasses
+  // of them, each TInputFile::ContentSize()).
+  static int StrategyFor(int NdxClasses, const long long* DyaLngContentSizes);
+
+  // What reading one class file came to: what FileTools::LoadDataSet returns
+  // for the file (SUCCESS or BAD_FORMAT).
+  typedef int TClassRead;
+
+  // What Finish came to.
+  enum : int {
+    FINISH_DONE = 0,     // the mix is complete
+    FINISH_CHANGED = 1,  // a class file changed under the run: its rows do not fit the draws made
   };
 
   // DyaNdxRows holds NdxClasses row counts (any values), kept for the run.
-  // DyaLngFileSizes holds each class file's size in bytes, or -1 when it is
-  // not known: a file cannot hold more rows than it has bytes, so a count
-  // above that fails the run and no pool is made for it. A class of unknown
-  // size has its rows kept as they are read, and is drawn once its file is
-  // read whole, so that nothing is sized from its header or from the count
-  // wanted of it before its rows are there; the pool then grows class by
-  // class.
-  TStreamedMix(int NdxClasses, const int* DyaNdxRows, const long long* DyaLngFileSizes);
+  // DyaLngContentSizes holds each class input's content size in bytes, or -1
+  // when it is not known: a file cannot hold more rows than it has bytes, so
+  // a count above that fails the run and no pool is made for it.
+  TStreamedMix(int IntStrategy, int NdxClasses, const int* DyaNdxRows, const long long* DyaLngContentSizes);
   ~TStreamedMix();
   TStreamedMix(const TStreamedMix&) = delete;
   TStreamedMix& operator=(const TStreamedMix&) = delete;
 
-  // Before any ReadClass, for class files that read the same twice (regular
-  // files; DyaStrFiles holds NdxClasses names): reads the header of every
-  // class file and, when the headers let the run succeed, makes all of the
-  // run's draws at once, in the order the mix makes them, and returns true.
-  // Reports nothing: a file that cannot be opened or whose header cannot be
-  // read, a run that would fail, or a plan too large for memory leaves the
-  // mix as it was (returns false, no draw made), so that reading the classes
-  // then fails, or succeeds, as it would without this step.
-  bool PlanAhead(FileTools& Files, const char* const* DyaStrFiles);
+  int Strategy() const { return MbrIntStrategy; }
 
-  // Reads the file of class NdxClass; classes must come in order, each once,
-  // and none after a file that changed. Throws the file's FileTools::Error,
-  // also after a change: the rest of the file is checked as a run without
-  // PlanAhead checks it.
-  TClassRead ReadClass(FileTools& Files, int NdxClass, const char* StrFileName);
+  // Planned only, before any ReadClass: reads the header of every class
+  // input (DyaPtrInputs holds NdxClasses of them) and rewinds each; when the
+  // headers let the run succeed, makes all of the run's draws at once, in
+  // the order the mix makes them. Reports nothing: an input whose header
+  // cannot be read, a run that would fail, or a plan too large for memory
+  // leaves the mix drawing nothing, so that reading the classes then fails
+  // where it meets the failure, as a run without this step fails.
+  void PlanAhead(TDataSetLoader& Loader, TInputFile* const* DyaPtrInputs);
+
+  // Reads the input of class NdxClass; classes must come in order, each
+  // once. Throws the file's FileTools::Error.
+  TClassRead ReadClass(TDataSetLoader& Loader, int NdxClass, TInputFile& In);
 
   // After every class was read with SUCCESS: throws the TException of
   // TDataManip::CheckMix for the classes read and the row counts, or
-  // completes the mix and returns true. std::bad_alloc when the pool could
-  // not be made. Returns false when a class file changed under the run: it
-  // holds the rows wanted of it, which its size when the mix was made could
-  // not hold, so nothing was drawn. The run then has to start again, from the
-  // seeding on, with the sizes taken anew.
-  bool Finish();
+  // completes the mix. std::bad_alloc when the pool could not be made.
+  int Finish();
+
+  // The refusal that Finish threw, for the caller's own words.
+  TDataManip::TMixRefusal Refusal() const;
 
   // After Finish: writes the mix through FunWrite with PtrContext, the bytes
   // that FileTools::SaveDataSet writes for the data set that
-  // TDataManip::Blendrows makes, and returns what FileTools::SaveDataSetThrough
+  // TDataManip::Blendrows makes, and returns what TRowWriter::SaveWrittenRows
   // returns, with the reason of a failed write in *PtrIntReason.
-  int Save(FileTools& Files, FileTools::TWriteBytes FunWrite, void* PtrContext, int* PtrIntReason);
+  int Save(TWriteBytes FunWrite, void* PtrContext, int* PtrIntReason, TRowProgressHook Progress);
 
   // The header of class NdxClass's file as ReadClass found it; only for a
   // class that has been read.
-  const FileTools::TRowSelection& HeaderRead(int NdxClass) const;
+  const TDataSetHeader& HeaderRead(int NdxClass) const;
 
-  // After PlanAhead returned true: the rows that the class files hold, all
+  // After a planned run's PlanAhead: the rows that the class files hold, all
   // told; -1 otherwise.
   long long RowsPlanned() const;
 
@@ -89,39 +104,41 @@ class TStreamedMix {
   int ResultRows() const;
 
  private:
-  static void Plan(void* PtrContext, FileTools::TRowSelection* PtrSelection);
-  void PlanClass(FileTools::TRowSelection* PtrSelection);
+  // Why the mix draws no more: the run can no longer succeed (it is refused,
+  // or the pool could not be made), or a file changed under it.
+  enum : int { STOP_NONE, STOP_REFUSED, STOP_NO_MEMORY, STOP_CHANGED };
+
+  static void Plan(void* PtrContext, TRowSelection* PtrSelection);
+  void PlanClass(TRowSelection* PtrSelection);
   // Makes the pool for the first class, of NdxSlots slots, or grows it to
   // that many; false when it cannot be allocated.
-  bool MakePool(const FileTools::TRowSelection& Selection, long long LngSlots);
+  bool MakePool(const TDataSetHeader& Header, long long LngSlots);
   // After the file of a class of unknown size was read whole into the
   // stage: its draw, and its drawn rows moved to the pool.
   void DrawStaged();
   // Points the reader at the pool, with the class's slots.
-  void Target(FileTools::TRowSelection* PtrSelection, const int* DyaNdxSlots);
-  // The run cannot succeed: no more draws, and nothing more held.
-  void StopDrawing();
+  void Target(TRowSelection* PtrSelection, const int* DyaNdxSlots);
+  // No more draws, and nothing more held.
+  void Stop(int IntReason);
 
+  int MbrIntStrategy;
   int MbrNdxClasses;
   std::vector<int> MbrDyaNdxRows;
-  std::vector<long long> MbrDyaLngFileSizes;
+  std::vector<long long> MbrDyaLngContentSizes;
   std::vector<TDataManip::TMixClass> MbrDyaClasses;  // each class as its file's header gives it
-  std::vector<FileTools::TRowSelection> MbrDyaHeadersRead;  // each class file's header as it was read
-  int MbrNdxReading;           // the class being read
-  long long MbrLngOffset;      // its first pool row
-  bool MbrBlnDrawing;          // the run can still succeed: draws are made, rows kept
-  bool MbrBlnPoolFailed;       // the pool could not be allocated
-  bool MbrBlnChanged;          // the class read last is not the one planned for
-  bool MbrBlnGrowPool;         // some class is of unknown size: the pool grows class by class
+  std::vector<TDataSetHeader> MbrDyaHeadersRead;     // each class file's header as it was read
+  int MbrNdxReading;       // the class being read
+  long long MbrLngOffset;  // its first pool row
+  int MbrIntStop;          // a STOP_ value
   // The pool: the drawn rows in written form, labelled when the result is.
-  std::unique_ptr<FileTools::TWrittenRows> MbrPtrPool;
+  std::unique_ptr<TWrittenRows> MbrPtrPool;
   std::vector<int> MbrDyaNdxSlots;  // the class's pool rows, then the pool's permutation
   // The rows of the class of unknown size being read, every one, in file order.
-  std::unique_ptr<FileTools::TWrittenRows> MbrPtrStage;
-  // After PlanAhead: each file's header as read then, and each class row's
-  // result slot (-1: not drawn).
+  std::unique_ptr<TWrittenRows> MbrPtrStage;
+  // After PlanAhead drew: each file's header as read then, and each class
+  // row's result slot (-1: not drawn).
   bool MbrBlnPlanned;
-  std::vector<FileTools::TRowSelection> MbrDyaPlannedHeaders;
+  std::vector<TDataSetHeader> MbrDyaPlannedHeaders;
   std::vector<std::vector<int>> MbrDyaDyaNdxPlannedSlots;
 };
 

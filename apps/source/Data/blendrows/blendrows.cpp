@@ -6,37 +6,39 @@
 // random and without repetition, shuffles the pooled rows and writes them as a
 // new data-set file. Messages go to standard error; the exit status is 0 after
 // a complete run and 1 after every failure, which is always reported.
+//
+// The run, top to bottom: the command line; the seed; the class files opened,
+// each once, in order; what they are checked against (standard input given
+// twice, the destination among them); the destination opened; the strategy
+// chosen from the opened inputs; the classes read and drawn; the mix
+// finished; the result written and committed.
 
-#include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cassert>
-#include <cerrno>
 #include <chrono>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
-#include <fcntl.h>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
-#include <sys/random.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "Working/Common/Random.h"
-#include "Working/DataObject/Data.h"
-#include "Working/FileHandler/Decompress.h"
+#include "Working/DataTools/DataManip/DataManip.h"
+#include "Working/FileHandler/DataSetLoader.h"
 #include "Working/FileHandler/FileTools.h"
+#include "Working/FileHandler/InputFile.h"
 #include "Working/KQmessage/TException.h"
 #include "apps/source/Data/blendrows/CommandLine.h"
+#include "apps/source/Data/blendrows/StreamedMix.h"
+#include "apps/source/Data/blendrows/blendrows.h"
 #include "apps/source/Data/shared/Messages.h"
 #include "apps/source/Data/shared/Progress.h"
 #include "apps/source/Data/shared/SafeOutput.h"
+#include "apps/source/Data/shared/SystemSeed.h"
 #include "apps/source/Data/shared/ToolMain.h"
-#include "apps/source/Data/blendrows/StreamedMix.h"
-#include "apps/source/Data/blendrows/blendrows.h"
 
 #ifndef BLENDROWS_VERSION
 #define BLENDROWS_VERSION "unknown"
@@ -44,44 +46,111 @@
 
 namespace {
 
-// The size of a class file's content in bytes, or -1 when it is not known
-// before the file is read: not a regular file, or a compressed one (whose
-// size is not its content's), or one that cannot be asked. A name that does
-// not exist or names a folder gives 0: that class cannot be read, so no row
-// count for it may size the pool.
-long long FileSizeOf(const char* StrFile) {
-  std::error_code ErrCode;
-  const std::filesystem::path PthFile(StrFile);
-  const std::filesystem::file_status Status = std::filesystem::status(PthFile, ErrCode);
-  if (Status.type() == std::filesystem::file_type::not_found ||
-      Status.type() == std::filesystem::file_type::directory) {
-    return 0;
-  }
-  if (!std::filesystem::is_regular_file(Status)) return -1;
-  if (FileHandler::CompressionOf(StrFile) != FileHandler::COMPRESSION_NONE) return -1;
-  const std::uintmax_t LngSize = std::filesystem::file_size(PthFile, ErrCode);
-  return ErrCode ? -1 : static_cast<long long>(LngSize);
-}
-
-// Whether a class file gives the same bytes when read twice: a regular file.
-bool ReadsTwice(const char* StrFile) {
-  std::error_code ErrCode;
-  return std::filesystem::is_regular_file(StrFile, ErrCode);
-}
-
 // The tool's name, which begins its own messages.
 constexpr const char* STR_TOOL = "blendrows";
 
-// What reading the class files came to.
-enum TReading : int {
-  READ_ALL,      // every class file was read
-  READ_FAILED,   // a class file could not be used; reported
-  READ_CHANGED,  // a class file changed since PlanAhead read its header; nothing reported
+std::string ClassName(const TCommandLine& Command, int NdxClass) {
+  return "class " + std::to_string(NdxClass + 1) + " (" + Command.MbrDyaStrFiles[NdxClass] + ")";
+}
+
+// What a class's name reaches before its file is opened: standard input
+// for "-", the named file otherwise (links followed), by device and inode.
+struct TNamedFile {
+  bool MbrBlnFound;  // the name reaches a file
+  bool MbrBlnStandardInput;
+  struct stat MbrStatus;
 };
 
-// The name a class file is opened by: "-" is standard input, which the
-// library reads as any file of that name.
-const char* OpenNameOf(const char* StrFile) { return std::strcmp(StrFile, "-") == 0 ? "/dev/stdin" : StrFile; }
+TNamedFile NamedFile(const char* StrName) {
+  TNamedFile Named{};
+  Named.MbrBlnStandardInput = std::strcmp(StrName, "-") == 0;
+  Named.MbrBlnFound = (Named.MbrBlnStandardInput ? fstat(STDIN_FILENO, &Named.MbrStatus)
+                                                 : stat(StrName, &Named.MbrStatus)) == 0;
+  return Named;
+}
+
+bool SameFile(const struct stat& One, const struct stat& Other) {
+  return One.st_dev == Other.st_dev && One.st_ino == Other.st_ino;
+}
+
+// A file whose bytes can be read once only: a pipe or a socket.
+bool ReadsOnce(const struct stat& Status) { return S_ISFIFO(Status.st_mode) || S_ISSOCK(Status.st_mode); }
+
+// The class inputs. Regular files are opened at the start, in order, each
+// once, so that the strategy can ask them their sizes; opening stops at the
+// first that cannot be opened, which is reported in its turn, after the
+// classes before it have been read (as loading them one after another
+// reports it), and the files after it are never opened. Any other file (a
+// pipe, whose opening waits for its writer) is opened in its turn.
+struct TClassInputs {
+  std::vector<std::unique_ptr<TInputFile>> MbrDyaPtrInputs;
+  std::vector<bool> MbrDyaBlnTried;
+  int MbrNdxUnopened = -1;  // the first class whose file could not be opened, or -1
+
+  explicit TClassInputs(int NdxClasses) : MbrDyaPtrInputs(static_cast<std::size_t>(NdxClasses)),
+                                          MbrDyaBlnTried(static_cast<std::size_t>(NdxClasses), false) {}
+  // Opens class NdxClass's file once; false when it cannot be opened.
+  bool Open(const TCommandLine& Command, int NdxClass) {
+    const std::size_t NdxAt = static_cast<std::size_t>(NdxClass);
+    if (!MbrDyaBlnTried[NdxAt]) {
+      MbrDyaBlnTried[NdxAt] = true;
+      MbrDyaPtrInputs[NdxAt] = std::make_unique<TInputFile>();
+      if (!MbrDyaPtrInputs[NdxAt]->Open(Command.MbrDyaStrFiles[NdxClass]) && MbrNdxUnopened < 0) MbrNdxUnopened = NdxClass;
+    }
+    return MbrDyaPtrInputs[NdxAt]->IsOpen();
+  }
+  void OpenRegularFiles(const TCommandLine& Command, const std::vector<TNamedFile>& DyaNamed) {
+    for (int NdxClass = 0; NdxClass < Command.MbrNdxClasses; ++NdxClass) {
+      const TNamedFile& Named = DyaNamed[static_cast<std::size_t>(NdxClass)];
+      if (Named.MbrBlnFound && !S_ISREG(Named.MbrStatus.st_mode)) continue;
+      if (!Open(Command, NdxClass)) return;
+    }
+  }
+  // The content size of every class, -1 where a file is not open or its
+  // size is not known before it is read.
+  std::vector<long long> ContentSizes() const {
+    std::vector<long long> DyaLngSizes;
+    for (const auto& PtrInput : MbrDyaPtrInputs) {
+      DyaLngSizes.push_back(PtrInput != nullptr && PtrInput->IsOpen() ? PtrInput->ContentSize() : -1);
+    }
+    return DyaLngSizes;
+  }
+};
+
+// Standard input, or a pipe, gives its bytes once: the first class that
+// names it again, by any of its names, or -1.
+int ReadOnceFileAgain(const TCommandLine& Command, const std::vector<TNamedFile>& DyaNamed) {
+  for (int NdxClass = 1; NdxClass < Command.MbrNdxClasses; ++NdxClass) {
+    const TNamedFile& Named = DyaNamed[static_cast<std::size_t>(NdxClass)];
+    for (int NdxBefore = 0; Named.MbrBlnFound && NdxBefore < NdxClass; ++NdxBefore) {
+      const TNamedFile& Before = DyaNamed[static_cast<std::size_t>(NdxBefore)];
+      if (Named.MbrBlnStandardInput && Before.MbrBlnStandardInput) return NdxClass;
+      if (Before.MbrBlnFound && SameFile(Named.MbrStatus, Before.MbrStatus) && ReadsOnce(Named.MbrStatus) &&
+          (Named.MbrBlnStandardInput || Before.MbrBlnStandardInput || ReadsOnce(Before.MbrStatus))) {
+        return NdxClass;
+      }
+    }
+  }
+  return -1;
+}
+
+// The first class whose file is the destination's, by device and inode
+// (links and other names for it included), or -1. Only a regular file can
+// be both.
+int ClassAtDestination(const TCommandLine& Command, const std::vector<TNamedFile>& DyaNamed) {
+  struct stat Destination {};
+  const char* StrDestination = Command.MbrStrDestination;
+  const int IntResult =
+      std::strcmp(StrDestination, "-") == 0 ? fstat(STDOUT_FILENO, &Destination) : stat(StrDestination, &Destination);
+  if (IntResult != 0 || !S_ISREG(Destination.st_mode)) return -1;
+  for (int NdxClass = 0; NdxClass < Command.MbrNdxClasses; ++NdxClass) {
+    const TNamedFile& Named = DyaNamed[static_cast<std::size_t>(NdxClass)];
+    if (Named.MbrBlnFound && S_ISREG(Named.MbrStatus.st_mode) && SameFile(Named.MbrStatus, Destination)) {
+      return NdxClass;
+    }
+  }
+  return -1;
+}
 
 // What the progress line is told while the classes are read: the bytes and
 // rows of the files read before the one being read.
@@ -96,153 +165,111 @@ void TellReadProgress(void* PtrContext, long long LngRows, long long LngBytes) {
   Progress.MbrPtrLine->Update(Progress.MbrLngBytesBefore + LngBytes, Progress.MbrLngRowsBefore + LngRows);
 }
 
-// Reads the class files into the mix, in order, each once (DyaStrOpen: the
-// names to open them by, DyaLngFileSizes their sizes). Loading stops at the
-// first file that cannot be used, which is reported here under its name on
-// the command line, with the reason.
-TReading ReadClasses(FileTools& Files, TStreamedMix& Mix, const TCommandLine& Command, const char* const* DyaStrOpen,
-                     const long long* DyaLngFileSizes, TProgressLine& Line) {
+// Reads the class files into the mix, in order, each once. Loading stops at
+// the first file that cannot be used, which is reported here under its name
+// on the command line, with the reason; false then.
+bool ReadClasses(TDataSetLoader& Loader, TStreamedMix& Mix, const TCommandLine& Command, TClassInputs& Inputs,
+                 TProgressLine& Line) {
   TReadProgress Progress{&Line, 0, 0};
   long long LngTotalBytes = 0;
-  for (int NdxClass = 0; NdxClass < Command.MbrNdxClasses; ++NdxClass) {
-    LngTotalBytes = DyaLngFileSizes[NdxClass] >= 0 && LngTotalBytes >= 0 ? LngTotalBytes + DyaLngFileSizes[NdxClass] : -1;
+  for (const long long LngSize : Inputs.ContentSizes()) {
+    LngTotalBytes = LngSize >= 0 && LngTotalBytes >= 0 ? LngTotalBytes + LngSize : -1;
   }
   Line.Stage(std::string(STR_TOOL) + ": reading " + std::to_string(Command.MbrNdxClasses) +
                  (Command.MbrNdxClasses == 1 ? " class" : " classes"),
              LngTotalBytes, Mix.RowsPlanned());
-  Files.SetRowProgress(Line.Shown() ? &TellReadProgress : nullptr, &Progress);
+  Loader.SetRowProgress(Line.Shown() ? &TellReadProgress : nullptr, &Progress);
   for (int NdxClass = 0; NdxClass < Command.MbrNdxClasses; ++NdxClass) {
     const char* StrFile = Command.MbrDyaStrFiles[NdxClass];
-    TStreamedMix::TClassRead Read{};
+    if (NdxClass == Inputs.MbrNdxUnopened || !Inputs.Open(Command, NdxClass)) {
+      Line.Clear();
+      const int IntReason = Inputs.MbrDyaPtrInputs[static_cast<std::size_t>(NdxClass)]->Reason();
+      std::cerr << "Unable to open data file " << StrFile << std::endl;
+      std::cerr << STR_TOOL << ": " << StrFile << ": " << std::strerror(IntReason) << std::endl;
+      return false;
+    }
+    TInputFile& In = *Inputs.MbrDyaPtrInputs[static_cast<std::size_t>(NdxClass)];
+    TStreamedMix::TClassRead IntStatus = SUCCESS;
     try {
-      Read = Mix.ReadClass(Files, NdxClass, DyaStrOpen[NdxClass]);
+      IntStatus = Mix.ReadClass(Loader, NdxClass, In);
     } catch (const FileTools::Error& Err) {
-      Files.SetRowProgress(nullptr, nullptr);
       Line.Clear();
       ReportFileError(STR_TOOL, StrFile, Err);
-      return READ_FAILED;
+      return false;
     }
-    if (Read.MbrBlnChanged) {
-      Files.SetRowProgress(nullptr, nullptr);
-      Line.Clear();
-      return READ_CHANGED;
-    }
-    if (Read.MbrIntStatus != SUCCESS) {
-      Files.SetRowProgress(nullptr, nullptr);
+    if (IntStatus != SUCCESS) {
       Line.Clear();
       std::cerr << "Unable to open data file " << StrFile << std::endl;
-      if (Read.MbrIntStatus == BAD_FORMAT) {
-        std::cerr << STR_TOOL << ": " << StrFile
-                  << ": holds generated outputs; a class file holds inputs and expected outputs only" << std::endl;
-      } else {
-        std::cerr << STR_TOOL << ": " << StrFile << ": " << ReasonNotOpened(DyaStrOpen[NdxClass]) << std::endl;
-      }
-      return READ_FAILED;
+      std::cerr << STR_TOOL << ": " << StrFile
+                << ": holds generated outputs; a class file holds inputs and expected outputs only" << std::endl;
+      return false;
     }
-    const long long LngSize = DyaLngFileSizes[NdxClass];
+    const long long LngSize = In.ContentSize();
     if (LngSize >= 0) Progress.MbrLngBytesBefore += LngSize;
     Progress.MbrLngRowsBefore += Mix.HeaderRead(NdxClass).MbrNdxRows;
     Line.Update(Progress.MbrLngBytesBefore, Progress.MbrLngRowsBefore);
   }
-  Files.SetRowProgress(nullptr, nullptr);
   Line.Clear();
-  return READ_ALL;
+  return true;
 }
 
 // How a class's rows are made, for a message: "4 inputs and 3 expected
 // outputs", "4 inputs and labels".
-std::string ShapeOf(const FileTools::TRowSelection& Header) {
+std::string ShapeOf(const TDataSetHeader& Header) {
   std::string StrShape = std::to_string(Header.MbrNdxInputs) + (Header.MbrNdxInputs == 1 ? " input" : " inputs");
   if (Header.MbrBlnLabelled) return StrShape + " and labels";
   return StrShape + " and " + std::to_string(Header.MbrNdxOutputs) +
          (Header.MbrNdxOutputs == 1 ? " expected output" : " expected outputs");
 }
 
-std::string ClassName(const TCommandLine& Command, int NdxClass) {
-  return "class " + std::to_string(NdxClass + 1) + " (" + Command.MbrDyaStrFiles[NdxClass] + ")";
+// After the mix refused the classes read: the refusal in the user's terms.
+void ExplainRefusal(const TCommandLine& Command, const TStreamedMix& Mix) {
+  const TDataManip::TMixRefusal Refusal = Mix.Refusal();
+  const int NdxClass = Refusal.MbrNdxClass;
+  std::cerr << STR_TOOL << ": ";
+  switch (Refusal.MbrIntRule) {
+    case TDataManip::MIX_TOO_FEW_CLASSES:
+      std::cerr << Command.MbrNdxClasses << (Command.MbrNdxClasses == 1 ? " class" : " classes")
+                << " given; a mix takes at least 2";
+      break;
+    case TDataManip::MIX_COLUMNS_DIFFER:
+      std::cerr << ClassName(Command, NdxClass) << " has " << ShapeOf(Mix.HeaderRead(NdxClass)) << ", but "
+                << ClassName(Command, 0) << " has " << ShapeOf(Mix.HeaderRead(0))
+                << "; the classes of a mix have the same columns";
+      break;
+    case TDataManip::MIX_NO_CLASS:
+      std::cerr << ClassName(Command, NdxClass)
+                << " holds no rows to draw: its header gives neither inputs nor expected outputs";
+      break;
+    case TDataManip::MIX_INVALID_ROWS:
+    case TDataManip::MIX_INSUFFICIENT_ROWS: {
+      const int NdxHeld = Mix.HeaderRead(NdxClass).MbrNdxRows;
+      std::cerr << ClassName(Command, NdxClass) << " holds " << NdxHeld << (NdxHeld == 1 ? " row; " : " rows; ")
+                << Refusal.MbrLngCount << (Refusal.MbrLngCount == 1 ? " was asked for" : " were asked for");
+      break;
+    }
+    default:
+      std::cerr << "the row counts add up to " << Refusal.MbrLngCount
+                << ", more than one data set holds (2147483647)";
+      break;
+  }
+  std::cerr << std::endl;
 }
 
-// After the mix refused the classes read: the refusal in the user's terms,
-// found in the order the mix checks them. Nothing when no reason is found.
-void ExplainRefusal(const TCommandLine& Command, const TStreamedMix& Mix) {
-  const int NdxClasses = Command.MbrNdxClasses;
-  if (NdxClasses < 2) {
-    std::cerr << STR_TOOL << ": " << NdxClasses << (NdxClasses == 1 ? " class" : " classes")
-              << " given; a mix takes at least 2" << std::endl;
+// --verbose: how the mix is made, and why (DyaLngSizes: each class's
+// content size, -1 where it is not known).
+void TellStrategy(const TCommandLine& Command, const std::vector<long long>& DyaLngSizes, int IntStrategy) {
+  std::cerr << STR_TOOL << ": ";
+  if (IntStrategy == TStreamedMix::STRATEGY_PLANNED) {
+    std::cerr << "planned: every class file's size is known, so every draw is made from the headers before any row "
+                 "is read"
+              << std::endl;
     return;
   }
-  const FileTools::TRowSelection& First = Mix.HeaderRead(0);
-  for (int NdxClass = 1; First.MbrBlnExpected && NdxClass < NdxClasses; ++NdxClass) {
-    const FileTools::TRowSelection& Header = Mix.HeaderRead(NdxClass);
-    if (Header.MbrBlnExpected &&
-        (Header.MbrNdxInputs != First.MbrNdxInputs || Header.MbrNdxOutputs != First.MbrNdxOutputs)) {
-      std::cerr << STR_TOOL << ": " << ClassName(Command, NdxClass) << " has " << ShapeOf(Header) << ", but "
-                << ClassName(Command, 0) << " has " << ShapeOf(First) << "; the classes of a mix have the same columns"
-                << std::endl;
-      return;
-    }
-  }
-  for (int NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) {
-    if (!Mix.HeaderRead(NdxClass).MbrBlnExpected) {
-      std::cerr << STR_TOOL << ": " << ClassName(Command, NdxClass)
-                << " holds no rows to draw: its header gives neither inputs nor expected outputs" << std::endl;
-      return;
-    }
-  }
-  long long LngTotal = 0;
-  for (int NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) {
-    const int NdxHeld = Mix.HeaderRead(NdxClass).MbrNdxRows;
-    const int NdxWanted = Command.MbrDyaNdxRows[static_cast<std::size_t>(NdxClass)];
-    if (NdxWanted > NdxHeld) {
-      std::cerr << STR_TOOL << ": " << ClassName(Command, NdxClass) << " holds " << NdxHeld
-                << (NdxHeld == 1 ? " row; " : " rows; ") << NdxWanted << " were asked for" << std::endl;
-      return;
-    }
-    LngTotal += NdxWanted;
-  }
-  std::cerr << STR_TOOL << ": the row counts add up to " << LngTotal << ", more than one data set holds (2147483647)"
-            << std::endl;
-}
-
-// The seed of a run without --seed: from the system's random source, or
-// from the clock where there is none.
-unsigned int SystemSeed() {
-  unsigned int IntSeed = 0;
-  for (;;) {
-    const ssize_t LngGot = getrandom(&IntSeed, sizeof IntSeed, GRND_NONBLOCK);
-    if (LngGot == static_cast<ssize_t>(sizeof IntSeed)) return IntSeed;
-    if (LngGot < 0 && errno == EINTR) continue;
-    break;
-  }
-  const int IntDescriptor = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
-  if (IntDescriptor >= 0) {
-    const ssize_t LngGot = read(IntDescriptor, &IntSeed, sizeof IntSeed);
-    close(IntDescriptor);
-    if (LngGot == static_cast<ssize_t>(sizeof IntSeed)) return IntSeed;
-  }
-  return static_cast<unsigned int>(std::time(nullptr));
-}
-
-// The file behind a name of the command line, where it is a regular file:
-// "-" is standard input for a class, standard output for the destination.
-bool RegularFileOf(const char* StrName, int IntStandard, struct stat* PtrStatus) {
-  const int IntResult = std::strcmp(StrName, "-") == 0 ? fstat(IntStandard, PtrStatus) : stat(StrName, PtrStatus);
-  return IntResult == 0 && S_ISREG(PtrStatus->st_mode);
-}
-
-// The first class whose file is the destination's, by device and inode
-// (links and other names for it included), or -1.
-int ClassAtDestination(const TCommandLine& Command) {
-  struct stat Destination {};
-  if (!RegularFileOf(Command.MbrStrDestination, STDOUT_FILENO, &Destination)) return -1;
-  for (int NdxClass = 0; NdxClass < Command.MbrNdxClasses; ++NdxClass) {
-    struct stat Class {};
-    if (RegularFileOf(Command.MbrDyaStrFiles[NdxClass], STDIN_FILENO, &Class) && Class.st_dev == Destination.st_dev &&
-        Class.st_ino == Destination.st_ino) {
-      return NdxClass;
-    }
-  }
-  return -1;
+  int NdxUnknown = 0;
+  while (DyaLngSizes[static_cast<std::size_t>(NdxUnknown)] >= 0) ++NdxUnknown;
+  std::cerr << "streamed: each class is drawn as it is read, since the size of " << ClassName(Command, NdxUnknown)
+            << " is known only once it is read" << std::endl;
 }
 
 // The result on its way to the destination: the bytes handed on, told to
@@ -263,8 +290,8 @@ void TellWriteProgress(void* PtrContext, long long LngRows, long long LngBytes) 
   static_cast<TCountedOutput*>(PtrContext)->MbrPtrLine->Update(LngBytes, LngRows);
 }
 
-int Run(int NdxWords, char** DyaStrWords) {
-  TCommandLine Command(NdxWords, DyaStrWords);
+// Help, version and a bad command line; -1 for a run.
+int AnswerCommandLine(const TCommandLine& Command) {
   switch (Command.MbrIntAction) {
     case ACTION_HELP:
       std::cout << STR_HELP << std::flush;
@@ -284,10 +311,17 @@ int Run(int NdxWords, char** DyaStrWords) {
       return 1;
     default:
       assert(Command.MbrIntAction == ACTION_RUN);
-      break;
+      return -1;
   }
+}
 
+int Run(int NdxWords, char** DyaStrWords) {
+  const TCommandLine Command(NdxWords, DyaStrWords);
+  const int IntAnswered = AnswerCommandLine(Command);
+  if (IntAnswered >= 0) return IntAnswered;
   const auto TimStart = std::chrono::steady_clock::now();
+  const int NdxClasses = Command.MbrNdxClasses;
+
   // The seed of every draw of the run; the generator is seeded with it
   // before the first, and all draws come in a fixed order after it. Told
   // with --verbose, so that any run can be made again.
@@ -297,34 +331,21 @@ int Run(int NdxWords, char** DyaStrWords) {
     if (!Command.MbrBlnSeeded) std::cerr << " (from the system; --seed " << IntSeed << " makes this mix again)";
     std::cerr << std::endl;
   }
+  Common::SeedRandom(IntSeed);
 
-  // The class files are read in order, each once, and only the rows drawn
-  // from them are kept; the result is that of loading every file and
-  // mixing the classes with TDataManip::Blendrows. A file's size bounds the
-  // rows it can hold, so that no count beyond it sizes anything.
-  //
-  // A class file that changes under the run (its header since the plan read
-  // it, or its size since it was taken) leaves draws that do not fit it.
-  // Nothing has been reported then: the run starts once more from the
-  // seeding, the sizes taken anew, drawing as the files are read. Should the
-  // files change again, the run gives up with a message.
-  const int NdxClasses = Command.MbrNdxClasses;
-  // Standard input gives its rows once: it can be one class only.
-  std::vector<const char*> DyaStrOpen;
-  for (int NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) {
-    const char* StrFile = Command.MbrDyaStrFiles[NdxClass];
-    if (std::strcmp(StrFile, "-") == 0 &&
-        std::find_if(DyaStrOpen.begin(), DyaStrOpen.end(), [](const char* StrOpen) {
-          return std::strcmp(StrOpen, "/dev/stdin") == 0;
-        }) != DyaStrOpen.end()) {
-      std::cerr << "blendrows: '-' (standard input) stands for more than one class file; it can give its rows once"
-                << std::endl;
-      return 1;
-    }
-    DyaStrOpen.push_back(OpenNameOf(StrFile));
+  // The class files as their names reach them, checked before anything is
+  // opened: standard input gives its rows once, and the mix written over
+  // one of its own classes would destroy that class.
+  std::vector<TNamedFile> DyaNamed;
+  for (int NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) DyaNamed.push_back(NamedFile(Command.MbrDyaStrFiles[NdxClass]));
+  const int NdxAgain = ReadOnceFileAgain(Command, DyaNamed);
+  if (NdxAgain >= 0) {
+    std::cerr << "blendrows: '" << Command.MbrDyaStrFiles[NdxAgain] << "' ("
+              << (DyaNamed[static_cast<std::size_t>(NdxAgain)].MbrBlnStandardInput ? "standard input" : "a pipe")
+              << ") stands for more than one class file; it can give its rows once" << std::endl;
+    return 1;
   }
-  // The mix written over one of its own classes would destroy that class.
-  const int NdxAtDestination = ClassAtDestination(Command);
+  const int NdxAtDestination = ClassAtDestination(Command, DyaNamed);
   if (NdxAtDestination >= 0) {
     std::cerr << STR_TOOL << ": the destination "
               << (std::strcmp(Command.MbrStrDestination, "-") == 0 ? std::string("(standard output)")
@@ -349,63 +370,44 @@ int Run(int NdxWords, char** DyaStrWords) {
   TProgressLine Line((Command.MbrIntProgress == PROGRESS_ON ||
                       (Command.MbrIntProgress == PROGRESS_AUTO && TProgressLine::StandardErrorIsTerminal())) &&
                      !Output.SharesFileWith(STDERR_FILENO));
-  FileTools Files;
-  std::unique_ptr<TStreamedMix> PtrMix;
-  for (bool BlnFirst = true;; BlnFirst = false) {
-    Common::SeedRandom(IntSeed);
-    std::vector<long long> DyaLngFileSizes;
-    for (int NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) {
-      DyaLngFileSizes.push_back(FileSizeOf(DyaStrOpen[static_cast<std::size_t>(NdxClass)]));
-    }
 
-    // The strategy. When every class file is a regular file, the headers are
-    // read first and every draw of the run is made from them before any row is
-    // read (TStreamedMix::PlanAhead): each drawn row then goes straight to its
-    // result slot, and the pool is written out as it stands, without a permute
-    // step that visits every drawn row once more in random order. Drawing
-    // 500,000 rows from each of two unlabelled classes of 1,000,000 that way
-    // took 0.82 s against 0.92 s (median of 7 runs each); labelled rows, whose
-    // permute step moves pointers only, gain nothing but lose nothing either.
-    // A file that is not a regular file (a pipe, a device) may not give its
-    // header twice: then each class is drawn as its header is read and the
-    // pool permuted after the last file. Both give the same bytes and the same
-    // messages. (Planning draws nothing when the headers show that the run
-    // fails; the reading then reports the failure where it meets it.)
-    bool BlnPlanAhead = BlnFirst;
-    for (const char* StrOpen : DyaStrOpen) BlnPlanAhead = BlnPlanAhead && ReadsTwice(StrOpen);
-
-    PtrMix = std::make_unique<TStreamedMix>(NdxClasses, Command.MbrDyaNdxRows.data(), DyaLngFileSizes.data());
-    if (BlnPlanAhead) PtrMix->PlanAhead(Files, DyaStrOpen.data());
-    const TReading Reading = ReadClasses(Files, *PtrMix, Command, DyaStrOpen.data(), DyaLngFileSizes.data(), Line);
-    if (Reading == READ_FAILED) return 1;
-    if (Reading == READ_ALL) {
-      try {
-        if (PtrMix->Finish()) break;
-      } catch (const TException& Err) {
-        ReportException(Err);
-        ExplainRefusal(Command, *PtrMix);
-        return 1;
-      }
-    }
-    if (!BlnFirst) {
+  // The strategy, chosen once from the opened inputs: planned ahead when
+  // every class's content size is known, else streamed (see TStreamedMix).
+  // Planning ahead lets each drawn row go straight to its result slot, so
+  // the pool is written out as it stands, without a permute step that visits
+  // every drawn row once more in random order: drawing 500,000 rows from
+  // each of two unlabelled classes of 1,000,000 that way took 0.82 s against
+  // 0.92 s (median of 7 runs each).
+  TClassInputs Inputs(NdxClasses);
+  Inputs.OpenRegularFiles(Command, DyaNamed);
+  const std::vector<long long> DyaLngSizes = Inputs.ContentSizes();
+  std::vector<TInputFile*> DyaPtrInputs;
+  for (const auto& PtrInput : Inputs.MbrDyaPtrInputs) DyaPtrInputs.push_back(PtrInput.get());
+  const int IntStrategy = TStreamedMix::StrategyFor(NdxClasses, DyaLngSizes.data());
+  if (Command.MbrBlnVerbose) TellStrategy(Command, DyaLngSizes, IntStrategy);
+  TStreamedMix Mix(IntStrategy, NdxClasses, Command.MbrDyaNdxRows.data(), DyaLngSizes.data());
+  TDataSetLoader Loader;
+  if (IntStrategy == TStreamedMix::STRATEGY_PLANNED) Mix.PlanAhead(Loader, DyaPtrInputs.data());
+  if (!ReadClasses(Loader, Mix, Command, Inputs, Line)) return 1;
+  try {
+    if (Mix.Finish() == TStreamedMix::FINISH_CHANGED) {
       std::cerr << "blendrows: the class files changed while they were read; run again once they stay as they are"
                 << std::endl;
       return 1;
     }
+  } catch (const TException& Err) {
+    ReportException(Err);
+    ExplainRefusal(Command, Mix);
+    return 1;
   }
 
   int IntReason = 0;
   TCountedOutput Counted{&Output, &Line, 0};
-  Line.Stage(std::string(STR_TOOL) + ": writing " + StrDestination, -1, PtrMix->ResultRows());
-  Files.SetRowProgress(Line.Shown() ? &TellWriteProgress : nullptr, &Counted);
-  const int IntReturn = PtrMix->Save(Files, &WriteCounted, &Counted, &IntReason);
-  Files.SetRowProgress(nullptr, nullptr);
+  Line.Stage(std::string(STR_TOOL) + ": writing " + StrDestination, -1, Mix.ResultRows());
+  const TRowProgressHook Progress{Line.Shown() ? &TellWriteProgress : nullptr, &Counted};
+  const int IntReturn = Mix.Save(&WriteCounted, &Counted, &IntReason, Progress);
   Line.Clear();
   if (IntReturn == OPEN_FAILED) return ReportOutputFailure(STR_TOOL, "write", StrDestination, std::strerror(IntReason));
-  if (IntReturn == BAD_FORMAT) {
-    return ReportOutputFailure(STR_TOOL, "write", StrDestination,
-                               "a label name is not a word and would not read back");
-  }
   assert(IntReturn == SUCCESS);
   if (!Output.Commit()) {
     return ReportOutputFailure(STR_TOOL, "write", StrDestination, Output.ReasonText().c_str());
@@ -413,7 +415,7 @@ int Run(int NdxWords, char** DyaStrWords) {
 
   if (Command.MbrBlnVerbose) {
     for (int NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) {
-      const int NdxHeld = PtrMix->HeaderRead(NdxClass).MbrNdxRows;
+      const int NdxHeld = Mix.HeaderRead(NdxClass).MbrNdxRows;
       std::cerr << STR_TOOL << ": " << ClassName(Command, NdxClass) << ": " << NdxHeld
                 << (NdxHeld == 1 ? " row held, " : " rows held, ") << Command.MbrDyaNdxRows[static_cast<std::size_t>(NdxClass)]
                 << " drawn" << std::endl;
@@ -421,12 +423,11 @@ int Run(int NdxWords, char** DyaStrWords) {
     char StrSeconds[32];
     std::snprintf(StrSeconds, sizeof StrSeconds, "%.2f",
                   std::chrono::duration<double>(std::chrono::steady_clock::now() - TimStart).count());
-    const int NdxResult = PtrMix->ResultRows();
+    const int NdxResult = Mix.ResultRows();
     std::cerr << STR_TOOL << ": wrote " << NdxResult << (NdxResult == 1 ? " row, " : " rows, ") << Counted.MbrLngBytes
               << " bytes to " << (std::strcmp(StrDestination, "-") == 0 ? "standard output" : StrDestination) << " in "
               << StrSeconds << " s" << std::endl;
   }
-  PtrMix.reset();
   return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Working/FileHandler/FileTools.h"
+#include "Working/FileHandler/WrittenNumbers.h"
 
 namespace {
 
@@ -71,31 +72,9 @@ std::string_view TrimmedCell(const TCsvField& Field) {
 }
 
 bool IsNumberCell(const TCsvField& Field) {
-  static FileTools Files;
   const std::string_view StrCell = TrimmedCell(Field);
   double DblValue = 0;
-  return Files.ParseNumberText(StrCell.data(), static_cast<int>(StrCell.size()), &DblValue);
-}
-
-bool IsWrittenNumber(const char* PtrText, int NdxLength) {
-  const char* PtrAt = PtrText;
-  const char* const PtrEnd = PtrText + NdxLength;
-  if (PtrAt < PtrEnd && *PtrAt == '-') ++PtrAt;
-  const char* const PtrWhole = PtrAt;
-  while (PtrAt < PtrEnd && static_cast<unsigned char>(*PtrAt - '0') < 10) ++PtrAt;
-  const long NdxWhole = PtrAt - PtrWhole;
-  if (NdxWhole == 0 || NdxWhole > 15 || (NdxWhole > 1 && *PtrWhole == '0')) return false;
-  if (PtrAt == PtrEnd) return true;
-  if (*PtrAt != '.') return false;
-  const char* const PtrFraction = ++PtrAt;
-  while (PtrAt < PtrEnd && static_cast<unsigned char>(*PtrAt - '0') < 10) ++PtrAt;
-  const long NdxFraction = PtrAt - PtrFraction;
-  if (PtrAt != PtrEnd || NdxFraction == 0 || PtrEnd[-1] == '0') return false;
-  if (*PtrWhole != '0') return NdxWhole + NdxFraction <= 15;
-  // 0.000ddd: at most three zeros after the point, then the significant digits.
-  long NdxZeros = 0;
-  while (NdxZeros < NdxFraction && PtrFraction[NdxZeros] == '0') ++NdxZeros;
-  return NdxZeros <= 3 && NdxFraction - NdxZeros <= 15;
+  return TWrittenNumbers::Parse(StrCell.data(), static_cast<int>(StrCell.size()), &DblValue);
 }
 
 bool NamedColumns(const char* StrList, const std::vector<std::string>& DyaStrNames, int NdxColumns,

@@ -24,16 +24,6 @@ std::string_view TrimmedCell(const TCsvField& Field);
 // True when the cell (trimmed) is one number as data-set files read it.
 bool IsNumberCell(const TCsvField& Field);
 
-// True when the NdxLength bytes at PtrText are a number exactly as data-set
-// files write it, so that they stand for themselves: a plain decimal
-// ("-12.5", "0.0031", "7") of at most 15 significant digits, without a
-// leading zero before other digits or a trailing zero after the point,
-// whose first significant digit lies between the 10^-4 and the 10^14
-// place. Such a text is what FileTools::FormatNumberText writes for the
-// double FileTools::ParseNumberText reads from it (15 digits always come
-// back from a double), so it can be copied instead of converted twice.
-bool IsWrittenNumber(const char* PtrText, int NdxLength);
-
 // The columns StrList names, a comma-separated list of names of DyaStrNames
 // (the header's cells; empty when the file has none) or positions counted
 // from 1, into *PtrDyaNdxColumns (0-based, in the order given). A word is a

@@ -12,6 +12,12 @@
 
 #include "Working/DataObject/Data.h"
 #include "Working/FileHandler/FileTools.h"
+#include "Working/FileHandler/DataSetLoader.h"
+#include "Working/FileHandler/InputFile.h"
+#include "Working/FileHandler/RowSelection.h"
+#include "Working/FileHandler/RowWriter.h"
+#include "Working/FileHandler/WrittenNumbers.h"
+#include "Working/FileHandler/WrittenRows.h"
 #include "apps/source/Data/dataset/ByteInput.h"
 #include "apps/source/Data/dataset/ClassNames.h"
 #include "apps/source/Data/dataset/CommandLine.h"
@@ -126,13 +132,13 @@ bool Flush(TSafeOutput& Output, TTextBlock& Text) {
 
 // The planner of a load that keeps every row, in written form, in slot order.
 struct TRowsKept {
-  std::unique_ptr<FileTools::TWrittenRows> MbrPtrRows;
+  std::unique_ptr<TWrittenRows> MbrPtrRows;
   std::vector<int> MbrDyaNdxSlots;
 };
 
-void KeepEveryRow(void* PtrContext, FileTools::TRowSelection* PtrSelection) {
+void KeepEveryRow(void* PtrContext, TRowSelection* PtrSelection) {
   TRowsKept& Kept = *static_cast<TRowsKept*>(PtrContext);
-  Kept.MbrPtrRows = std::make_unique<FileTools::TWrittenRows>(PtrSelection->MbrNdxRows, PtrSelection->MbrNdxInputs,
+  Kept.MbrPtrRows = std::make_unique<TWrittenRows>(PtrSelection->MbrNdxRows, PtrSelection->MbrNdxInputs,
                                                                 PtrSelection->MbrNdxOutputs, PtrSelection->MbrBlnLabelled);
   Kept.MbrDyaNdxSlots.resize(static_cast<std::size_t>(PtrSelection->MbrNdxRows));
   for (int NdxSlot = 0; NdxSlot < PtrSelection->MbrNdxRows; ++NdxSlot) Kept.MbrDyaNdxSlots[static_cast<std::size_t>(NdxSlot)] = NdxSlot;
@@ -377,7 +383,12 @@ int RunExport(const TDatasetCommand& Command) {
       }
       PtrDat.reset(PtrDatLoaded);
     } else {
-      IntStatus = Files.LoadDataSetRows(StrOpen, &KeepEveryRow, &Kept);
+      TInputFile In;
+      if (!In.Open(StrFile)) {
+        IntStatus = OPEN_FAILED;
+      } else {
+        IntStatus = TDataSetLoader().LoadRows(In, &KeepEveryRow, &Kept);
+      }
     }
   } catch (const FileTools::Error& Err) {
     ReportFileError(STR_TOOL, StrFile, Err);
@@ -479,7 +490,7 @@ int RunExport(const TDatasetCommand& Command) {
   if (!PtrDat) {
     TCsvFromRows Convert(&Output, &Text, &DyaColumns, NdxInputs, NdxOutputs, BlnLabelled, ChrDelimiter);
     int IntReason = 0;
-    if (Files.SaveWrittenRowsThrough(&TCsvFromRows::Take, &Convert, Kept.MbrPtrRows.get(), &IntReason) != SUCCESS) {
+    if (TRowWriter::SaveWrittenRows(&TCsvFromRows::Take, &Convert, Kept.MbrPtrRows.get(), &IntReason) != SUCCESS) {
       return ReportOutputFailure(STR_TOOL, "write", StrDestination, std::strerror(IntReason));
     }
   }
@@ -510,8 +521,8 @@ int RunExport(const TDatasetCommand& Command) {
           if (StrWanted == PtrLabels->MbrDyaLabels[NdxLabel].MbrStrName) DblValue = PtrLabels->MbrDyaLabels[NdxLabel].MbrDblValue;
         }
       }
-      char* const PtrAt = Text.Room(FileTools::NDX_NUMBER_TEXT);
-      Text.Used(static_cast<std::size_t>(Files.FormatNumberText(DblValue, PtrAt)));
+      char* const PtrAt = Text.Room(TWrittenNumbers::NDX_NUMBER_TEXT);
+      Text.Used(static_cast<std::size_t>(TWrittenNumbers::Format(DblValue, PtrAt)));
     }
     Text.Append("\n", 1);
     if (Text.Size() >= NDX_FLUSH && !Flush(Output, Text)) {

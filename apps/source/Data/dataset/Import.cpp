@@ -11,6 +11,7 @@
 
 #include "Working/DataObject/Data.h"
 #include "Working/FileHandler/FileTools.h"
+#include "Working/FileHandler/WrittenNumbers.h"
 #include "apps/source/Data/dataset/ClassNames.h"
 #include "apps/source/Data/dataset/CommandLine.h"
 #include "apps/source/Data/dataset/CsvColumns.h"
@@ -56,7 +57,7 @@ class TImporter {
 
   // Sets up the row layout once the columns are known.
   void Prepare() {
-    MbrNdxRowRoom = (MbrDyaNdxInputs.size() + MbrDyaNdxOutputs.size()) * (FileTools::NDX_NUMBER_TEXT + 1) + 4;
+    MbrNdxRowRoom = (MbrDyaNdxInputs.size() + MbrDyaNdxOutputs.size()) * (TWrittenNumbers::NDX_NUMBER_TEXT + 1) + 4;
     if (MbrNdxLabel < 0) {
       MbrDyaClasses.push_back(std::make_unique<TClassRows>());
       MbrDyaClasses.back()->MbrStrLabelText = "  \n";
@@ -111,7 +112,7 @@ class TImporter {
     const std::string_view StrCell = TrimmedCell(Field);
     char* PtrAt = *PtrPtrAt;
     // The common cell, already as the writer writes its value, is copied.
-    if (IsWrittenNumber(StrCell.data(), static_cast<int>(StrCell.size()))) {
+    if (TWrittenNumbers::IsWritten(StrCell.data(), static_cast<int>(StrCell.size()))) {
       std::memcpy(PtrAt, StrCell.data(), StrCell.size());
       PtrAt += StrCell.size();
       *PtrAt++ = ' ';
@@ -119,8 +120,8 @@ class TImporter {
       return true;
     }
     double DblValue = 0;
-    if (!MbrFiles.ParseNumberText(StrCell.data(), static_cast<int>(StrCell.size()), &DblValue)) return false;
-    PtrAt += MbrFiles.FormatNumberText(DblValue, PtrAt);
+    if (!TWrittenNumbers::Parse(StrCell.data(), static_cast<int>(StrCell.size()), &DblValue)) return false;
+    PtrAt += TWrittenNumbers::Format(DblValue, PtrAt);
     *PtrAt++ = ' ';
     *PtrPtrAt = PtrAt;
     return true;

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "Working/DataObject/Data.h"
+#include "Working/FileHandler/DataSetLoader.h"
 #include "Working/FileHandler/FileTools.h"
+#include "Working/FileHandler/InputFile.h"
 #include "apps/source/Data/dataset/ClassNames.h"
 #include "apps/source/Data/dataset/CommandLine.h"
 #include "apps/source/Data/shared/Messages.h"
@@ -30,50 +32,27 @@ struct TFileInfo {
   int MbrNdxErrors = 0;
   long long MbrLngBytes = -1;  // -1: not a regular file
   bool MbrBlnCounted = false;
-  bool MbrBlnGeneratedUntold = false;  // a generated half whose counts were not read
   std::vector<std::pair<std::string, long long>> MbrDyaLabelRows;
 };
 
-// The generated half's counts, which only the header itself tells.
-void ReadGeneratedCounts(FileTools& Files, const char* StrOpen, TFileInfo* PtrInfo) {
-  std::ifstream In(StrOpen, std::ios::binary);
-  FileTools::Element Elt = Files.ReadElement(nullptr, In, false);
-  delete[] Files.ExpectBlockStart(Elt, In, "DATASET");
-  int NdxInputs = 0;
-  int NdxExpected = 0;
-  int NdxRows = 0;
-  FileTools::Element Ended{};
-  Files.ReadDataSetHeader(In, &NdxInputs, &NdxExpected, &PtrInfo->MbrNdxGenerated, &PtrInfo->MbrNdxErrors, &NdxRows,
-                          &Ended);
-  delete[] Ended.name;
-  delete[] Ended.value;
-}
-
 // Reads what is told of StrFile; false after a failure, reported.
-bool ReadInfo(FileTools& Files, const char* StrFile, bool BlnLabels, TFileInfo* PtrInfo) {
-  const char* StrOpen = std::strcmp(StrFile, "-") == 0 ? "/dev/stdin" : StrFile;
+bool ReadInfo(const char* StrFile, bool BlnLabels, TFileInfo* PtrInfo) {
   PtrInfo->MbrStrFile = StrFile;
   try {
-    FileTools::TRowSelection Header{};
-    if (Files.LoadDataSetHeader(StrOpen, &Header) != SUCCESS) {
-      std::cerr << STR_TOOL << ": cannot read " << StrFile << ": " << ReasonNotOpened(StrOpen) << std::endl;
+    TInputFile In;
+    TDataSetHeader Header{};
+    if (!In.Open(StrFile) || TDataSetLoader().LoadHeader(In, &Header) != SUCCESS) {
+      std::cerr << STR_TOOL << ": cannot read " << StrFile << ": " << std::strerror(In.Reason()) << std::endl;
       return false;
     }
     PtrInfo->MbrNdxRows = Header.MbrNdxRows;
     PtrInfo->MbrNdxInputs = Header.MbrNdxInputs;
     PtrInfo->MbrNdxOutputs = Header.MbrBlnLabelled ? -1 : Header.MbrNdxOutputs;
-    struct stat Status {};
-    if (stat(StrOpen, &Status) == 0 && S_ISREG(Status.st_mode)) PtrInfo->MbrLngBytes = static_cast<long long>(Status.st_size);
-    // A stream gives its header once: its generated half's counts stay untold.
-    if (Header.MbrBlnGenerated) {
-      if (PtrInfo->MbrLngBytes >= 0) {
-        ReadGeneratedCounts(Files, StrOpen, PtrInfo);
-      } else {
-        PtrInfo->MbrBlnGeneratedUntold = true;
-      }
-    }
+    PtrInfo->MbrNdxGenerated = Header.MbrBlnGeneratedLabels ? -1 : Header.MbrNdxGenerated;
+    PtrInfo->MbrNdxErrors = Header.MbrNdxErrors;
+    if (In.IsRegularFile() && In.Compression() == INPUT_PLAIN) PtrInfo->MbrLngBytes = In.ContentSize();
     if (BlnLabels) {
-      if (PtrInfo->MbrLngBytes < 0) {
+      if (!In.Rewind()) {
         std::cerr << STR_TOOL << ": " << StrFile << ": --labels reads a file twice; give a file, not a stream" << std::endl;
         return false;
       }
@@ -81,7 +60,7 @@ bool ReadInfo(FileTools& Files, const char* StrFile, bool BlnLabels, TFileInfo* 
       Data* PtrDatGenerated = nullptr;
       int IntStatus = SUCCESS;
       try {
-        IntStatus = Files.LoadDataSets(StrOpen, &PtrDatExpected, &PtrDatGenerated, nullptr);
+        IntStatus = TDataSetLoader().LoadDataSets(In, &PtrDatExpected, &PtrDatGenerated);
       } catch (...) {
         delete PtrDatExpected;
         delete PtrDatGenerated;
@@ -90,7 +69,7 @@ bool ReadInfo(FileTools& Files, const char* StrFile, bool BlnLabels, TFileInfo* 
       const std::unique_ptr<Data> PtrExpected(PtrDatExpected);
       const std::unique_ptr<Data> PtrGenerated(PtrDatGenerated);
       if (IntStatus != SUCCESS) {
-        std::cerr << STR_TOOL << ": cannot read " << StrFile << ": " << ReasonNotOpened(StrOpen) << std::endl;
+        std::cerr << STR_TOOL << ": cannot read " << StrFile << ": " << std::strerror(In.Reason()) << std::endl;
         return false;
       }
       PtrInfo->MbrBlnCounted = true;
@@ -153,14 +132,12 @@ void TellText(const TFileInfo& Info, std::ostream& Out) {
     Out << Plural(Info.MbrNdxOutputs, "expected output", "expected outputs");
   }
   Out << ", ";
-  if (Info.MbrBlnGeneratedUntold) {
-    Out << "a generated half";
-  } else if (Info.MbrNdxGenerated < 0) {
+  if (Info.MbrNdxGenerated < 0) {
     Out << "generated labels";
   } else {
     Out << Plural(Info.MbrNdxGenerated, "generated output", "generated outputs");
   }
-  if (!Info.MbrBlnGeneratedUntold) Out << ", " << Plural(Info.MbrNdxErrors, "error", "errors");
+  Out << ", " << Plural(Info.MbrNdxErrors, "error", "errors");
   if (Info.MbrLngBytes >= 0) Out << ", " << Plural(Info.MbrLngBytes, "byte", "bytes");
   Out << '\n';
   for (const auto& Count : Info.MbrDyaLabelRows) {
@@ -172,8 +149,7 @@ void TellJson(const TFileInfo& Info, std::ostream& Out) {
   Out << "  {\"file\": " << JsonText(Info.MbrStrFile) << ", \"rows\": " << Info.MbrNdxRows
       << ", \"inputs\": " << Info.MbrNdxInputs << ", \"expected_outputs\": " << CountOrLabels(Info.MbrNdxOutputs, true)
       << ", \"generated_outputs\": "
-      << (Info.MbrBlnGeneratedUntold ? std::string("null") : CountOrLabels(Info.MbrNdxGenerated, true))
-      << ", \"errors\": " << (Info.MbrBlnGeneratedUntold ? std::string("null") : std::to_string(Info.MbrNdxErrors))
+      << CountOrLabels(Info.MbrNdxGenerated, true) << ", \"errors\": " << Info.MbrNdxErrors
       << ", \"bytes\": ";
   if (Info.MbrLngBytes >= 0) {
     Out << Info.MbrLngBytes;
@@ -201,14 +177,13 @@ int RunInfo(const TDatasetCommand& Command) {
   }
   const bool BlnJson = Command.Has("--json");
   const bool BlnLabels = Command.Has("--labels");
-  FileTools Files;
   std::ostringstream Out;
   bool BlnFailed = false;
   bool BlnFirst = true;
   if (BlnJson) Out << "[\n";
   for (const char* StrFile : Command.MbrDyaStrOperands) {
     TFileInfo Info;
-    if (!ReadInfo(Files, StrFile, BlnLabels, &Info)) {
+    if (!ReadInfo(StrFile, BlnLabels, &Info)) {
       BlnFailed = true;
       continue;
     }

@@ -16,6 +16,7 @@
 #include "Working/DataObject/Data.h"
 #include "Working/DataTools/DataManip/DataManip.h"
 #include "Working/FileHandler/FileTools.h"
+#include "Working/FileHandler/RowWriter.h"
 #include "Working/KQmessage/TException.h"
 #include "apps/source/Data/dataset/CommandLine.h"
 #include "apps/source/Data/shared/Messages.h"
@@ -147,7 +148,7 @@ int RunSplit(const TDatasetCommand& Command) {
       return ReportOutputFailure(STR_TOOL, "create", StrDestination, std::strerror(Output.MbrIntReason));
     }
     int IntReason = 0;
-    const int IntSaved = Files.SaveDataSetThrough(&TSafeOutput::WriteBytes, &Output,
+    const int IntSaved = TRowWriter::SaveDataSet(&TSafeOutput::WriteBytes, &Output,
                                                   Parts.MbrDyaPtrDat[static_cast<std::size_t>(NdxPart)], nullptr, &IntReason);
     if (IntSaved == BAD_FORMAT) {
       return ReportOutputFailure(STR_TOOL, "write", StrDestination, "a label name is not a word and would not read back");

@@ -1,0 +1,69 @@
+// The loaders over an opened input: each reads from where the input stands,
+// through the data-set reader, in blocks.
+
+#include "Working/FileHandler/DataSetLoader.h"
+
+#include <memory>
+
+#include "Working/FileHandler/InputReading.h"
+#include "Working/FileHandler/WrittenRows.h"
+
+using FileHandler::TLayout;
+
+static_assert(sizeof(decltype(FileTools::MbrStrToken)) == 1024, "the loader's scratch is FileTools's");
+
+TDataSetLoader::TDataSetLoader() : MbrStrToken{}, MbrProgress{nullptr, nullptr} {}
+
+int TDataSetLoader::LoadDataSets(TInputFile& In, Data** PtrDatExpected, Data** PtrDatGenerated) {
+  if (!In.IsOpen()) return OPEN_FAILED;
+  *PtrDatExpected = nullptr;
+  *PtrDatGenerated = nullptr;
+  FileHandler::ReadInput(MbrStrToken, MbrProgress, In,
+                         [&](auto& Reader) { Reader.LoadDataSets(PtrDatExpected, PtrDatGenerated); });
+  return SUCCESS;
+}
+
+int TDataSetLoader::LoadHeader(TInputFile& In, TDataSetHeader* PtrHeader) {
+  if (!In.IsOpen()) return OPEN_FAILED;
+  FileHandler::ReadInputHeader(MbrStrToken, In, [&](auto& Reader) {
+    TLayout Layout;
+    TRowSelection Selection;
+    Reader.ReadSelection(&Layout, &Selection);
+    *PtrHeader = Selection;
+  });
+  return SUCCESS;
+}
+
+int TDataSetLoader::LoadRows(TInputFile& In, TRowPlanner FunPlan, void* PtrContext) {
+  if (!In.IsOpen()) return OPEN_FAILED;
+  bool BlnGenerated = false;
+  FileHandler::ReadInput(MbrStrToken, MbrProgress, In,
+                         [&](auto& Reader) { BlnGenerated = Reader.LoadDataSetRows(FunPlan, PtrContext); });
+  return BlnGenerated ? BAD_FORMAT : SUCCESS;
+}
+
+namespace {
+
+// The planner of LoadWrittenRows: every row, in its own slot, into rows
+// made for the file's shape that grow as they are read.
+struct TEveryRow {
+  TWrittenRows** MbrPtrPtrRows;
+  TDataSetHeader* MbrPtrHeader;
+};
+
+void KeepEveryRow(void* PtrContext, TRowSelection* PtrSelection) {
+  const TEveryRow& Every = *static_cast<const TEveryRow*>(PtrContext);
+  *Every.MbrPtrPtrRows = new TWrittenRows(0, PtrSelection->MbrNdxInputs, PtrSelection->MbrNdxOutputs,
+                                          PtrSelection->MbrBlnLabelled);
+  if (Every.MbrPtrHeader != nullptr) *Every.MbrPtrHeader = *PtrSelection;
+  PtrSelection->MbrPtrWrtTarget = *Every.MbrPtrPtrRows;
+  PtrSelection->MbrDyaNdxSlots = nullptr;
+}
+
+}  // namespace
+
+int TDataSetLoader::LoadWrittenRows(TInputFile& In, TWrittenRows** PtrPtrRows, TDataSetHeader* PtrHeader) {
+  *PtrPtrRows = nullptr;
+  TEveryRow Every{PtrPtrRows, PtrHeader};
+  return LoadRows(In, &KeepEveryRow, &Every);
+}

@@ -1,0 +1,84 @@
+#ifndef WORKING_FILEHANDLER_DATASETLOADER_H
+#define WORKING_FILEHANDLER_DATASETLOADER_H
+
+#include "Working/FileHandler/RowProgress.h"
+#include "Working/FileHandler/RowSelection.h"
+
+class Data;
+class TInputFile;
+class TWrittenRows;
+
+// Reads data-set files from inputs the caller has opened (TInputFile): the
+// same reading, checks, errors and places as FileTools::LoadDataSets, which
+// opens a file by name, with what a caller that holds its inputs open needs
+// besides: the header alone, the rows kept where a planner says, every row
+// in written form, and progress.
+//
+// Every load reads from where the input stands: a load after another on the
+// same input needs TInputFile::Rewind in between. Malformed content throws
+// FileTools::Error (its place is the input's line and column, counted from
+// where the input was opened); data that cannot be decompressed or read
+// throws it without a place. Statuses: SUCCESS; OPEN_FAILED when the input
+// is not open; BAD_FORMAT as each operation says.
+//
+// A loader carries nothing from one load to the next but its progress
+// setting and serves any number of inputs, one after another, on one thread.
+class TDataSetLoader {
+ public:
+  TDataSetLoader();
+  TDataSetLoader(const TDataSetLoader&) = delete;
+  TDataSetLoader& operator=(const TDataSetLoader&) = delete;
+
+  // The loads from now on tell their progress to FunProgress (null: to
+  // nobody) with PtrContext, which the caller keeps.
+  void SetRowProgress(TRowProgress FunProgress, void* PtrContext) { MbrProgress = {FunProgress, PtrContext}; }
+
+  // Both halves, as FileTools::LoadDataSets loads them: the places are set
+  // to null, then receive the expected and the generated data set, each only
+  // when the file has that half; they are the caller's, also when an error
+  // passes out (holding the rows read before it).
+  int LoadDataSets(TInputFile& In, Data** PtrDatExpected, Data** PtrDatGenerated);
+
+  // The header alone: reads the data-set block start, the header entries
+  // and the data block start, with the checks a load makes up to there
+  // (also that the rows fit in the rest of a file of known size), into
+  // *PtrHeader. No row is read.
+  int LoadHeader(TInputFile& In, TDataSetHeader* PtrHeader);
+
+  // The whole file, with the checks, errors and places of LoadDataSets,
+  // keeping only the rows of the expected half that the caller chooses,
+  // where it chooses, and holding no other row. Once the header has been
+  // read and checked, FunPlan is called with PtrContext and the file's
+  // selection (targets and slots null). It may set a target, a Data with the
+  // file's MbrNdxInputs and MbrNdxOutputs, and the slots; both stay the
+  // caller's and must outlive the call. Row r of the expected half is then
+  // written to slot MbrDyaNdxSlots[r] with Data::SetRow (its inputs,
+  // expected outputs and label list, which an unlabelled target ignores)
+  // unless that entry is -1; every other row and the generated half are read
+  // and checked only. In place of a Data the planner may set a TWrittenRows
+  // of the file's MbrNdxInputs and MbrNdxOutputs (with the slots): the row's
+  // numbers then go to its slot in written form, and its label list, in a
+  // labelled TWrittenRows, as the writer's text of it. A TWrittenRows with
+  // the slots left null receives every row r in its slot r, and grows
+  // (TWrittenRows::Grow) with the rows read, never to more than the row
+  // count: for a caller who cannot trust a header before its rows are read.
+  // Returns BAD_FORMAT when the file has a generated half (it is read whole
+  // first), else SUCCESS. What FunPlan or the target throws passes out.
+  int LoadRows(TInputFile& In, TRowPlanner FunPlan, void* PtrContext);
+
+  // Every row of the expected half in written form: *PtrPtrRows receives a
+  // new TWrittenRows, the caller's, holding row r in slot r (labelled when
+  // the file is), made as the rows are read, so that a header that promises
+  // more rows than its file holds sizes nothing; also when an error passes
+  // out, with the rows read before it. Returns BAD_FORMAT when the file has a
+  // generated half (the rows are still delivered), else SUCCESS; *PtrHeader,
+  // when given, receives the header.
+  int LoadWrittenRows(TInputFile& In, TWrittenRows** PtrPtrRows, TDataSetHeader* PtrHeader);
+
+ private:
+  // Scratch space in which the tokenizer gathers a word, as FileTools's.
+  char MbrStrToken[1024];
+  TRowProgressHook MbrProgress;
+};
+
+#endif

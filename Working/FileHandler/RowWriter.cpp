@@ -1,0 +1,240 @@
+// The row writer: rows put together by the text writer as the data-set
+// writer lays them out, handed on as they come or held until their count is
+// known.
+
+#include "Working/FileHandler/RowWriter.h"
+
+#include <cassert>
+#include <climits>
+#include <optional>
+#include <string_view>
+
+#include "Working/DataObject/Data.h"
+#include "Working/FileHandler/CharClass.h"
+#include "Working/FileHandler/DataSetWriter.h"
+#include "Working/FileHandler/FileTools.h"
+#include "Working/FileHandler/NumberText.h"
+#include "Working/FileHandler/TextOut.h"
+#include "Working/FileHandler/WrittenNumbers.h"
+#include "Working/FileHandler/WrittenRows.h"
+
+using FileHandler::TTextOut;
+
+struct TRowWriter::TState {
+  TWriteBytes MbrFunWrite;
+  void* MbrPtrContext;
+  TRowProgressHook MbrProgress{nullptr, nullptr};
+  int MbrNdxInputs = 0;
+  int MbrNdxOutputs = 0;
+  bool MbrBlnLabelled = false;
+  int MbrNdxPromised = -1;  // the row count Begin gave; -1: counted
+  bool MbrBlnBegun = false;
+  bool MbrBlnBadName = false;
+  long long MbrLngRows = 0;
+  int MbrNdxInRow = 0;  // numbers of the row being added so far
+  // The text on its way: to the caller's function, or held until Finish.
+  std::optional<TTextOut> MbrOut;
+
+  TState(TWriteBytes FunWrite, void* PtrContext) : MbrFunWrite(FunWrite), MbrPtrContext(PtrContext) {}
+
+  // The two blanks between a row's inputs and its outputs come before the
+  // first output.
+  void BeforeNumber() {
+    if (MbrNdxInRow == MbrNdxInputs && MbrNdxOutputs > 0) MbrOut->Put("  ");
+  }
+  // The end of a row whose numbers are in: the blanks where no output
+  // follows them, a labelled row's list, the line end.
+  void EndRow(const TLabelList* PtrLabels) {
+    if (MbrNdxOutputs == 0) MbrOut->Put("  ");
+    if (MbrBlnLabelled) {
+      // A name that is not a word would read back as other labels.
+      for (int NdxLabel = 0; PtrLabels != nullptr && NdxLabel < PtrLabels->MbrNdxLabels; ++NdxLabel) {
+        const char* StrName = PtrLabels->MbrDyaLabels[NdxLabel].MbrStrName;
+        if (StrName == nullptr || !FileHandler::IsWordText(StrName)) MbrBlnBadName = true;
+      }
+      FileHandler::EmitLabelList(*MbrOut, PtrLabels);
+    }
+    MbrOut->Put('\n');
+    RowAdded();
+  }
+  void RowAdded() {
+    MbrNdxInRow = 0;
+    ++MbrLngRows;
+    // Progress is told every so many rows, which costs one test per row.
+    constexpr long long NDX_PROGRESS_ROWS = 1 << 14;
+    if (MbrProgress.MbrFunProgress != nullptr && (MbrLngRows & (NDX_PROGRESS_ROWS - 1)) == 0 && MbrNdxPromised >= 0) {
+      MbrProgress.MbrFunProgress(MbrProgress.MbrPtrContext, MbrLngRows, MbrOut->Written());
+    }
+  }
+};
+
+TRowWriter::TRowWriter(TWriteBytes FunWrite, void* PtrContext)
+    : MbrPtrState(std::make_unique<TState>(FunWrite, PtrContext)) {}
+
+TRowWriter::~TRowWriter() = default;
+
+void TRowWriter::SetRowProgress(TRowProgress FunProgress, void* PtrContext) {
+  MbrPtrState->MbrProgress = {FunProgress, PtrContext};
+}
+
+int TRowWriter::Begin(int NdxInputs, int NdxOutputs, bool BlnLabelled, int NdxRows) {
+  TState& State = *MbrPtrState;
+  assert(!State.MbrBlnBegun);
+  if (NdxInputs < 0 || NdxOutputs < 0 || (BlnLabelled && NdxOutputs != 0) || NdxRows < -1) return BAD_ROW_COUNT;
+  State.MbrBlnBegun = true;
+  State.MbrNdxInputs = NdxInputs;
+  State.MbrNdxOutputs = NdxOutputs;
+  State.MbrBlnLabelled = BlnLabelled;
+  State.MbrNdxPromised = NdxRows;
+  if (NdxRows >= 0) {
+    State.MbrOut.emplace(State.MbrFunWrite, State.MbrPtrContext);
+    FileHandler::WriteHeaderTo(*State.MbrOut, NdxInputs, BlnLabelled ? -1 : NdxOutputs, 0, 0, NdxRows);
+  } else {
+    State.MbrOut.emplace(TTextOut::THold{});
+  }
+  return SUCCESS;
+}
+
+void TRowWriter::AddNumber(double DblValue) {
+  TState& State = *MbrPtrState;
+  assert(State.MbrBlnBegun && State.MbrNdxInRow < State.MbrNdxInputs + State.MbrNdxOutputs);
+  State.BeforeNumber();
+  State.MbrOut->PutGeneral(DblValue);
+  State.MbrOut->Put(' ');
+  ++State.MbrNdxInRow;
+}
+
+bool TRowWriter::AddNumberText(const char* PtrText, int NdxLength) {
+  TState& State = *MbrPtrState;
+  assert(State.MbrBlnBegun && State.MbrNdxInRow < State.MbrNdxInputs + State.MbrNdxOutputs);
+  // The common cell, already as the writer writes its value, is copied.
+  const bool BlnWritten = TWrittenNumbers::IsWritten(PtrText, NdxLength);
+  double DblValue = 0.0;
+  if (!BlnWritten && !TWrittenNumbers::Parse(PtrText, NdxLength, &DblValue)) return false;
+  State.BeforeNumber();
+  if (BlnWritten) {
+    State.MbrOut->Put(std::string_view(PtrText, static_cast<std::size_t>(NdxLength)));
+  } else {
+    State.MbrOut->PutGeneral(DblValue);
+  }
+  State.MbrOut->Put(' ');
+  ++State.MbrNdxInRow;
+  return true;
+}
+
+void TRowWriter::EndRow(const TLabelList* PtrLabels) {
+  TState& State = *MbrPtrState;
+  assert(State.MbrBlnBegun && State.MbrNdxInRow == State.MbrNdxInputs + State.MbrNdxOutputs);
+  State.EndRow(PtrLabels);
+}
+
+void TRowWriter::AddRow(const double* DyaDblInputs, const double* DyaDblOutputs, const TLabelList* PtrLabels) {
+  TState& State = *MbrPtrState;
+  assert(State.MbrBlnBegun && State.MbrNdxInRow == 0);
+  if (State.MbrNdxInputs > 0) State.MbrOut->PutGeneralValues(DyaDblInputs, State.MbrNdxInputs);
+  State.MbrNdxInRow = State.MbrNdxInputs;
+  if (State.MbrNdxOutputs > 0) {
+    State.BeforeNumber();
+    State.MbrOut->PutGeneralValues(DyaDblOutputs, State.MbrNdxOutputs);
+    State.MbrNdxInRow += State.MbrNdxOutputs;
+  }
+  State.EndRow(PtrLabels);
+}
+
+void TRowWriter::AddWrittenRow(const TWrittenRows& Rows, int NdxSlot) {
+  TState& State = *MbrPtrState;
+  assert(State.MbrBlnBegun && State.MbrNdxInRow == 0);
+  assert(Rows.Inputs() == State.MbrNdxInputs && Rows.Outputs() == State.MbrNdxOutputs &&
+         Rows.Labelled() == State.MbrBlnLabelled);
+  if (State.MbrBlnLabelled) {
+    int NdxLabelBytes = 0;
+    const char* const PtrLabels = Rows.LabelText(NdxSlot, &NdxLabelBytes);
+    State.MbrOut->PutWrittenLabelledRow(Rows.Row(NdxSlot), State.MbrNdxInputs, PtrLabels, NdxLabelBytes);
+  } else {
+    State.MbrOut->PutWrittenRow(Rows.Row(NdxSlot), State.MbrNdxInputs, State.MbrNdxOutputs);
+  }
+  // The text writer ended the row's line.
+  State.RowAdded();
+}
+
+int TRowWriter::Finish(int* PtrNdxReason) {
+  TState& State = *MbrPtrState;
+  if (PtrNdxReason != nullptr) *PtrNdxReason = 0;
+  assert(State.MbrBlnBegun && State.MbrNdxInRow == 0);
+  if (!State.MbrOut.has_value()) return OPEN_FAILED;
+  if (State.MbrBlnBadName) return BAD_FORMAT;
+  if (State.MbrNdxPromised < 0) {
+    if (State.MbrLngRows > INT_MAX) return BAD_ROW_COUNT;
+    // The count is known now: the header, then the rows held.
+    TTextOut Out(State.MbrFunWrite, State.MbrPtrContext);
+    FileHandler::WriteHeaderTo(Out, State.MbrNdxInputs, State.MbrBlnLabelled ? -1 : State.MbrNdxOutputs, 0, 0,
+                               static_cast<int>(State.MbrLngRows));
+    Out.PutHeld(*State.MbrOut);
+    State.MbrOut.reset();
+    FileHandler::WriteEndTo(Out);
+    Out.Flush();
+    if (PtrNdxReason != nullptr) *PtrNdxReason = Out.Reason();
+    return Out.Reason() == 0 ? SUCCESS : OPEN_FAILED;
+  }
+  if (State.MbrLngRows != State.MbrNdxPromised) return BAD_ROW_COUNT;
+  FileHandler::WriteEndTo(*State.MbrOut);
+  State.MbrOut->Flush();
+  const int NdxReason = State.MbrOut->Reason();
+  if (PtrNdxReason != nullptr) *PtrNdxReason = NdxReason;
+  return NdxReason == 0 ? SUCCESS : OPEN_FAILED;
+}
+
+void TRowWriter::Abandon() {
+  TState& State = *MbrPtrState;
+  if (!State.MbrOut.has_value()) return;
+  // What a streaming writer holds still would be handed on by its end: it
+  // is dropped instead.
+  State.MbrOut.reset();
+}
+
+long long TRowWriter::Rows() const { return MbrPtrState->MbrLngRows; }
+
+long long TRowWriter::Bytes() const {
+  const TState& State = *MbrPtrState;
+  if (!State.MbrOut.has_value() || State.MbrNdxPromised < 0) return 0;
+  return State.MbrOut->Written();
+}
+
+namespace {
+
+// A whole data-set file through the caller's function.
+template <class TWrite>
+int WriteThrough(TWriteBytes FunWriteBytes, void* PtrContext, int* PtrNdxReason, TWrite FunWrite) {
+  TTextOut Text(FunWriteBytes, PtrContext);
+  FunWrite(Text);
+  Text.Flush();
+  if (PtrNdxReason != nullptr) *PtrNdxReason = Text.Reason();
+  return Text.Reason() == 0 ? SUCCESS : OPEN_FAILED;
+}
+
+}  // namespace
+
+int TRowWriter::SaveDataSet(TWriteBytes FunWrite, void* PtrContext, Data* PtrDatExpected, Data* PtrDatGenerated,
+                            int* PtrNdxReason) {
+  if (PtrNdxReason != nullptr) *PtrNdxReason = 0;
+  FileHandler::THeaderCounts Counts;
+  const int IntReturn = FileHandler::CountsOf(PtrDatExpected, PtrDatGenerated, &Counts);
+  if (IntReturn != SUCCESS) return IntReturn;
+  return WriteThrough(FunWrite, PtrContext, PtrNdxReason, [&](TTextOut& Text) {
+    FileHandler::WriteHeaderTo(Text, Counts.NdxInputs, Counts.NdxExpected, Counts.NdxGenerated, Counts.NdxErrors,
+                               Counts.NdxRows);
+    FileHandler::WriteRowsTo(Text, PtrDatExpected, PtrDatGenerated, Counts.NdxRows);
+    FileHandler::WriteEndTo(Text);
+  });
+}
+
+int TRowWriter::SaveWrittenRows(TWriteBytes FunWrite, void* PtrContext, const TWrittenRows* PtrRows,
+                                int* PtrNdxReason, TRowProgressHook Progress) {
+  assert(PtrRows != nullptr);
+  return WriteThrough(FunWrite, PtrContext, PtrNdxReason, [&](TTextOut& Text) {
+    FileHandler::WriteHeaderTo(Text, PtrRows->Inputs(), PtrRows->Labelled() ? -1 : PtrRows->Outputs(), 0, 0,
+                               PtrRows->Slots());
+    FileHandler::WriteWrittenRowsTo(Text, PtrRows, Progress);
+    FileHandler::WriteEndTo(Text);
+  });
+}

@@ -1,0 +1,115 @@
+#ifndef WORKING_FILEHANDLER_ROWWRITER_H
+#define WORKING_FILEHANDLER_ROWWRITER_H
+
+#include <memory>
+
+#include "Working/FileHandler/RowProgress.h"
+
+class Data;
+class TLabelList;
+class TWrittenRows;
+
+// Called by the writer with the caller's context and the next NdxBytes
+// (> 0) bytes at PtrBytes, in order, in blocks of at most 64 KiB. Returns 0
+// once all of them are written, or a nonzero reason (such as an errno
+// value) why they could not be; after a failure it is not called again.
+typedef int (*TWriteBytes)(void* PtrContext, const char* PtrBytes, int NdxBytes);
+
+// A data-set file written row by row through the caller's function, laid
+// out exactly as FileTools::SaveDataSet lays out a data set of those rows:
+// the one place, besides SaveDataSet itself, that knows the file's text.
+//
+//   TRowWriter Writer(&WriteToMyFile, &MyFile);
+//   Writer.Begin(4, 0, true, -1);          // 4 inputs, labels, rows counted
+//   for (each row) {
+//     for (each cell) Writer.AddNumberText(cell, length);   // or AddNumber
+//     Writer.EndRow(&Labels);
+//   }
+//   if (Writer.Finish(&IntReason) != SUCCESS) ... abandon the destination ...
+//
+// A file of expected rows only (no generated half): inputs, then expected
+// outputs or a label list. Begin with the row count when it is known: the
+// rows then go out as they come. Begin with -1 when it is not: the rows are
+// held, in the writer's text, in memory that grows with them, and Finish
+// writes the header with the count, then the rows. Either way nothing is
+// handed on twice and nothing of a row is kept in any other form.
+//
+// Not copyable; one thread.
+class TRowWriter {
+ public:
+  // Writes through FunWrite with PtrContext; nothing is written yet.
+  TRowWriter(TWriteBytes FunWrite, void* PtrContext);
+  ~TRowWriter();
+  TRowWriter(const TRowWriter&) = delete;
+  TRowWriter& operator=(const TRowWriter&) = delete;
+
+  // Rows written from now on are told to FunProgress (null: to nobody).
+  void SetRowProgress(TRowProgress FunProgress, void* PtrContext);
+
+  // Begins the file: rows of NdxInputs inputs and either NdxOutputs expected
+  // outputs or, with BlnLabelled (NdxOutputs then 0), a label list; NdxRows
+  // rows, or -1 when they are counted as they come. Returns SUCCESS, or
+  // BAD_ROW_COUNT (nothing written) for a negative column count, outputs
+  // beside labels, or a row count below -1. Called once.
+  int Begin(int NdxInputs, int NdxOutputs, bool BlnLabelled, int NdxRows);
+
+  // A row number by number: its inputs, then its outputs, then EndRow.
+  void AddNumber(double DblValue);
+  // A number given as text, such as a cell of a table: the NdxLength bytes
+  // at PtrText must be one number as TWrittenNumbers::Parse reads it; the
+  // number is written as a data-set file writes the double read, and a text
+  // that is already that form is copied as it stands. False, and nothing is
+  // added, when the text is not a number.
+  bool AddNumberText(const char* PtrText, int NdxLength);
+  // Ends the row, which must have received its inputs and outputs; a
+  // labelled row's list is PtrLabels (null: an empty list), which stays the
+  // caller's. A label name that is not a word would not read back: it fails
+  // the writer (Finish returns BAD_FORMAT).
+  void EndRow(const TLabelList* PtrLabels);
+
+  // A whole row: NdxInputs inputs at DyaDblInputs, NdxOutputs outputs at
+  // DyaDblOutputs, the labels of a labelled row (as EndRow).
+  void AddRow(const double* DyaDblInputs, const double* DyaDblOutputs, const TLabelList* PtrLabels);
+  // The row in slot NdxSlot of Rows, which has the writer's shape (its label
+  // list in a labelled file), in written form: nothing converted.
+  void AddWrittenRow(const TWrittenRows& Rows, int NdxSlot);
+
+  // Completes the file: the end tags, and with rows counted the header
+  // before them. Returns SUCCESS; BAD_ROW_COUNT when the rows added are not
+  // the count Begin gave (the file is then left incomplete); BAD_FORMAT for
+  // a label name that is not a word; OPEN_FAILED when the function failed,
+  // with its reason in *PtrNdxReason (when given; 0 on every other return).
+  // After a failure the bytes handed on are no whole file: the caller
+  // abandons its destination.
+  int Finish(int* PtrNdxReason);
+
+  // Drops what is held; nothing more is written.
+  void Abandon();
+
+  // The rows added so far.
+  long long Rows() const;
+  // The bytes handed on so far.
+  long long Bytes() const;
+
+  // The bytes that FileTools::SaveDataSet writes into a file for
+  // PtrDatExpected and (when given) PtrDatGenerated, through FunWrite with
+  // PtrContext. Returns SUCCESS; BAD_ROW_COUNT and BAD_FORMAT as SaveDataSet,
+  // before any byte is written; OPEN_FAILED when FunWrite failed, with its
+  // reason in *PtrNdxReason (when given; 0 on every other return). A
+  // TException of the data sets passes out.
+  static int SaveDataSet(TWriteBytes FunWrite, void* PtrContext, Data* PtrDatExpected, Data* PtrDatGenerated,
+                         int* PtrNdxReason);
+
+  // The bytes SaveDataSet writes for a data set of the rows of PtrRows (given;
+  // labelled when they are), through FunWrite with PtrContext, telling
+  // Progress as the rows go. Returns SUCCESS, or OPEN_FAILED when FunWrite
+  // failed, with its reason in *PtrNdxReason (when given; 0 after SUCCESS).
+  static int SaveWrittenRows(TWriteBytes FunWrite, void* PtrContext, const TWrittenRows* PtrRows, int* PtrNdxReason,
+                             TRowProgressHook Progress = TRowProgressHook{nullptr, nullptr});
+
+ private:
+  struct TState;
+  std::unique_ptr<TState> MbrPtrState;
+};
+
+#endif

@@ -1,0 +1,109 @@
+#ifndef WORKING_FILEHANDLER_WRITTENROWS_H
+#define WORKING_FILEHANDLER_WRITTENROWS_H
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+// Rows of a data set kept in slots, each number in the form the writer
+// writes it: its sign, its 15 significant digits and its decimal exponent,
+// packed into 64 bits; in a labelled table, each row's label list as the
+// text the writer writes for it. For a caller that passes rows from files
+// on to a file: a number already written as the writer writes it (the
+// common case: a file this library wrote) is taken over without a
+// conversion to a double, and writing it out needs no conversion back; a
+// label list is read once and written as its text, without a TLabelList
+// per row. Holds the same bytes per row as a Data of the columns, all
+// allocated at once, and the label texts in a few large blocks; a slot
+// that receives no row is written as zeros and an empty list, as a Data's is.
+//
+// The library's loader (TDataSetLoader) fills such rows and its writer
+// (TRowWriter) writes them; a caller reads them back value by value, as
+// text or as doubles, and label by label.
+class TWrittenRows {
+ public:
+  // The most bytes NumberText writes.
+  static constexpr int NDX_NUMBER_TEXT = 24;
+
+  // NdxSlots rows (>= 0) of NdxInputs and NdxOutputs numbers (>= 0) and,
+  // when BlnLabelled, a label list each. Throws std::bad_alloc.
+  TWrittenRows(int NdxSlots, int NdxInputs, int NdxOutputs, bool BlnLabelled = false);
+  ~TWrittenRows();
+  TWrittenRows(const TWrittenRows&) = delete;
+  TWrittenRows& operator=(const TWrittenRows&) = delete;
+
+  int Slots() const { return MbrNdxSlots; }
+  int Inputs() const { return MbrNdxInputs; }
+  int Outputs() const { return MbrNdxOutputs; }
+  bool Labelled() const { return MbrBlnLabelled; }
+  // Makes room for NdxSlots slots when that is more than Slots(): the rows
+  // held keep their slots, and the new slots hold zeros and the empty list.
+  // Throws std::bad_alloc, leaving the rows as they were.
+  void Grow(int NdxSlots);
+  // Moves the row of every slot s to slot DyaNdxTo[s]; DyaNdxTo holds
+  // Slots() entries, a permutation of the slots. Throws std::bad_alloc.
+  void PermuteSlots(const int* DyaNdxTo);
+  // The numbers of the row in NdxSlot (0 <= NdxSlot < Slots()), Inputs()
+  // and then Outputs() of them, in written form: for the library's reader
+  // and writer, which alone know the form. Null when the rows hold no
+  // numbers.
+  unsigned long long* Row(int NdxSlot) const {
+    return MbrDyaLngNumbers.get() + static_cast<std::size_t>(NdxSlot) * MbrNdxColumns;
+  }
+
+  // Number NdxColumn of the row in NdxSlot (the inputs from 0, then the
+  // outputs) as the writer writes it ("%.15g": "0.5", "1", "1e-07"), into
+  // DyaChrOut, which has room for NDX_NUMBER_TEXT bytes; returns the length
+  // written (no terminator).
+  int NumberText(int NdxSlot, int NdxColumn, char* DyaChrOut) const;
+  // The same number as a double: the value its text reads back as.
+  double Value(int NdxSlot, int NdxColumn) const;
+
+  // Labelled rows only: makes the label list of slot NdxSlot the text at
+  // PtrText, NdxBytes (>= 0) bytes, copied. The text must be the writer's
+  // text of a list ("[a b=0.500000000 ] "); the library's reader makes it.
+  // Throws std::bad_alloc.
+  void SetLabelText(int NdxSlot, const char* PtrText, int NdxBytes);
+  // Labelled rows only: the label list of slot NdxSlot as that text, its
+  // length in *PtrNdxBytes; valid while the object lives. With PtrNdxBytes
+  // null the text is not read, only found (for a prefetch).
+  const char* LabelText(int NdxSlot, int* PtrNdxBytes) const;
+
+  // The labels of one row, one after another, in the order of its list.
+  class TLabels {
+   public:
+    // The next label: its name (not terminated) in *PtrStrName and
+    // *PtrNdxLength, its value in *PtrDblValue; false after the last.
+    bool Next(const char** PtrStrName, int* PtrNdxLength, double* PtrDblValue);
+
+   private:
+    friend class TWrittenRows;
+    explicit TLabels(const char* PtrText) : MbrPtrAt(PtrText) {}
+    const char* MbrPtrAt;
+  };
+  // Labelled rows only: the labels of slot NdxSlot; valid while the object
+  // lives and the slot keeps its list.
+  TLabels Labels(int NdxSlot) const;
+
+ private:
+  struct TFree {
+    void operator()(void* PtrBlock) const;
+  };
+  // A block of label texts, one after another; each ends at its "] ".
+  struct TTextBlock {
+    std::unique_ptr<char[]> MbrDyaChrText;
+    std::size_t MbrNdxUsed;
+    std::size_t MbrNdxSize;
+  };
+  int MbrNdxSlots;
+  int MbrNdxInputs;
+  int MbrNdxOutputs;
+  bool MbrBlnLabelled;
+  // The numbers of a row and, in a labelled table, where its label text
+  // lies: block << 40 | offset in the block; 0 is the empty list.
+  std::size_t MbrNdxColumns;
+  std::unique_ptr<unsigned long long[], TFree> MbrDyaLngNumbers;
+  std::vector<TTextBlock> MbrDyaTextBlocks;
+};
+
+#endif
