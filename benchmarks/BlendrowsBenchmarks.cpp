@@ -172,12 +172,12 @@ void BM_LoadDataSet(benchmark::State& State) {
 }
 BENCHMARK(BM_LoadDataSet)->Apply(ClassFileArgs);
 
-// FileTools::LoadDataSetRows of a whole class file with a planner that keeps
+// TDataSetLoader::LoadRows of a whole class file with a planner that keeps
 // no row: every number is read and checked, none is made into a value, as
 // for the rows a mix does not draw.
 void BM_CheckDataSet(benchmark::State& State) {
   FileTools Files;
-  TimeClassFileRead(State, "LoadDataSetRows failed", [&Files](const char* StrFileName) {
+  TimeClassFileRead(State, "LoadRows failed", [&Files](const char* StrFileName) {
     return namedloads::LoadRows(StrFileName, [](void*, TRowSelection*) {}, nullptr) == SUCCESS;
   });
 }
@@ -206,7 +206,7 @@ void BM_SaveDataSet(benchmark::State& State) {
 BENCHMARK(BM_SaveDataSet)->Arg(NDX_FILE_ROWS)->Unit(benchmark::kMillisecond);
 
 // Every row of a file kept in written form, in file order: the planner's
-// context and the planner for LoadDataSetRows.
+// context and the planner for TDataSetLoader::LoadRows.
 struct TKeepAll {
   std::unique_ptr<TWrittenRows> PtrRows;
   std::vector<int> DyaNdxSlots;
@@ -222,14 +222,13 @@ struct TKeepAll {
   }
 };
 
-// FileTools::LoadDataSetRows of a whole class file keeping every row in
+// TDataSetLoader::LoadRows of a whole class file keeping every row in
 // written form, as the tool keeps the rows it draws (a labelled file's
 // rows without their labels). The peer of BM_LoadDataSet: the same file,
 // its rows kept without a double for any number.
 void BM_LoadWrittenRows(benchmark::State& State) {
-  FileTools Files;
   TKeepAll Keep;
-  TimeClassFileRead(State, "LoadDataSetRows failed", [&](const char* StrFileName) {
+  TimeClassFileRead(State, "LoadRows failed", [&](const char* StrFileName) {
     return namedloads::LoadRows(StrFileName, &TKeepAll::Plan, &Keep) == SUCCESS;
   });
 }
@@ -242,9 +241,9 @@ int DiscardBytes(void* PtrContext, const char*, int NdxBytes) {
 }
 
 // The rows of a class file in written form, written out whole: through
-// FileTools::SaveWrittenRowsThrough into a function that drops the bytes
-// (file 0: the formatting alone), or by FileTools::SaveWrittenRows into a
-// file, replacing it (file 1: the peer of BM_SaveDataSet, the same rows).
+// TRowWriter::SaveWrittenRows into a function that drops the bytes (file 0:
+// the formatting alone), or into a file, replacing it (file 1: the peer of
+// BM_SaveDataSet, the same rows).
 void BM_SaveWrittenRows(benchmark::State& State) {
   std::string StrError;
   const int NdxRows = static_cast<int>(State.range(0));
@@ -254,10 +253,9 @@ void BM_SaveWrittenRows(benchmark::State& State) {
     State.SkipWithError(StrError.c_str());
     return;
   }
-  FileTools Files;
   TKeepAll Keep;
   if (namedloads::LoadRows(StrInput.c_str(), &TKeepAll::Plan, &Keep) != SUCCESS) {
-    State.SkipWithError("LoadDataSetRows failed");
+    State.SkipWithError("LoadRows failed");
     return;
   }
   const bool BlnFile = State.range(1) != 0;

@@ -69,7 +69,7 @@ void ExpectSameError(const FileTools::Error& Err, const FileTools::Error* PtrErr
   (void)PtrErrSingle;
 }
 
-// The planner of LoadDataSetRows below: keeps every other row of the expected
+// The planner of TDataSetLoader::LoadRows below: keeps every other row of the expected
 // half (rows 0, 2, 4, ...), in reverse order, in a table of the file's shape;
 // the rows between are only checked, which has a reading of its own.
 struct TReversed {
@@ -92,7 +92,7 @@ void PlanReversed(void* PtrContext, TRowSelection* PtrSelection) {
   PtrSelection->MbrDyaNdxSlots = PtrReversed->DyaNdxSlots.data();
 }
 
-// LoadDataSetRows agrees with LoadDataSet: the same status, or an error of
+// TDataSetLoader::LoadRows agrees with LoadDataSet: the same status, or an error of
 // the same message and place, and the rows of the expected half that the
 // planner keeps, each where it put it. PtrDatSingle and IntSingle are
 // LoadDataSet's result; PtrErrSingle its error, if it threw.

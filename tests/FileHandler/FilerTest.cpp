@@ -121,7 +121,7 @@ class FilerTest : public ::testing::Test {
     return StrResult;
   }
 
-  // Reads StrText through LoadDataSetRows, keeping no row: "line:column:
+  // Reads StrText through TDataSetLoader::LoadRows, keeping no row: "line:column:
   // message" for an error, else the status.
   std::string LoadSelected(const std::string& StrText) {
     const std::string StrPath = WriteFile("load.dat", StrText);
@@ -683,7 +683,7 @@ TEST_F(FilerTest, SelectedRowsGoWhereThePlannerSays) {
   EXPECT_EQ(Plan.NdxCalls, 0);
 }
 
-// The header alone, as LoadDataSetRows hands it to its planner: the same
+// The header alone, as TDataSetLoader::LoadRows hands it to its planner: the same
 // members, and for a header that is refused, the same error; rows are not
 // read, so a broken row after a sound header goes unnoticed.
 TEST_F(FilerTest, HeaderAloneIsWhatThePlannerSees) {
@@ -969,7 +969,9 @@ TEST_F(FilerTest, RowsInWrittenFormTellTheirProgressAsTheyGo) {
   EXPECT_TRUE(Progress.StrOut == ReadFile(PathOf("whole.dat")));
   ASSERT_GE(Progress.DyaCalls.size(), std::size_t{2});
   for (std::size_t Ndx = 0; Ndx < Progress.DyaCalls.size(); ++Ndx) {
-    if (Ndx > 0) EXPECT_GT(Progress.DyaCalls[Ndx].first, Progress.DyaCalls[Ndx - 1].first);
+    if (Ndx > 0) {
+      EXPECT_GT(Progress.DyaCalls[Ndx].first, Progress.DyaCalls[Ndx - 1].first);
+    }
     EXPECT_LT(Progress.DyaCalls[Ndx].first, NDX_ROWS);
     // The bytes told are the rows put so far; those handed on lie behind them by less than a block.
     EXPECT_GE(Progress.DyaCalls[Ndx].second, static_cast<long long>(Progress.DyaNdxHanded[Ndx]));

@@ -142,7 +142,7 @@ TEST_F(NumberCheckTest, RandomTextsAreDecidedAsForKeptRows) {
   ExpectNoDifferences();
 }
 
-// Through the public loaders: LoadDataSetRows keeping no row checks every
+// Through the public loaders: TDataSetLoader::LoadRows keeping no row checks every
 // number the way that LoadDataSet, which makes every value, reads it.
 TEST(NumberCheckLoaderTest, LoadersAgreeOnEveryTextInARow) {
   const testfiles::TScratch Scratch;

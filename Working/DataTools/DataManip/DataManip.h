@@ -147,7 +147,7 @@ class TDataManip {
   struct TMixRefusal {
     int MbrIntRule;         // one of the MIX_ values
     int MbrNdxClass;        // the class concerned, or -1
-    long long MbrLngCount;  // the count refused: the class's row count, or the sum of them; 0 otherwise
+    long long MbrLngCount;  // the count refused: the class count, a class's row count, or their sum; else 0
   };
 
   // The checks of Blendrows alone, without a draw and without a throw: the

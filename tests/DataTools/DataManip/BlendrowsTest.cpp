@@ -404,19 +404,23 @@ TEST(MixPartsTest, CheckMixAndPlanMixRefuseAsBlendrowsDoes) {
     int NdxClasses;
     std::vector<Data*> DyaPtrDatClasses;
     std::vector<int> DyaNdxRows;
+    TDataManip::TMixRefusal Refusal;  // what ExamineMix tells of it
   };
   const TCase DyaCases[] = {
-      {1, {PtrDatA.get()}, {2}},
-      {0, {PtrDatA.get(), PtrDatB.get()}, {2, 2}},
-      {-3, {PtrDatA.get(), PtrDatB.get()}, {2, 2}},
-      {3, {PtrDatA.get(), PtrDatB.get(), PtrDatWide.get()}, {9, 9, 9}},
-      {3, {PtrDatA.get(), PtrDatNull, PtrDatNoOutputs.get()}, {1, 1, 1}},  // columns before the null class
-      {2, {PtrDatNull, PtrDatWide.get()}, {1, 1}},                         // nothing to compare with
-      {2, {PtrDatA.get(), PtrDatNull}, {-1, 99}},                          // null before the counts
-      {2, {PtrDatA.get(), PtrDatB.get()}, {-1, 99}},
-      {2, {PtrDatA.get(), PtrDatB.get()}, {2, 6}},
-      {2, {PtrDatA.get(), PtrDatB.get()}, {6, 5}},
-      {3, {PtrDatA.get(), PtrDatB.get(), PtrDatA.get()}, {0, 0, 0}},
+      {1, {PtrDatA.get()}, {2}, {TDataManip::MIX_TOO_FEW_CLASSES, -1, 1}},
+      {0, {PtrDatA.get(), PtrDatB.get()}, {2, 2}, {TDataManip::MIX_TOO_FEW_CLASSES, -1, 0}},
+      {-3, {PtrDatA.get(), PtrDatB.get()}, {2, 2}, {TDataManip::MIX_TOO_FEW_CLASSES, -1, -3}},
+      {3, {PtrDatA.get(), PtrDatB.get(), PtrDatWide.get()}, {9, 9, 9}, {TDataManip::MIX_COLUMNS_DIFFER, 2, 0}},
+      // columns before the null class
+      {3, {PtrDatA.get(), PtrDatNull, PtrDatNoOutputs.get()}, {1, 1, 1}, {TDataManip::MIX_COLUMNS_DIFFER, 2, 0}},
+      // nothing to compare with
+      {2, {PtrDatNull, PtrDatWide.get()}, {1, 1}, {TDataManip::MIX_NO_CLASS, 0, 0}},
+      // null before the counts
+      {2, {PtrDatA.get(), PtrDatNull}, {-1, 99}, {TDataManip::MIX_NO_CLASS, 1, 0}},
+      {2, {PtrDatA.get(), PtrDatB.get()}, {-1, 99}, {TDataManip::MIX_INVALID_ROWS, 0, -1}},
+      {2, {PtrDatA.get(), PtrDatB.get()}, {2, 6}, {TDataManip::MIX_INSUFFICIENT_ROWS, 1, 6}},
+      {2, {PtrDatA.get(), PtrDatB.get()}, {6, 5}, {TDataManip::MIX_ACCEPTED, -1, 0}},
+      {3, {PtrDatA.get(), PtrDatB.get(), PtrDatA.get()}, {0, 0, 0}, {TDataManip::MIX_ACCEPTED, -1, 0}},
   };
   for (const TCase& Case : DyaCases) {
     std::vector<Data*> DyaPtrDat = Case.DyaPtrDatClasses;
@@ -431,6 +435,15 @@ TEST(MixPartsTest, CheckMixAndPlanMixRefuseAsBlendrowsDoes) {
     const std::vector<TDataManip::TMixClass> DyaClasses = MixClassesOf(DyaPtrDat);
     EXPECT_EQ(Outcome([&] { return TDataManip::CheckMix(NdxClasses, DyaClasses.data(), Case.DyaNdxRows.data()); }),
               StrExpected);
+    const TDataManip::TMixRefusal Refusal = TDataManip::ExamineMix(NdxClasses, DyaClasses.data(), Case.DyaNdxRows.data());
+    EXPECT_EQ(Refusal.MbrIntRule, Case.Refusal.MbrIntRule);
+    EXPECT_EQ(Refusal.MbrNdxClass, Case.Refusal.MbrNdxClass);
+    EXPECT_EQ(Refusal.MbrLngCount, Case.Refusal.MbrLngCount);
+    EXPECT_EQ(Outcome([&] {
+                TDataManip::RefuseMix(Refusal);
+                return 0;
+              }),
+              Refusal.MbrIntRule == TDataManip::MIX_ACCEPTED ? "rows 0" : StrExpected);
 
     std::vector<std::vector<int>> DyaDyaNdxSlots;
     std::vector<int*> DyaPtrNdxSlots;

@@ -1,0 +1,241 @@
+// The row writer lays out a file exactly as FileTools::SaveDataSet lays out a
+// data set of the same rows, whether it hands the rows on as they come or
+// holds them until their count is known, and whatever way the rows come
+// (doubles, texts of numbers, rows in written form); rows in written form
+// read back as the numbers and labels the file holds.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Working/DataObject/Data.h"
+#include "Working/FileHandler/DataSetLoader.h"
+#include "Working/FileHandler/FileTools.h"
+#include "Working/FileHandler/InputFile.h"
+#include "Working/FileHandler/RowWriter.h"
+#include "Working/FileHandler/WrittenNumbers.h"
+#include "Working/FileHandler/WrittenRows.h"
+#include "tests/FileHandler/NamedLoads.h"
+#include "tests/TestFiles.h"
+
+namespace {
+
+int Gather(void* PtrContext, const char* PtrBytes, int NdxBytes) {
+  static_cast<std::string*>(PtrContext)->append(PtrBytes, static_cast<std::size_t>(NdxBytes));
+  return 0;
+}
+
+// A table of the shapes the writer lays out differently.
+struct TShape {
+  const char* StrName;
+  int NdxInputs;
+  int NdxOutputs;
+  bool BlnLabelled;
+  int NdxRows;
+};
+
+const TShape DYA_SHAPES[] = {
+    {"inputs and outputs", 3, 2, false, 7},
+    {"labelled", 2, 0, true, 6},
+    {"no inputs", 0, 2, false, 3},
+    {"no outputs", 3, 0, false, 3},
+    {"labels only", 0, 0, true, 4},
+    {"no rows", 2, 1, false, 0},
+    {"wide", 300, 1, false, 2},
+};
+
+// Values of every kind the writer formats differently.
+double ValueAt(int NdxRow, int NdxColumn) {
+  const double DYA_DBL_VALUES[] = {0.5, -3, 1e-7, 123456789012345678.0, 1.0 / 3, -0.0, 1e300, 7};
+  return DYA_DBL_VALUES[(NdxRow * 3 + NdxColumn) % 8] * (NdxRow + 1);
+}
+
+std::unique_ptr<Data> TableOf(const TShape& Shape) {
+  auto PtrDat = std::make_unique<Data>(Shape.NdxRows, Shape.NdxInputs, Shape.NdxOutputs, Shape.BlnLabelled);
+  std::vector<double> DyaDblInputs(static_cast<std::size_t>(Shape.NdxInputs) + 1);
+  std::vector<double> DyaDblOutputs(static_cast<std::size_t>(Shape.NdxOutputs) + 1);
+  for (int NdxRow = 0; NdxRow < Shape.NdxRows; ++NdxRow) {
+    for (int Ndx = 0; Ndx < Shape.NdxInputs; ++Ndx) DyaDblInputs[static_cast<std::size_t>(Ndx)] = ValueAt(NdxRow, Ndx);
+    for (int Ndx = 0; Ndx < Shape.NdxOutputs; ++Ndx) {
+      DyaDblOutputs[static_cast<std::size_t>(Ndx)] = ValueAt(NdxRow, Shape.NdxInputs + Ndx);
+    }
+    TLabelList Labels(NdxRow % 2 == 0 ? "caf\xc3\xa9" : "b", 1.0);
+    if (NdxRow % 3 == 0) Labels.AddLabel("w", 0.25 * NdxRow - 1e7);
+    PtrDat->AppendRow(DyaDblInputs.data(), DyaDblOutputs.data(), NdxRow == 1 ? nullptr : &Labels);
+  }
+  return PtrDat;
+}
+
+class RowWriterTest : public ::testing::Test {
+ protected:
+  testfiles::TScratch Scratch;
+};
+
+TEST_F(RowWriterTest, EveryWayOfAddingRowsWritesWhatSaveDataSetWrites) {
+  for (const TShape& Shape : DYA_SHAPES) {
+    SCOPED_TRACE(Shape.StrName);
+    const std::unique_ptr<Data> PtrDat = TableOf(Shape);
+    FileTools Tools;
+    const std::string StrPath = Scratch.PathOf("saved.dat");
+    ASSERT_EQ(Tools.SaveDataSet(StrPath.c_str(), PtrDat.get(), nullptr, nullptr), SUCCESS);
+    const std::string StrSaved = testfiles::ReadFile(StrPath);
+
+    // Whole rows or number by number (as texts of their numbers every other
+    // row), the count told or counted.
+    for (const int NdxPromised : {Shape.NdxRows, -1}) {
+      for (const bool BlnByNumber : {false, true}) {
+        SCOPED_TRACE(std::string(NdxPromised < 0 ? "counted" : "told") + (BlnByNumber ? ", by number" : ", by row"));
+        std::string StrOut;
+        TRowWriter Writer(&Gather, &StrOut);
+        ASSERT_EQ(Writer.Begin(Shape.NdxInputs, Shape.NdxOutputs, Shape.BlnLabelled, NdxPromised), SUCCESS);
+        for (int NdxRow = 0; NdxRow < Shape.NdxRows; ++NdxRow) {
+          TLabelList* PtrLabels = nullptr;
+          PtrDat->GetLabels(NdxRow, &PtrLabels);
+          const double* DyaDblInputs = Shape.NdxInputs > 0 ? PtrDat->MbrDyaRtpInputs[NdxRow] : nullptr;
+          const double* DyaDblOutputs = Shape.NdxOutputs > 0 ? PtrDat->MbrDyaRtpOutputs[NdxRow] : nullptr;
+          if (!BlnByNumber) {
+            Writer.AddRow(DyaDblInputs, DyaDblOutputs, PtrLabels);
+            continue;
+          }
+          for (int Ndx = 0; Ndx < Shape.NdxInputs + Shape.NdxOutputs; ++Ndx) {
+            const double DblValue = Ndx < Shape.NdxInputs ? DyaDblInputs[Ndx] : DyaDblOutputs[Ndx - Shape.NdxInputs];
+            if (NdxRow % 2 == 0) {
+              Writer.AddNumber(DblValue);
+            } else {
+              // A text of 17 digits reads back as the value.
+              char DyaChrText[32];
+              const int NdxLength = std::snprintf(DyaChrText, sizeof DyaChrText, "%.17g", DblValue);
+              ASSERT_TRUE(Writer.AddNumberText(DyaChrText, NdxLength)) << DyaChrText;
+            }
+          }
+          Writer.EndRow(PtrLabels);
+        }
+        EXPECT_EQ(Writer.Rows(), Shape.NdxRows);
+        int IntReason = -1;
+        ASSERT_EQ(Writer.Finish(&IntReason), SUCCESS);
+        EXPECT_EQ(IntReason, 0);
+        EXPECT_EQ(StrOut, StrSaved);
+      }
+    }
+
+    // Rows in written form, loaded from the saved file.
+    TWrittenRows* PtrRowsLoaded = nullptr;
+    TInputFile In;
+    ASSERT_TRUE(In.Open(StrPath.c_str()));
+    ASSERT_EQ(TDataSetLoader().LoadWrittenRows(In, &PtrRowsLoaded, nullptr), SUCCESS);
+    const std::unique_ptr<TWrittenRows> PtrRows(PtrRowsLoaded);
+    std::string StrOut;
+    TRowWriter Writer(&Gather, &StrOut);
+    ASSERT_EQ(Writer.Begin(Shape.NdxInputs, Shape.NdxOutputs, Shape.BlnLabelled, -1), SUCCESS);
+    for (int NdxSlot = 0; NdxSlot < PtrRows->Slots(); ++NdxSlot) Writer.AddWrittenRow(*PtrRows, NdxSlot);
+    ASSERT_EQ(Writer.Finish(nullptr), SUCCESS);
+    EXPECT_EQ(StrOut, StrSaved);
+    StrOut.clear();
+    ASSERT_EQ(TRowWriter::SaveWrittenRows(&Gather, &StrOut, PtrRows.get(), nullptr), SUCCESS);
+    EXPECT_EQ(StrOut, StrSaved);
+  }
+}
+
+TEST_F(RowWriterTest, RefusesWhatWouldNotReadBack) {
+  std::string StrOut;
+  // Counts that cannot begin a file.
+  for (const TShape& Bad : {TShape{"", -1, 0, false, 0}, TShape{"", 1, 1, true, 0}, TShape{"", 1, 0, false, -2}}) {
+    TRowWriter Writer(&Gather, &StrOut);
+    EXPECT_EQ(Writer.Begin(Bad.NdxInputs, Bad.NdxOutputs, Bad.BlnLabelled, Bad.NdxRows), BAD_ROW_COUNT);
+  }
+  EXPECT_EQ(StrOut, "");
+  // Fewer or more rows than told.
+  for (const int NdxAdded : {1, 3}) {
+    TRowWriter Writer(&Gather, &StrOut);
+    ASSERT_EQ(Writer.Begin(1, 0, false, 2), SUCCESS);
+    for (int NdxRow = 0; NdxRow < NdxAdded; ++NdxRow) {
+      const double DblValue = NdxRow;
+      Writer.AddRow(&DblValue, nullptr, nullptr);
+    }
+    EXPECT_EQ(Writer.Finish(nullptr), BAD_ROW_COUNT);
+  }
+  // A label name that is not a word.
+  {
+    TRowWriter Writer(&Gather, &StrOut);
+    ASSERT_EQ(Writer.Begin(1, 0, true, -1), SUCCESS);
+    const double DblValue = 1;
+    TLabelList Labels("two words", 1.0);
+    Writer.AddRow(&DblValue, nullptr, &Labels);
+    EXPECT_EQ(Writer.Finish(nullptr), BAD_FORMAT);
+  }
+  // A text that is no number adds nothing, and the row goes on.
+  {
+    StrOut.clear();
+    TRowWriter Writer(&Gather, &StrOut);
+    ASSERT_EQ(Writer.Begin(2, 0, false, 1), SUCCESS);
+    for (const char* StrBad : {"", " 1", "1 ", "1.5x", "NA", "0x"}) {
+      EXPECT_FALSE(Writer.AddNumberText(StrBad, static_cast<int>(std::strlen(StrBad)))) << "'" << StrBad << "'";
+    }
+    EXPECT_TRUE(Writer.AddNumberText("1.50", 4));
+    EXPECT_TRUE(Writer.AddNumberText("-1e-400", 7));
+    Writer.EndRow(nullptr);
+    ASSERT_EQ(Writer.Finish(nullptr), SUCCESS);
+    EXPECT_NE(StrOut.find("\n1.5 -0   \n"), std::string::npos) << StrOut;
+  }
+  // A write that fails says why, whether the rows went as they came or
+  // were held.
+  for (const int NdxPromised : {1, -1}) {
+    auto Refuse = [](void*, const char*, int) { return ENOSPC; };
+    TRowWriter Writer(Refuse, nullptr);
+    ASSERT_EQ(Writer.Begin(1, 0, false, NdxPromised), SUCCESS);
+    const double DblValue = 1;
+    Writer.AddRow(&DblValue, nullptr, nullptr);
+    int IntReason = 0;
+    EXPECT_EQ(Writer.Finish(&IntReason), OPEN_FAILED);
+    EXPECT_EQ(IntReason, ENOSPC);
+  }
+}
+
+TEST_F(RowWriterTest, RowsInWrittenFormReadBackAsTheFileHoldsThem) {
+  const std::string StrPath = Scratch.Write(
+      "rows.dat",
+      "[DataSet]\n[Rows = 3]\n[Inputs = 2]\n[ExpectedOutputs = Labels]\n[Data]\n"
+      "1.50 -2e3 [setosa]\n0.1 1e400 []\n-0 4.803999999999999 [caf\xc3\xa9 w=0.25 x]\n[~Data]\n[~DataSet]\n");
+  TInputFile In;
+  ASSERT_TRUE(In.Open(StrPath.c_str()));
+  TWrittenRows* PtrRowsLoaded = nullptr;
+  TDataSetHeader Header{};
+  ASSERT_EQ(TDataSetLoader().LoadWrittenRows(In, &PtrRowsLoaded, &Header), SUCCESS);
+  const std::unique_ptr<TWrittenRows> PtrRows(PtrRowsLoaded);
+  EXPECT_EQ(Header.MbrNdxRows, 3);
+  EXPECT_TRUE(Header.MbrBlnLabelled);
+  ASSERT_EQ(PtrRows->Slots(), 3);
+  const char* const DYA_STR_TEXTS[] = {"1.5", "-2000", "0.1", "inf", "-0", "4.804"};
+  for (int NdxSlot = 0; NdxSlot < 3; ++NdxSlot) {
+    for (int NdxColumn = 0; NdxColumn < 2; ++NdxColumn) {
+      char DyaChrText[TWrittenRows::NDX_NUMBER_TEXT];
+      const int NdxLength = PtrRows->NumberText(NdxSlot, NdxColumn, DyaChrText);
+      const std::string StrText(DyaChrText, static_cast<std::size_t>(NdxLength));
+      EXPECT_EQ(StrText, DYA_STR_TEXTS[NdxSlot * 2 + NdxColumn]);
+      double DblExpected = 0;
+      ASSERT_TRUE(TWrittenNumbers::Parse(StrText.data(), NdxLength, &DblExpected));
+      EXPECT_EQ(PtrRows->Value(NdxSlot, NdxColumn), DblExpected);
+    }
+  }
+  auto LabelsOf = [&](int NdxSlot) {
+    std::string StrLabels;
+    TWrittenRows::TLabels Labels = PtrRows->Labels(NdxSlot);
+    const char* StrName = nullptr;
+    int NdxLength = 0;
+    double DblValue = 0;
+    while (Labels.Next(&StrName, &NdxLength, &DblValue)) {
+      StrLabels += std::string(StrName, static_cast<std::size_t>(NdxLength)) + "=" + std::to_string(DblValue) + ";";
+    }
+    return StrLabels;
+  };
+  EXPECT_EQ(LabelsOf(0), "setosa=1.000000;");
+  EXPECT_EQ(LabelsOf(1), "");
+  EXPECT_EQ(LabelsOf(2), "caf\xc3\xa9=1.000000;w=0.250000;x=1.000000;");
+}
+
+}  // namespace
