@@ -111,4 +111,16 @@ bool TInputFile::SameFileAs(const TInputFile& Other) const {
   return IsOpen() && Other.IsOpen() && MbrLngDevice == Other.MbrLngDevice && MbrLngInode == Other.MbrLngInode;
 }
 
+long long TInputFile::Read(char* PtrOut, std::size_t NdxSize) {
+  if (!IsOpen()) return -1;
+  return MbrPtrBytes->Read(PtrOut, NdxSize);
+}
+
+std::string TInputFile::Failure() const {
+  if (!IsOpen()) return std::strerror(MbrIntReason != 0 ? MbrIntReason : EBADF);
+  // The input buffer words every failure of its reading, a read error of the
+  // system too ("read error (...)").
+  return MbrPtrBytes->Failure();
+}
+
 FileHandler::TInputBytes& TInputFile::Bytes() { return *MbrPtrBytes; }

@@ -1,7 +1,9 @@
 #ifndef WORKING_FILEHANDLER_INPUTFILE_H
 #define WORKING_FILEHANDLER_INPUTFILE_H
 
+#include <cstddef>
 #include <memory>
+#include <string>
 
 namespace FileHandler {
 class TInputBytes;
@@ -80,6 +82,16 @@ class TInputFile {
   // by a name that reaches descriptor 0's file when that is not a regular
   // file (/dev/stdin of a pipe, say).
   bool IsStandardInput() const { return MbrBlnStandardInput; }
+
+  // The input's bytes for a caller that reads them itself (a CSV reader,
+  // say), decompressed: up to NdxSize bytes into PtrOut, fewer only at the
+  // end or before a failure. Returns the count, 0 at the end, or -1 when the
+  // input cannot be read: Failure() then tells why (damaged or truncated
+  // compressed data, in the decompressor's words, or the system's reason of
+  // a failed read). Not to be mixed with a load from the same input.
+  long long Read(char* PtrOut, std::size_t NdxSize);
+  // Why the last Read returned -1, in words for a user.
+  std::string Failure() const;
 
   // The bytes, for the library's readers (the type is internal to the
   // library).
