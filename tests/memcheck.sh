@@ -5,13 +5,13 @@
 #
 #   tests/memcheck.sh [CTEST-OPTIONS...]     e.g. tests/memcheck.sh -R Hostile
 #
-# Two tests stay out, because valgrind cannot take part in them, not because
+# Three tests stay out, because valgrind cannot take part in them, not because
 # of what they test:
 #   RunningOutOfMemoryIsReported  runs the tool in an address space of 64 MB,
 #                                 in which valgrind itself cannot start;
-#   InstallAndFindPackage         builds another project with cmake and the
-#                                 compiler, which would run under valgrind too.
-# Both run in the dev and asan presets as usual.
+#   InstallAndFindPackage         build another project with cmake and the
+#   BuildAsSubproject             compiler, which would run under valgrind too.
+# All three run in the dev and asan presets as usual.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 valgrind="$(command -v valgrind)" || { echo "tests/memcheck.sh: valgrind not found" >&2; exit 2; }
@@ -31,4 +31,4 @@ jobs="$(nproc)"
 ctest --test-dir build/dev -T memcheck -j "$jobs" --output-on-failure --timeout 3000 \
   --overwrite "MemoryCheckCommand=$valgrind" \
   --overwrite "MemoryCheckCommandOptions=$options" \
-  -E '^(BlendrowsToolTest\.RunningOutOfMemoryIsReported|InstallAndFindPackage)$' "$@"
+  -E '^(BlendrowsToolTest\.RunningOutOfMemoryIsReported|InstallAndFindPackage|BuildAsSubproject)$' "$@"

@@ -99,7 +99,7 @@ class TDataSetReader {
   // outputs, the generated outputs and the errors, each group as numbers
   // unless it is labels; each label list stands either in the place of its
   // group (as the writer puts it) or after all the row's numbers.
-  template <class TSink>
+  template <RowSink TSink>
   void ReadRows(const TLayout& Layout, int NdxRows, TSink& Sink);
 
   // Makes the data sets for NdxRows rows and reads the rows into them; from a
@@ -319,7 +319,7 @@ bool TDataSetReader<TSource>::SizeKnown() {
 }
 
 template <class TSource>
-template <class TSink>
+template <RowSink TSink>
 void TDataSetReader<TSource>::ReadRows(const TLayout& Layout, int NdxRows, TSink& Sink) {
   if (NdxRows == 0) return;
   const bool BlnExpectedLabels = Layout.BlnExpectedLabels;

@@ -15,13 +15,17 @@
 //   TakeRow(r, Row, L)          last: the row is complete; L its expected list, or null
 //
 // BLN_GENERATED_VALUES tells whether the generated half is read as values;
-// otherwise it is checked only. Internal to the library.
+// otherwise it is checked only. The concept RowSink states all of this, so
+// that a sink that lacks a call is refused where the reader is handed it.
+// Internal to the library.
 
 #include <algorithm>
 #include <cassert>
+#include <concepts>
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -55,6 +59,24 @@ enum : int {
 struct TRowUse {
   int MbrNdxKind;
   TWritten* MbrPtrWritten;  // ROW_WRITTEN: room for the inputs, then the expected outputs
+};
+
+// What the reader requires of a sink, which it holds by reference: every
+// call above, each on a row number, and BLN_GENERATED_VALUES a bool constant,
+// since it decides at compile time how the generated half is read.
+// TRowSinkBase gives every call but Use: how its rows are read, each sink
+// says itself.
+template <class TSink>
+concept RowSink = requires(TSink& Sink, int NdxRow, const TRowValues& Row, const TLabelsRead& Labels,
+                           const TLabelsRead* PtrLabels) {
+  typename std::bool_constant<TSink::BLN_GENERATED_VALUES>;
+  Sink.Prefetch(NdxRow);
+  { Sink.Use(NdxRow) } -> std::convertible_to<TRowUse>;
+  Sink.TakeExpected(NdxRow, Row);
+  Sink.TakeExpectedLabels(NdxRow, Labels);
+  Sink.TakeGenerated(NdxRow, Row);
+  Sink.TakeGeneratedLabels(NdxRow, Labels);
+  Sink.TakeRow(NdxRow, Row, PtrLabels);
 };
 
 // How many rows ahead of the one being read the place it goes to is asked for.

@@ -11,6 +11,37 @@ namespace FileHandler {
 
 namespace {
 
+// How far a count of lines has come: the line ends (LF) seen, and the
+// position where the line after the last of them begins (0 before any).
+// Every source counts its lines and columns through this pair of
+// functions, so that all of them place an error alike.
+struct TLineCount {
+  long long LngEnds = 0;
+  long long LngLineStart = 0;
+};
+
+// Adds to *PtrCount the line ends among the NdxSize bytes at PtrBegin,
+// whose first byte stands at position LngBegin.
+void CountLines(const char* PtrBegin, std::size_t NdxSize, long long LngBegin, TLineCount* PtrCount) {
+  if (NdxSize == 0) return;
+  const char* const PtrEnd = PtrBegin + NdxSize;
+  for (const char* PtrChr = PtrBegin;
+       (PtrChr = static_cast<const char*>(std::memchr(PtrChr, '\n', static_cast<std::size_t>(PtrEnd - PtrChr)))) !=
+       nullptr;
+       ++PtrChr) {
+    ++PtrCount->LngEnds;
+    PtrCount->LngLineStart = LngBegin + (PtrChr - PtrBegin) + 1;
+  }
+}
+
+// The line and column (both from 1) of position LngPosition, given the
+// count of the bytes before it; each at most INT_MAX.
+void PlaceOf(const TLineCount& Count, long long LngPosition, int* PtrNdxLine, int* PtrNdxColumn) {
+  *PtrNdxLine = static_cast<int>(std::min<long long>(Count.LngEnds + 1, std::numeric_limits<int>::max()));
+  *PtrNdxColumn = static_cast<int>(
+      std::min<long long>(LngPosition - Count.LngLineStart + 1, std::numeric_limits<int>::max()));
+}
+
 // Line and column of absolute position LngPosition of a stream buffer,
 // counted by reading it again from its start; the buffer's position is put
 // back. False when the buffer cannot be repositioned.
@@ -20,8 +51,7 @@ bool LocateInStreamBuffer(std::streambuf* PtrBuffer, long long LngPosition, int*
   const long long LngHere =
       static_cast<long long>(PtrBuffer->pubseekoff(0, std::ios_base::cur, std::ios_base::in));
   if (LngHere < 0 || PtrBuffer->pubseekpos(0, std::ios_base::in) == std::streampos(-1)) return false;
-  long long LngLine = 1;
-  long long LngLineStart = 0;
+  TLineCount Count;
   char DyaChrBlock[1 << 14];
   long long LngDone = 0;
   while (LngDone < LngPosition) {
@@ -29,18 +59,11 @@ bool LocateInStreamBuffer(std::streambuf* PtrBuffer, long long LngPosition, int*
         std::min<long long>(static_cast<long long>(sizeof DyaChrBlock), LngPosition - LngDone));
     const std::streamsize NdxGot = PtrBuffer->sgetn(DyaChrBlock, NdxWanted);
     if (NdxGot <= 0) break;
-    for (const char* PtrChr = DyaChrBlock;
-         (PtrChr = static_cast<const char*>(std::memchr(PtrChr, '\n', DyaChrBlock + NdxGot - PtrChr))) != nullptr;
-         ++PtrChr) {
-      ++LngLine;
-      LngLineStart = LngDone + (PtrChr - DyaChrBlock) + 1;
-    }
+    CountLines(DyaChrBlock, static_cast<std::size_t>(NdxGot), LngDone, &Count);
     LngDone += NdxGot;
   }
   PtrBuffer->pubseekpos(LngHere, std::ios_base::in);
-  *PtrNdxLine = static_cast<int>(std::min<long long>(LngLine, std::numeric_limits<int>::max()));
-  *PtrNdxColumn = static_cast<int>(
-      std::min<long long>(LngPosition - LngLineStart + 1, std::numeric_limits<int>::max()));
+  PlaceOf(Count, LngPosition, PtrNdxLine, PtrNdxColumn);
   return true;
 }
 
@@ -115,20 +138,13 @@ bool TBlockSource::Refill() {
     if (MbrDyaChrPrevious == nullptr) MbrDyaChrPrevious.reset(new char[MbrNdxBlock + 1]);
     // The block read next goes where the previous one was, whose line ends
     // are counted first; they count only once the read succeeds.
-    long long LngLines = MbrLngHeldLines;
-    long long LngLineStart = MbrLngHeldLineStart;
-    const char* const PtrOld = MbrDyaChrPrevious.get() + 1;
-    const char* const PtrOldEnd = PtrOld + MbrNdxPrevious;
-    for (const char* PtrChr = PtrOld;
-         (PtrChr = static_cast<const char*>(std::memchr(PtrChr, '\n', PtrOldEnd - PtrChr))) != nullptr; ++PtrChr) {
-      ++LngLines;
-      LngLineStart = MbrLngHeldPosition + (PtrChr - PtrOld) + 1;
-    }
+    TLineCount Count{MbrLngHeldLines, MbrLngHeldLineStart};
+    CountLines(MbrDyaChrPrevious.get() + 1, MbrNdxPrevious, MbrLngHeldPosition, &Count);
     const std::streamsize NdxGot =
         MbrPtrBuffer->sgetn(MbrDyaChrPrevious.get() + 1, static_cast<std::streamsize>(MbrNdxBlock));
     if (NdxGot <= 0) return false;
-    MbrLngHeldLines = LngLines;
-    MbrLngHeldLineStart = LngLineStart;
+    MbrLngHeldLines = Count.LngEnds;
+    MbrLngHeldLineStart = Count.LngLineStart;
     // MbrPtrOrigin lies in MbrDyaChrBlock here, which becomes the previous block.
     MbrLngHeldPosition = MbrLngOriginPosition;
     MbrNdxPrevious = static_cast<std::size_t>(MbrPtrEnd - MbrPtrOrigin);
@@ -214,27 +230,18 @@ bool TBlockSource::Locate(long long LngPosition, int* PtrNdxLine, int* PtrNdxCol
 
 bool TBlockSource::LocateCounted(long long LngPosition, int* PtrNdxLine, int* PtrNdxColumn) const {
   if (LngPosition < MbrLngHeldPosition) return false;
-  long long LngLine = 1 + MbrLngHeldLines;
-  long long LngLineStart = MbrLngHeldLineStart;
+  TLineCount Count{MbrLngHeldLines, MbrLngHeldLineStart};
   // The bytes held, in two runs: the previous block (when there is one) and
   // the present one, each counted up to the place.
-  auto Count = [&](const char* PtrBegin, long long LngBegin, long long LngSize) {
+  auto CountRun = [&](const char* PtrBegin, long long LngBegin, long long LngSize) {
     const long long LngUpTo = std::min(LngSize, LngPosition - LngBegin);
-    if (LngUpTo <= 0) return;
-    for (const char* PtrChr = PtrBegin;
-         (PtrChr = static_cast<const char*>(std::memchr(PtrChr, '\n', PtrBegin + LngUpTo - PtrChr))) != nullptr;
-         ++PtrChr) {
-      ++LngLine;
-      LngLineStart = LngBegin + (PtrChr - PtrBegin) + 1;
-    }
+    if (LngUpTo > 0) CountLines(PtrBegin, static_cast<std::size_t>(LngUpTo), LngBegin, &Count);
   };
   if (MbrLngHeldPosition < MbrLngOriginPosition && MbrDyaChrPrevious != nullptr) {
-    Count(MbrDyaChrPrevious.get() + 1, MbrLngHeldPosition, static_cast<long long>(MbrNdxPrevious));
+    CountRun(MbrDyaChrPrevious.get() + 1, MbrLngHeldPosition, static_cast<long long>(MbrNdxPrevious));
   }
-  Count(MbrPtrOrigin, MbrLngOriginPosition, MbrPtrEnd - MbrPtrOrigin);
-  *PtrNdxLine = static_cast<int>(std::min<long long>(LngLine, std::numeric_limits<int>::max()));
-  *PtrNdxColumn = static_cast<int>(
-      std::min<long long>(LngPosition - LngLineStart + 1, std::numeric_limits<int>::max()));
+  CountRun(MbrPtrOrigin, MbrLngOriginPosition, MbrPtrEnd - MbrPtrOrigin);
+  PlaceOf(Count, LngPosition, PtrNdxLine, PtrNdxColumn);
   return true;
 }
 
@@ -244,20 +251,11 @@ bool TBufferSource::Seek(long long LngPosition) {
   return true;
 }
 
-bool TBufferSource::Locate(long long LngPosition, int* PtrNdxLine,
-                                      int* PtrNdxColumn) const {
+bool TBufferSource::Locate(long long LngPosition, int* PtrNdxLine, int* PtrNdxColumn) const {
   if (LngPosition < 0 || LngPosition > MbrPtrEnd - MbrPtrBegin) return false;
-  long long LngLine = 1;
-  long long LngLineStart = 0;
-  for (long long NdxChr = 0; NdxChr < LngPosition; ++NdxChr) {
-    if (MbrPtrBegin[NdxChr] == '\n') {
-      ++LngLine;
-      LngLineStart = NdxChr + 1;
-    }
-  }
-  *PtrNdxLine = static_cast<int>(std::min<long long>(LngLine, std::numeric_limits<int>::max()));
-  *PtrNdxColumn = static_cast<int>(
-      std::min<long long>(LngPosition - LngLineStart + 1, std::numeric_limits<int>::max()));
+  TLineCount Count;
+  CountLines(MbrPtrBegin, static_cast<std::size_t>(LngPosition), 0, &Count);
+  PlaceOf(Count, LngPosition, PtrNdxLine, PtrNdxColumn);
   return true;
 }
 

@@ -310,6 +310,11 @@ TEST_F(DecompressLoadTest, CompressedAndPipedFilesLoadAsThePlainFileOrFailInItsP
     std::string StrText = StrLarge;
     return StrText.insert(NdxAt, StrInsert);
   };
+  // One row on a line of 2.6 MB, an error at its end: the line began before
+  // the bytes still held, so its start is the one counted as blocks passed.
+  std::string StrLongLine = "[DataSet]\n[Rows = 1]\n[Inputs = 1300000]\n[Data]\n";
+  for (int NdxValue = 1; NdxValue < 1300000; ++NdxValue) StrLongLine += "1 ";
+  StrLongLine += "abc\n[~Data]\n[~DataSet]\n";
   const std::string DYA_TEXTS[] = {
       DataSetText(5),
       "[DataSet]\n[Rows = 2]\n[Inputs = 1]\n[ExpectedOutputs = Labels]\n[Data]\n1 [a b=0.5]\n2 /* c */ [c]\n[~Data]\n[~DataSet]\n",
@@ -326,6 +331,7 @@ TEST_F(DecompressLoadTest, CompressedAndPipedFilesLoadAsThePlainFileOrFailInItsP
       Damaged(NdxFar, " 1.5.5 [z]"),
       Damaged(NdxFar, "/* a comment\n\n that never ends"),
       StrLarge.substr(0, NdxFar),
+      StrLongLine,
   };
   for (const std::string& StrText : DYA_TEXTS) {
     SCOPED_TRACE(StrText.substr(0, 60));

@@ -2,9 +2,7 @@
 
 #include <cstring>
 
-#if defined(__SSE2__) && !defined(BLENDROWS_SCALAR_KERNELS)
-#include <emmintrin.h>
-#endif
+#include "apps/source/Data/dataset/CsvScan.h"
 
 // A record longer than the block doubles it.
 TCsvReader::TCsvReader(TByteInput* PtrInput, std::size_t NdxBlock)
@@ -77,21 +75,15 @@ std::string_view TCsvReader::Start() {
 }
 
 const char* TCsvReader::UnquotedEnd(const char* PtrAt, const char* PtrEnd) const {
-#if defined(__SSE2__) && !defined(BLENDROWS_SCALAR_KERNELS)
-  // Sixteen bytes at a time while they are at hand: the first delimiter,
-  // CR or LF among them ends the cell.
-  const __m128i VecDelimiter = _mm_set1_epi8(MbrChrDelimiter);
-  const __m128i VecCr = _mm_set1_epi8('\r');
-  const __m128i VecLf = _mm_set1_epi8('\n');
-  while (PtrEnd - PtrAt >= 16) {
-    const __m128i VecBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(PtrAt));
-    const __m128i VecStop = _mm_or_si128(_mm_cmpeq_epi8(VecBytes, VecDelimiter),
-                                         _mm_or_si128(_mm_cmpeq_epi8(VecBytes, VecCr), _mm_cmpeq_epi8(VecBytes, VecLf)));
-    const int IntMask = _mm_movemask_epi8(VecStop);
-    if (IntMask != 0) return PtrAt + __builtin_ctz(static_cast<unsigned int>(IntMask));
-    PtrAt += 16;
+  if constexpr (CsvScan::BLN_KERNELS_AHEAD) {
+    // Sixteen bytes at a time while they are at hand: the first delimiter,
+    // CR or LF among them ends the cell.
+    while (PtrEnd - PtrAt >= CsvScan::NDX_KERNEL_BYTES) {
+      const int NdxStop = CsvScan::Kernels::FirstCellStop16(PtrAt, MbrChrDelimiter);
+      if (NdxStop < CsvScan::NDX_KERNEL_BYTES) return PtrAt + NdxStop;
+      PtrAt += CsvScan::NDX_KERNEL_BYTES;
+    }
   }
-#endif
   while (PtrAt < PtrEnd && MbrDyaBlnStop[static_cast<unsigned char>(*PtrAt)] == 0) ++PtrAt;
   return PtrAt;
 }
