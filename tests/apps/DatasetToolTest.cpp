@@ -31,7 +31,6 @@ TRun Dataset(const TScratch& Scratch, const std::vector<std::string>& DyaArgs,
 
 // A number's text as data-set files write it.
 std::string Written(double DblValue) {
-  FileTools Files;
   char DyaChrText[TWrittenNumbers::NDX_NUMBER_TEXT];
   return std::string(DyaChrText, static_cast<std::size_t>(TWrittenNumbers::Format(DblValue, DyaChrText)));
 }
