@@ -388,7 +388,7 @@ TEST_F(DestinationToolTest, ATemporaryFileSwappedOrInterruptedLeavesEverythingAs
     ASSERT_NE(AwaitTemporary(), "");
     ASSERT_EQ(kill(Started.Child(), IntSignal), 0);
     const TRun Run = Started.Finish();
-    EXPECT_EQ(Run.IntStatus, 128 + IntSignal);
+    EXPECT_EQ(Run.IntSignal, IntSignal);
     EXPECT_EQ(Scratch.Listing(), DyaBefore);
     EXPECT_EQ(ReadFile(Scratch.Work() / "out.dat"), "precious\n");
   }

@@ -135,9 +135,10 @@ class TInterruptsHeld {
 
 }  // namespace
 
-// Only async-signal-safe calls: unlinkat and _exit. The names and folders are
-// the objects' own, which do not change while they are listed.
-extern "C" void RemoveTemporariesAndExit(int IntSignal);
+// Only async-signal-safe calls: unlinkat, sigaction, raise, sigprocmask and
+// _exit. The names and folders are the objects' own, which do not change
+// while they are listed.
+extern "C" void RemoveTemporariesAndEnd(int IntSignal);
 
 struct TSafeOutputList {
   static void RemoveAll() {
@@ -147,14 +148,29 @@ struct TSafeOutputList {
   }
 };
 
-extern "C" void RemoveTemporariesAndExit(int IntSignal) {
+extern "C" void RemoveTemporariesAndEnd(int IntSignal) {
   TSafeOutputList::RemoveAll();
+  // The process ends by the signal itself, not by an exit status that looks
+  // like it: a shell tells the two apart, and stops a script (or a loop)
+  // only when its command died by the interrupt. The signal is blocked
+  // while its handler runs; raised again under the default action it is
+  // delivered as soon as it is let through.
+  struct sigaction Default {};
+  Default.sa_handler = SIG_DFL;
+  sigemptyset(&Default.sa_mask);
+  sigaction(IntSignal, &Default, nullptr);
+  raise(IntSignal);
+  sigset_t Set;
+  sigemptyset(&Set);
+  sigaddset(&Set, IntSignal);
+  sigprocmask(SIG_UNBLOCK, &Set, nullptr);
+  // Not reached: the default action has ended the process.
   _exit(128 + IntSignal);
 }
 
 void TSafeOutput::RemoveOnInterrupt() {
   struct sigaction Action {};
-  Action.sa_handler = &RemoveTemporariesAndExit;
+  Action.sa_handler = &RemoveTemporariesAndEnd;
   sigemptyset(&Action.sa_mask);
   // One interrupt at a time: a second one waits for the first to end the process.
   for (const int IntSignal : DYA_INT_INTERRUPTS) sigaddset(&Action.sa_mask, IntSignal);

@@ -90,9 +90,11 @@ class TSafeOutput {
   int MbrIntReason;  // errno of the last failure, 0 when none
 
   // Once for the process, before any output is created: on SIGINT, SIGTERM
-  // or SIGHUP every temporary file not yet committed is removed and the
-  // process ends at once with status 128 + the signal's number, leaving each
-  // destination as it was.
+  // or SIGHUP every temporary file not yet committed is removed, and then
+  // the process ends by that signal, as it would have without the cleanup:
+  // its parent sees a death by the signal (a shell then shows 128 + its
+  // number, and a script stops where it would stop for any interrupted
+  // command), each destination left as it was.
   static void RemoveOnInterrupt();
 
  private:
