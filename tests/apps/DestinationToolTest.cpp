@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -260,6 +261,81 @@ TEST_F(DestinationToolTest, AReplacedFileKeepsItsModeOwnerAndGroup) {
   }
 }
 
+// Files that the rename would replace behind their owners' backs, checked as
+// an unprivileged user (root may write anything): a file that may not be
+// written is refused, as a shell's ">" refuses it; a file with other names
+// (hard links) and a writable file in a folder where no temporary file can
+// be made are refused with the reason, naming the folder; a file whose
+// owner and group cannot be kept is replaced, and the run says whose it is
+// now. Nothing is left behind, and every refused file is as it was.
+TEST_F(DestinationToolTest, FilesThatCannotBeReplacedWholeAreRefusedAndALostOwnerIsTold) {
+  const bool BlnRoot = ::geteuid() == 0;
+  if (BlnRoot && std::system("setpriv --version >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "running as root without setpriv: no unprivileged user to run the tool as";
+  }
+  // As root the tool runs as the user and group 65534, who can reach the
+  // scratch folder and write in the work folder, but owns nothing there.
+  const std::string STR_AS_USER = BlnRoot ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  const auto Perms = [](const std::filesystem::path& PthFile, mode_t IntMode) {
+    ASSERT_EQ(chmod(PthFile.c_str(), IntMode), 0) << PthFile;
+  };
+  Perms(Scratch.Root(), 0755);
+  Perms(Scratch.Work(), 0777);
+  WriteFile(Scratch.Work() / "ro.dat", "read-only\n");
+  Perms(Scratch.Work() / "ro.dat", 0444);
+  WriteFile(Scratch.Work() / "linked.dat", "linked\n");
+  Perms(Scratch.Work() / "linked.dat", 0666);
+  std::filesystem::create_hard_link(Scratch.Work() / "linked.dat", Scratch.Work() / "other-name.dat");
+  std::filesystem::create_directory(Scratch.Work() / "locked");
+  WriteFile(Scratch.Work() / "locked" / "out.dat", "locked\n");
+  Perms(Scratch.Work() / "locked" / "out.dat", 0666);
+  Perms(Scratch.Work() / "locked", 0555);
+
+  const struct {
+    std::string StrDestination;
+    std::string StrReason;  // in the message of the refusal
+  } DyaRefused[] = {
+      {"ro.dat", "ro.dat: the file may not be written (mode 0444), and a file that may not be written is not replaced"},
+      {"linked.dat", "linked.dat: the file has 2 names (hard links), and a new file in its place would have only this "
+                     "one, the others keeping the old content; remove the other names, or write it in place with "
+                     "'- > linked.dat'"},
+      {"locked/out.dat", "locked/out.dat: no temporary file can be made in its folder locked (Permission denied), and "
+                         "the file is replaced only through one"},
+  };
+  const std::vector<std::string> DyaBefore = Scratch.Listing();
+  for (const auto& Case : DyaRefused) {
+    SCOPED_TRACE(Case.StrDestination);
+    const std::string StrBefore = ReadFile(Scratch.Work() / Case.StrDestination);
+    const TRun Run = Scratch.Shell(STR_AS_USER + STR_MIX + " " + Case.StrDestination);
+    EXPECT_EQ(Run.IntStatus, 1) << Run.StrErr;
+    EXPECT_EQ(Run.StrErr.rfind("blendrows: cannot ", 0), 0u) << Run.StrErr;
+    EXPECT_NE(Run.StrErr.find(Case.StrReason), std::string::npos) << Run.StrErr;
+    EXPECT_EQ(std::count(Run.StrErr.begin(), Run.StrErr.end(), '\n'), 1) << Run.StrErr;
+    EXPECT_TRUE(ReadFile(Scratch.Work() / Case.StrDestination) == StrBefore) << "replaced";
+    EXPECT_EQ(Scratch.Listing(), DyaBefore);
+  }
+  EXPECT_TRUE(std::filesystem::equivalent(Scratch.Work() / "linked.dat", Scratch.Work() / "other-name.dat"));
+  Perms(Scratch.Work() / "locked", 0755);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Scratch.Work() / "locked"),
+                          std::filesystem::directory_iterator()),
+            1);
+
+  // Only root can make a file of another user's for the run to meet.
+  if (!BlnRoot) return;
+  WriteFile(Scratch.Work() / "theirs.dat", "theirs\n");
+  Perms(Scratch.Work() / "theirs.dat", 0666);
+  const TRun Run = Scratch.Shell(STR_AS_USER + STR_MIX + " theirs.dat");
+  EXPECT_EQ(Run.IntStatus, 0) << Run.StrErr;
+  EXPECT_EQ(Run.StrErr,
+            "blendrows: theirs.dat now belongs to user 65534, who ran the tool, and to group 65534; its owner "
+            "(user 0) and group (0) could not be kept\n");
+  EXPECT_TRUE(ReadFile(Scratch.Work() / "theirs.dat") == StrMix) << "not replaced";
+  struct stat After {};
+  ASSERT_EQ(stat((Scratch.Work() / "theirs.dat").c_str(), &After), 0);
+  EXPECT_EQ(After.st_uid, 65534u);
+  EXPECT_EQ(After.st_mode & 07777, 0666u);
+}
+
 // A named pipe gets the whole result on every run, through one opening (a
 // reader that opens the pipe once sees one whole file and the end).
 TEST_F(DestinationToolTest, APipeGetsTheWholeResultOnEveryRun) {
@@ -388,7 +464,7 @@ TEST_F(DestinationToolTest, ATemporaryFileSwappedOrInterruptedLeavesEverythingAs
     ASSERT_NE(AwaitTemporary(), "");
     ASSERT_EQ(kill(Started.Child(), IntSignal), 0);
     const TRun Run = Started.Finish();
-    EXPECT_EQ(Run.IntStatus, 128 + IntSignal);
+    EXPECT_EQ(Run.IntSignal, IntSignal);
     EXPECT_EQ(Scratch.Listing(), DyaBefore);
     EXPECT_EQ(ReadFile(Scratch.Work() / "out.dat"), "precious\n");
   }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <chrono>
 #include <filesystem>
@@ -200,8 +201,8 @@ TEST_F(RunFeedbackTest, VerboseTellsTheSeedTheStrategyTheClassesAndTheResult) {
 }
 
 // The tool in the middle of reading a class from a named pipe, interrupted:
-// it ends with 128 + the signal's number, and the folder is as it was.
-TEST_F(RunFeedbackTest, AnInterruptedRunEndsWithItsSignalsStatusAndLeavesTheDestination) {
+// it ends by that signal, and the folder is as it was.
+TEST_F(RunFeedbackTest, AnInterruptedRunEndsByItsSignalAndLeavesTheDestination) {
   const std::filesystem::path PthPipe = Scratch.Work() / "slow.dat";
   ASSERT_EQ(mkfifo(PthPipe.c_str(), 0600), 0);
   WriteFile(Scratch.Work() / "out.dat", STR_PRECIOUS);
@@ -239,15 +240,85 @@ TEST_F(RunFeedbackTest, AnInterruptedRunEndsWithItsSignalsStatusAndLeavesTheDest
     int IntWait = 0;
     ASSERT_EQ(waitpid(IntChild, &IntWait, 0), IntChild);
     close(IntWriter);
-    ASSERT_TRUE(WIFEXITED(IntWait)) << "ended by signal " << (WIFSIGNALED(IntWait) ? WTERMSIG(IntWait) : 0);
-    EXPECT_EQ(WEXITSTATUS(IntWait), 128 + IntSignal);
+    ASSERT_TRUE(WIFSIGNALED(IntWait)) << "exited with status " << (WIFEXITED(IntWait) ? WEXITSTATUS(IntWait) : -1);
+    EXPECT_EQ(WTERMSIG(IntWait), IntSignal);
     EXPECT_EQ(ReadFile(Scratch.Work() / "out.dat"), STR_PRECIOUS);
     EXPECT_EQ(Scratch.Listing(), DyaBefore);
   }
 }
 
+// A terminal's Ctrl-C goes to the whole foreground group: the shell running
+// a script, and the tool it waits for. A tool that ends by the signal stops
+// the script there; one that only exits with 128 + the signal's number is
+// taken by the shell for a program that handled the interrupt itself, and
+// the script goes on with its next step.
+TEST_F(RunFeedbackTest, AnInterruptStopsTheScriptThatRanTheTool) {
+  // The first run waits for a class that never ends; the second, were it
+  // ever run, would fail at once on a class that is not there.
+  const std::filesystem::path PthPipe = Scratch.Work() / "slow1.dat";
+  ASSERT_EQ(mkfifo(PthPipe.c_str(), 0600), 0);
+  WriteFile(Scratch.Work() / "out.dat", STR_PRECIOUS);
+  const std::vector<std::string> DyaBefore = Scratch.Listing();
+  const std::string StrScript =
+      "for i in 1 2; do \"$TOOL\" --seed 1 2 a.dat slow$i.dat 1 1 out.dat; echo step$i; done";
+  const std::string StrWork = Scratch.Work().string();
+  const std::string StrSaid = (Scratch.Root() / "said").string();
+  const pid_t IntShell = fork();
+  if (IntShell == 0) {
+    setpgid(0, 0);
+    const int IntNull = open("/dev/null", O_RDWR);
+    const int IntSaid = open(StrSaid.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (IntNull < 0 || IntSaid < 0 || chdir(StrWork.c_str()) != 0) _exit(126);
+    dup2(IntNull, 0);
+    dup2(IntSaid, 1);
+    dup2(IntNull, 2);
+    setenv("TOOL", BLENDROWS_TOOL_PATH, 1);
+    execl("/bin/bash", "bash", "-c", StrScript.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(IntShell, 0);
+  setpgid(IntShell, IntShell);  // whichever of the two comes first
+  // Whatever happens below, nothing of the group outlives the test.
+  struct TGroupEnd {
+    pid_t MbrIntGroup;
+    bool MbrBlnReaped = false;
+    ~TGroupEnd() {
+      if (MbrBlnReaped) return;
+      kill(-MbrIntGroup, SIGKILL);
+      waitpid(MbrIntGroup, nullptr, 0);
+    }
+  } GroupEnd{IntShell};
+
+  int IntWriter = -1;
+  const auto TimGiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (IntWriter < 0 && std::chrono::steady_clock::now() < TimGiveUp) {
+    IntWriter = open(PthPipe.c_str(), O_WRONLY | O_NONBLOCK);
+    if (IntWriter < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_GE(IntWriter, 0) << "the tool never opened the class file";
+  const std::string StrHalf = "[DataSet]\n[Rows = 2]\n[Inputs = 2]\n[ExpectedOutputs = 1]\n[Data]\n1 2 3\n";
+  ASSERT_EQ(write(IntWriter, StrHalf.data(), StrHalf.size()), static_cast<ssize_t>(StrHalf.size()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_EQ(kill(-IntShell, SIGINT), 0);
+
+  int IntWait = 0;
+  pid_t IntReaped = 0;
+  while ((IntReaped = waitpid(IntShell, &IntWait, WNOHANG)) == 0 && std::chrono::steady_clock::now() < TimGiveUp) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  close(IntWriter);
+  ASSERT_EQ(IntReaped, IntShell) << "the script did not end";
+  GroupEnd.MbrBlnReaped = true;
+  EXPECT_TRUE(WIFSIGNALED(IntWait) && WTERMSIG(IntWait) == SIGINT)
+      << (WIFEXITED(IntWait) ? "the shell exited with status " + std::to_string(WEXITSTATUS(IntWait)) : "");
+  EXPECT_EQ(ReadFile(StrSaid).find("step2"), std::string::npos) << ReadFile(StrSaid);
+  EXPECT_EQ(ReadFile(Scratch.Work() / "out.dat"), STR_PRECIOUS);
+  EXPECT_EQ(Scratch.Listing(), DyaBefore);
+}
+
 // The handler itself: a temporary file that exists when the signal comes
-// is removed, and the destination it would have replaced stays.
+// is removed, the destination it would have replaced stays, and the process
+// ends by the signal.
 TEST_F(RunFeedbackTest, AnInterruptRemovesTheTemporaryFileOfAnOutputInProgress) {
   const std::filesystem::path PthDestination = Scratch.Work() / "out.dat";
   for (const int IntSignal : {SIGINT, SIGTERM, SIGHUP}) {
@@ -274,8 +345,8 @@ TEST_F(RunFeedbackTest, AnInterruptRemovesTheTemporaryFileOfAnOutputInProgress) 
     ASSERT_EQ(kill(IntChild, IntSignal), 0);
     int IntWait = 0;
     ASSERT_EQ(waitpid(IntChild, &IntWait, 0), IntChild);
-    ASSERT_TRUE(WIFEXITED(IntWait));
-    EXPECT_EQ(WEXITSTATUS(IntWait), 128 + IntSignal);
+    ASSERT_TRUE(WIFSIGNALED(IntWait));
+    EXPECT_EQ(WTERMSIG(IntWait), IntSignal);
     EXPECT_EQ(ReadFile(PthDestination), STR_PRECIOUS);
     EXPECT_EQ(Scratch.Listing(), (std::vector<std::string>{"a.dat", "b.dat", "out.dat"}));
   }

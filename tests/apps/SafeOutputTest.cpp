@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "apps/source/Data/shared/Messages.h"
 #include "apps/source/Data/shared/SafeOutput.h"
 #include "tests/apps/ToolRun.h"
 
@@ -150,6 +151,31 @@ TEST_F(SafeOutputTest, RefusesFoldersAndWritesDevicesInPlace) {
   }
   Output.Discard();
   EXPECT_EQ(Output.Write("x", 1), EBADF);
+}
+
+// A file with other names is refused before anything is made for it (a new
+// file in its place would leave the other names with the old content), and
+// the one report of a destination's failure says why, with the verb of what
+// was refused: the file is there, so nothing failed to be created.
+TEST_F(SafeOutputTest, AFileWithOtherNamesIsRefusedAndTheReportSaysWhy) {
+  std::filesystem::create_hard_link(Scratch.Work() / "real" / "old.dat", Scratch.Work() / "real" / "alias.dat");
+  const std::vector<std::string> DyaNamesBefore = NamesIn(Scratch.Work() / "real");
+  for (const std::string StrName : {"real/old.dat", "link.dat"}) {
+    SCOPED_TRACE(StrName);
+    const std::string StrDestination = (Scratch.Work() / StrName).string();
+    TSafeOutput Output;
+    EXPECT_FALSE(Output.Create(StrDestination.c_str()));
+    EXPECT_STREQ(Output.FailureVerb(), "replace");
+    EXPECT_EQ(NamesIn(Scratch.Work() / "real"), DyaNamesBefore);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(ReportOutputFailure("dataset", StrName.c_str(), Output), 1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "dataset: cannot replace " + StrName +
+                  ": the file has 2 names (hard links), and a new file in its place would have only this one, the "
+                  "others keeping the old content; remove the other names, or write it in place with '- > " +
+                  StrDestination + "'\n");
+  }
+  EXPECT_EQ(ReadFile(Scratch.Work() / "real" / "alias.dat"), "old\n");
 }
 
 // A name of an open descriptor of the process is written through that

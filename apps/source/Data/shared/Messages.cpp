@@ -8,6 +8,17 @@
 #include <unistd.h>
 
 #include "Working/KQmessage/TException.h"
+#include "apps/source/Data/shared/SafeOutput.h"
+
+namespace {
+
+const char* StrToolName = nullptr;
+
+}  // namespace
+
+void SetToolName(const char* StrTool) { StrToolName = StrTool; }
+
+const char* ToolName() { return StrToolName; }
 
 void ReportException(const TException& Err) {
   std::cerr << TextOrEmpty(Err.description) << std::endl;
@@ -35,4 +46,26 @@ std::string ReasonNotOpened(const char* StrFile) {
 int ReportOutputFailure(const char* StrTool, const char* StrVerb, const char* StrDestination, const char* StrReason) {
   std::cerr << StrTool << ": cannot " << StrVerb << ' ' << StrDestination << ": " << StrReason << std::endl;
   return 1;
+}
+
+int ReportOutputFailure(const char* StrTool, const char* StrDestination, const TSafeOutput& Output) {
+  return ReportOutputFailure(StrTool, Output.FailureVerb(), StrDestination, Output.ReasonText().c_str());
+}
+
+void ReportOwnershipChanged(const char* StrFile, bool BlnOwner, bool BlnGroup, unsigned long LngOwnerBefore,
+                            unsigned long LngGroupBefore, unsigned long LngOwner, unsigned long LngGroup) {
+  if (StrToolName != nullptr) std::cerr << StrToolName << ": ";
+  std::cerr << StrFile;
+  if (BlnOwner && BlnGroup) {
+    std::cerr << " now belongs to user " << LngOwner << ", who ran the tool, and to group " << LngGroup
+              << "; its owner (user " << LngOwnerBefore << ") and group (" << LngGroupBefore
+              << ") could not be kept";
+  } else if (BlnOwner) {
+    std::cerr << " now belongs to user " << LngOwner << ", who ran the tool; its owner (user " << LngOwnerBefore
+              << ") could not be kept, its group is";
+  } else {
+    std::cerr << " now has the group " << LngGroup << " of the user who ran the tool; its group (" << LngGroupBefore
+              << ") could not be kept";
+  }
+  std::cerr << std::endl;
 }

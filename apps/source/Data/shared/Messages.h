@@ -10,6 +10,13 @@
 #include "Working/FileHandler/FileTools.h"
 
 class TException;
+class TSafeOutput;
+
+// The tool whose messages these are ("blendrows"), for the lines that a
+// shared part writes on its own (a file that changed owner); RunReported
+// sets it. StrTool must outlive its use; null or never set: no name.
+void SetToolName(const char* StrTool);
+const char* ToolName();
 
 // An error of the data or mixing operations: its three texts, a line each.
 void ReportException(const TException& Err);
@@ -25,9 +32,24 @@ void ReportFileError(const char* StrTool, const char* StrFile, const FileTools::
 // named pipe.
 std::string ReasonNotOpened(const char* StrFile);
 
-// A destination that could not be made: "TOOL: cannot VERB DESTINATION:
-// REASON". Returns 1, the exit status of a failed run.
+// The failure of the destination StrDestination (as the user named it)
+// that Output met: "TOOL: cannot VERB DESTINATION: REASON", the verb and the
+// reason told by Output (TSafeOutput::FailureVerb, TSafeOutput::ReasonText),
+// so that every tool says the same for the same fault. Returns 1, the exit
+// status of a failed run.
+int ReportOutputFailure(const char* StrTool, const char* StrDestination, const TSafeOutput& Output);
+
+// The same line for a failure that is not the destination's own (a content
+// that cannot be written as asked, a folder that cannot be made):
+// "TOOL: cannot VERB DESTINATION: REASON". Returns 1.
 int ReportOutputFailure(const char* StrTool, const char* StrVerb, const char* StrDestination, const char* StrReason);
+
+// A replaced file whose owner (BlnOwner) or group (BlnGroup) could not be
+// kept, so that it now belongs to the user who ran the tool: one line on
+// standard error naming StrFile, who had it (LngOwnerBefore,
+// LngGroupBefore) and who has it now (LngOwner, LngGroup).
+void ReportOwnershipChanged(const char* StrFile, bool BlnOwner, bool BlnGroup, unsigned long LngOwnerBefore,
+                            unsigned long LngGroupBefore, unsigned long LngOwner, unsigned long LngGroup);
 
 // StrText, or "" when it is null.
 inline const char* TextOrEmpty(const char* StrText) { return StrText == nullptr ? "" : StrText; }

@@ -6,10 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+#include "apps/source/Data/shared/Messages.h"
 
 namespace {
 
@@ -111,50 +114,94 @@ bool WritableDescriptor(int IntDescriptor) {
 // The signals that interrupt a run.
 constexpr int DYA_INT_INTERRUPTS[] = {SIGINT, SIGTERM, SIGHUP};
 
-// The objects whose temporary files exist, for the interrupt handler. The
-// handler reads the list; it is changed only with the interrupts blocked, so
-// the handler never sees it half changed.
+// The objects whose temporary files exist, and the folders that output sets
+// made, for the interrupt handler. The handler reads the lists; they are
+// changed only with the interrupts blocked, so the handler never sees them
+// half changed.
 TSafeOutput* volatile PtrListed = nullptr;
+TMadeFolder* volatile PtrMadeListed = nullptr;
 
-// Blocks the interrupts for its lifetime.
-class TInterruptsHeld {
- public:
-  TInterruptsHeld() {
-    sigset_t Set;
-    sigemptyset(&Set);
-    for (const int IntSignal : DYA_INT_INTERRUPTS) sigaddset(&Set, IntSignal);
-    sigprocmask(SIG_BLOCK, &Set, &MbrSetBefore);
-  }
-  ~TInterruptsHeld() { sigprocmask(SIG_SETMASK, &MbrSetBefore, nullptr); }
-  TInterruptsHeld(const TInterruptsHeld&) = delete;
-  TInterruptsHeld& operator=(const TInterruptsHeld&) = delete;
+// rename with flags: exchanging two names, or renaming without replacing.
+// Returns -1 with errno ENOSYS where the system has no such call.
+int RenameWithFlags(int IntFrom, const char* StrFrom, int IntTo, const char* StrTo, unsigned int IntFlags) {
+#ifdef SYS_renameat2
+  return static_cast<int>(syscall(SYS_renameat2, IntFrom, StrFrom, IntTo, StrTo, IntFlags));
+#else
+  static_cast<void>(IntFrom);
+  static_cast<void>(StrFrom);
+  static_cast<void>(IntTo);
+  static_cast<void>(StrTo);
+  static_cast<void>(IntFlags);
+  errno = ENOSYS;
+  return -1;
+#endif
+}
 
- private:
-  sigset_t MbrSetBefore;
-};
+constexpr unsigned int INT_RENAME_NOREPLACE = 1U << 0;
+constexpr unsigned int INT_RENAME_EXCHANGE = 1U << 1;
+
+// Whether a rename with flags failed only because the file system or the
+// system does not offer them.
+bool FlagsUnsupported(int IntReason) { return IntReason == EINVAL || IntReason == ENOSYS || IntReason == ENOTSUP; }
+
+// A folder's name for a message: without its last '/', "." for none.
+std::string FolderShown(const std::string& StrFolder) {
+  if (StrFolder.empty()) return ".";
+  if (StrFolder.size() > 1 && StrFolder.back() == '/') return StrFolder.substr(0, StrFolder.size() - 1);
+  return StrFolder;
+}
 
 }  // namespace
 
-// Only async-signal-safe calls: unlinkat and _exit. The names and folders are
-// the objects' own, which do not change while they are listed.
-extern "C" void RemoveTemporariesAndExit(int IntSignal);
+TInterruptsHeld::TInterruptsHeld() {
+  sigset_t Set;
+  sigemptyset(&Set);
+  for (const int IntSignal : DYA_INT_INTERRUPTS) sigaddset(&Set, IntSignal);
+  sigprocmask(SIG_BLOCK, &Set, &MbrSetBefore);
+}
+
+TInterruptsHeld::~TInterruptsHeld() { sigprocmask(SIG_SETMASK, &MbrSetBefore, nullptr); }
+
+// Only async-signal-safe calls: unlinkat, sigaction, raise, sigprocmask and
+// _exit. The names and folders are the objects' own, which do not change
+// while they are listed.
+extern "C" void RemoveTemporariesAndEnd(int IntSignal);
 
 struct TSafeOutputList {
   static void RemoveAll() {
     for (TSafeOutput* PtrOutput = PtrListed; PtrOutput != nullptr; PtrOutput = PtrOutput->MbrPtrNextListed) {
       unlinkat(PtrOutput->MbrIntFolder, PtrOutput->MbrStrBaseWrite.c_str(), 0);
     }
+    // Innermost first: the list holds the folder made last at its head. A
+    // folder that holds anything else is not empty and stays.
+    for (TMadeFolder* PtrMade = PtrMadeListed; PtrMade != nullptr; PtrMade = PtrMade->MbrPtrNextListed) {
+      unlinkat(PtrMade->MbrIntParent, PtrMade->MbrStrName.c_str(), AT_REMOVEDIR);
+    }
   }
 };
 
-extern "C" void RemoveTemporariesAndExit(int IntSignal) {
+extern "C" void RemoveTemporariesAndEnd(int IntSignal) {
   TSafeOutputList::RemoveAll();
+  // The process ends by the signal itself, not by an exit status that looks
+  // like it: a shell tells the two apart, and stops a script (or a loop)
+  // only when its command died by the interrupt. The signal is blocked
+  // while its handler runs; raised again under the default action it is
+  // delivered as soon as it is let through.
+  struct sigaction Default {};
+  Default.sa_handler = SIG_DFL;
+  sigemptyset(&Default.sa_mask);
+  sigaction(IntSignal, &Default, nullptr);
+  raise(IntSignal);
+  sigset_t Set;
+  sigemptyset(&Set);
+  sigaddset(&Set, IntSignal);
+  sigprocmask(SIG_UNBLOCK, &Set, nullptr);
   _exit(128 + IntSignal);
 }
 
 void TSafeOutput::RemoveOnInterrupt() {
   struct sigaction Action {};
-  Action.sa_handler = &RemoveTemporariesAndExit;
+  Action.sa_handler = &RemoveTemporariesAndEnd;
   sigemptyset(&Action.sa_mask);
   // One interrupt at a time: a second one waits for the first to end the process.
   for (const int IntSignal : DYA_INT_INTERRUPTS) sigaddset(&Action.sa_mask, IntSignal);
@@ -169,48 +216,115 @@ void TSafeOutput::RemoveOnInterrupt() {
 
 void TSafeOutput::Enlist() {
   TInterruptsHeld Held;
+  if (PtrListed == this || MbrPtrPrevListed != nullptr) return;
   MbrPtrNextListed = PtrListed;
+  if (MbrPtrNextListed != nullptr) MbrPtrNextListed->MbrPtrPrevListed = this;
   PtrListed = this;
 }
 
 void TSafeOutput::Unlist() {
   TInterruptsHeld Held;
-  for (TSafeOutput* volatile* PtrPtrLink = &PtrListed; *PtrPtrLink != nullptr;
-       PtrPtrLink = &(*PtrPtrLink)->MbrPtrNextListed) {
-    if (*PtrPtrLink == this) {
-      *PtrPtrLink = MbrPtrNextListed;
-      break;
-    }
+  if (MbrPtrPrevListed != nullptr) {
+    MbrPtrPrevListed->MbrPtrNextListed = MbrPtrNextListed;
+  } else if (PtrListed == this) {
+    PtrListed = MbrPtrNextListed;
+  } else {
+    return;
   }
+  if (MbrPtrNextListed != nullptr) MbrPtrNextListed->MbrPtrPrevListed = MbrPtrPrevListed;
   MbrPtrNextListed = nullptr;
+  MbrPtrPrevListed = nullptr;
+}
+
+void TMadeFolder::Enlist() {
+  TInterruptsHeld Held;
+  if (PtrMadeListed == this || MbrPtrPrevListed != nullptr) return;
+  MbrPtrNextListed = PtrMadeListed;
+  if (MbrPtrNextListed != nullptr) MbrPtrNextListed->MbrPtrPrevListed = this;
+  PtrMadeListed = this;
+}
+
+void TMadeFolder::Unlist() {
+  TInterruptsHeld Held;
+  if (MbrPtrPrevListed != nullptr) {
+    MbrPtrPrevListed->MbrPtrNextListed = MbrPtrNextListed;
+  } else if (PtrMadeListed == this) {
+    PtrMadeListed = MbrPtrNextListed;
+  } else {
+    return;
+  }
+  if (MbrPtrNextListed != nullptr) MbrPtrNextListed->MbrPtrPrevListed = MbrPtrPrevListed;
+  MbrPtrNextListed = nullptr;
+  MbrPtrPrevListed = nullptr;
 }
 
 void TSafeOutput::TakeOverAttributes(const struct stat& Status) {
   // The owner first: changing it may clear the set-user and set-group bits,
   // which the mode then sets again where they were.
   // Another owner is not ours to give; the group may still be.
-  bool BlnOwned = fchown(MbrIntDescriptor, Status.st_uid, Status.st_gid) == 0;
-  if (!BlnOwned) BlnOwned = fchown(MbrIntDescriptor, static_cast<uid_t>(-1), Status.st_gid) == 0;
-  const bool BlnModed = fchmod(MbrIntDescriptor, Status.st_mode & 07777) == 0;
-  static_cast<void>(BlnOwned);
-  static_cast<void>(BlnModed);
+  const bool BlnOwned = fchown(MbrIntDescriptor, Status.st_uid, Status.st_gid) == 0;
+  const bool BlnGrouped = BlnOwned || fchown(MbrIntDescriptor, static_cast<uid_t>(-1), Status.st_gid) == 0;
+  // The mode of a file of our own can always be set.
+  static_cast<void>(fchmod(MbrIntDescriptor, Status.st_mode & 07777));
+  MbrBlnOwnerLost = !BlnOwned && Status.st_uid != MbrIntWrittenOwner;
+  MbrBlnGroupLost = !BlnGrouped && Status.st_gid != MbrIntWrittenGroup;
+}
+
+void TSafeOutput::TellOwnershipLost() const {
+  if (!MbrBlnOwnerLost && !MbrBlnGroupLost) return;
+  ReportOwnershipChanged(MbrStrTarget.c_str(), MbrBlnOwnerLost, MbrBlnGroupLost,
+                         static_cast<unsigned long>(MbrIntReplacedOwner), static_cast<unsigned long>(MbrIntReplacedGroup),
+                         static_cast<unsigned long>(MbrIntWrittenOwner), static_cast<unsigned long>(MbrIntWrittenGroup));
 }
 
 TSafeOutput::TSafeOutput()
     : MbrIntReason(0),
       MbrIntFolder(-1),
       MbrBlnFolderSyncs(false),
+      MbrBlnFolderBorrowed(false),
       MbrIntDescriptor(-1),
       MbrBlnBorrowed(false),
       MbrLngDevice(0),
       MbrLngInode(0),
-      MbrBlnSwapped(false),
+      MbrIntProblem(PROBLEM_NONE),
+      MbrIntStep(STEP_NONE),
       MbrLngUnhinted(0),
       MbrBlnExists(false),
       MbrBlnInPlace(false),
-      MbrPtrNextListed(nullptr) {}
+      MbrBlnComplete(false),
+      MbrBlnSynced(false),
+      MbrBlnExchanged(false),
+      MbrBlnRenamed(false),
+      MbrBlnUndoable(false),
+      MbrBlnInFolder(false),
+      MbrIntReplacedMode(0),
+      MbrLngReplacedLinks(0),
+      MbrIntReplacedOwner(0),
+      MbrIntReplacedGroup(0),
+      MbrIntWrittenOwner(0),
+      MbrIntWrittenGroup(0),
+      MbrBlnOwnerLost(false),
+      MbrBlnGroupLost(false),
+      MbrBlnFileKnown(false),
+      MbrBlnFileRegular(false),
+      MbrLngFileDevice(0),
+      MbrLngFileInode(0),
+      MbrBlnFolderKnown(false),
+      MbrLngFolderDevice(0),
+      MbrLngFolderInode(0),
+      MbrFunCheck(nullptr),
+      MbrPtrCheckContext(nullptr),
+      MbrPtrNextListed(nullptr),
+      MbrPtrPrevListed(nullptr) {}
 
 TSafeOutput::~TSafeOutput() { Discard(); }
+
+bool TSafeOutput::Fail(TStep Step, int IntReason, TProblem Problem) {
+  MbrIntStep = Step;
+  MbrIntReason = IntReason;
+  MbrIntProblem = Problem;
+  return false;
+}
 
 bool TSafeOutput::Resolve(const char* StrDestination, TKind* PtrKind, int* PtrIntDescriptor,
                           struct stat* PtrStatus, bool* PtrBlnExists) {
@@ -270,11 +384,9 @@ bool TSafeOutput::Resolve(const char* StrDestination, TKind* PtrKind, int* PtrIn
 bool TSafeOutput::CreateTemporary(bool BlnReplaces, const struct stat& Status) {
   const std::string StrFolder = FolderOf(MbrStrTarget);
   MbrStrBaseTarget = MbrStrTarget.substr(StrFolder.size());
+  MbrStrFolder = FolderShown(StrFolder);
   // "name/" where nothing is: a folder's name, which no file can take.
-  if (MbrStrBaseTarget.empty()) {
-    MbrIntReason = EISDIR;
-    return false;
-  }
+  if (MbrStrBaseTarget.empty()) return Fail(STEP_CREATE, EISDIR);
   // The temporary file and the rename are made in the folder as opened here,
   // whatever its name comes to name meanwhile. A folder that may be written
   // but not read is still a folder to create in; only its flush is lost.
@@ -284,16 +396,90 @@ bool TSafeOutput::CreateTemporary(bool BlnReplaces, const struct stat& Status) {
 #ifdef O_PATH
   if (MbrIntFolder < 0 && errno == EACCES) MbrIntFolder = open(StrOpenFolder, O_PATH | O_DIRECTORY | O_CLOEXEC);
 #endif
-  if (MbrIntFolder < 0) {
-    MbrIntReason = errno;
-    return false;
-  }
+  if (MbrIntFolder < 0) return Fail(STEP_CREATE, errno);
   // A name longer than the folder takes would fail only at the rename, after
   // the whole write; the temporary file's own name is cut short and would
   // not tell.
   const long LngNameMax = fpathconf(MbrIntFolder, _PC_NAME_MAX);
   if (LngNameMax > 0 && MbrStrBaseTarget.size() > static_cast<std::size_t>(LngNameMax)) {
-    MbrIntReason = ENAMETOOLONG;
+    CloseFolder();
+    return Fail(STEP_CREATE, ENAMETOOLONG);
+  }
+  return MakeTemporary(BlnReplaces, Status, StrFolder);
+}
+
+bool TSafeOutput::CreateInFolder(int IntFolder, bool BlnSyncs, const std::string& StrFolder, const char* StrName) {
+  Reset(((StrFolder.empty() || StrFolder.back() == '/') ? StrFolder : StrFolder + "/") + StrName);
+  MbrBlnInFolder = true;
+  const std::string StrBase = StrName;
+  // The name is one entry of the folder, never a way elsewhere.
+  if (StrBase.empty() || StrBase == "." || StrBase == ".." || StrBase.find('/') != std::string::npos) {
+    return Fail(STEP_CREATE, EINVAL);
+  }
+  MbrIntFolder = IntFolder;
+  MbrBlnFolderSyncs = BlnSyncs;
+  MbrBlnFolderBorrowed = true;
+  MbrStrFolder = FolderShown(StrFolder);
+  MbrStrTarget = MbrStrDestination;
+  MbrStrBaseTarget = StrBase;
+  const long LngNameMax = fpathconf(MbrIntFolder, _PC_NAME_MAX);
+  if (LngNameMax > 0 && MbrStrBaseTarget.size() > static_cast<std::size_t>(LngNameMax)) {
+    CloseFolder();
+    return Fail(STEP_CREATE, ENAMETOOLONG);
+  }
+  struct stat Status {};
+  bool BlnReplaces = false;
+  if (fstatat(MbrIntFolder, StrName, &Status, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (S_ISDIR(Status.st_mode)) {
+      CloseFolder();
+      return Fail(STEP_CREATE, EISDIR);
+    }
+    // A link or anything else but a regular file under that name is
+    // replaced as a name: nothing of it is kept or followed.
+    BlnReplaces = S_ISREG(Status.st_mode);
+  } else if (errno != ENOENT) {
+    const int IntReason = errno;
+    CloseFolder();
+    return Fail(STEP_CREATE, IntReason);
+  }
+  return MakeTemporary(BlnReplaces, Status, MbrStrDestination.substr(0, MbrStrDestination.size() - StrBase.size()));
+}
+
+bool TSafeOutput::Checked() {
+  if (MbrFunCheck == nullptr || MbrFunCheck(MbrPtrCheckContext, *this)) return true;
+  return Fail(STEP_CREATE, 0, PROBLEM_REFUSED);
+}
+
+bool TSafeOutput::MayReplace(const struct stat& Status) {
+  MbrIntReplacedMode = static_cast<unsigned int>(Status.st_mode & 07777);
+  MbrLngReplacedLinks = static_cast<unsigned long>(Status.st_nlink);
+  MbrIntReplacedOwner = Status.st_uid;
+  MbrIntReplacedGroup = Status.st_gid;
+  // As a shell's ">" would refuse it: the rename needs only the folder, and
+  // would otherwise replace a file that its owner has kept from being
+  // written. (Root may write anything, here as there.)
+  if (faccessat(MbrIntFolder, MbrStrBaseTarget.c_str(), W_OK, AT_EACCESS) != 0) {
+    if (errno == EACCES || errno == EPERM) return Fail(STEP_CREATE, EACCES, PROBLEM_READ_ONLY);
+    return Fail(STEP_CREATE, errno);
+  }
+  if (Status.st_nlink > 1) return Fail(STEP_CREATE, EMLINK, PROBLEM_LINKED);
+  return true;
+}
+
+bool TSafeOutput::MakeTemporary(bool BlnReplaces, const struct stat& Status, const std::string& StrPrefix) {
+  struct stat Folder {};
+  if (fstat(MbrIntFolder, &Folder) == 0) {
+    MbrBlnFolderKnown = true;
+    MbrLngFolderDevice = static_cast<unsigned long long>(Folder.st_dev);
+    MbrLngFolderInode = static_cast<unsigned long long>(Folder.st_ino);
+  }
+  if (BlnReplaces) {
+    MbrBlnFileKnown = true;
+    MbrBlnFileRegular = true;
+    MbrLngFileDevice = static_cast<unsigned long long>(Status.st_dev);
+    MbrLngFileInode = static_cast<unsigned long long>(Status.st_ino);
+  }
+  if (!Checked() || (BlnReplaces && !MayReplace(Status))) {
     CloseFolder();
     return false;
   }
@@ -317,16 +503,23 @@ bool TSafeOutput::CreateTemporary(bool BlnReplaces, const struct stat& Status) {
     if (errno != EEXIST) break;
   }
   if (MbrIntDescriptor < 0) {
-    MbrIntReason = errno;
+    const int IntReason = errno;
     MbrStrBaseWrite.clear();
     CloseFolder();
-    return false;
+    // The file is there and may be written: what fails is the folder, which
+    // must take the temporary file for the file to be replaced whole.
+    if (BlnReplaces && (IntReason == EACCES || IntReason == EPERM || IntReason == EROFS)) {
+      return Fail(STEP_CREATE, IntReason, PROBLEM_FOLDER_LOCKED);
+    }
+    return Fail(STEP_CREATE, IntReason);
   }
-  MbrStrWrite = StrFolder + MbrStrBaseWrite;
+  MbrStrWrite = StrPrefix + MbrStrBaseWrite;
   struct stat Written {};
   if (fstat(MbrIntDescriptor, &Written) == 0) {
     MbrLngDevice = static_cast<unsigned long long>(Written.st_dev);
     MbrLngInode = static_cast<unsigned long long>(Written.st_ino);
+    MbrIntWrittenOwner = Written.st_uid;
+    MbrIntWrittenGroup = Written.st_gid;
   }
   MbrBlnExists = true;
   Enlist();
@@ -335,19 +528,48 @@ bool TSafeOutput::CreateTemporary(bool BlnReplaces, const struct stat& Status) {
 }
 
 void TSafeOutput::CloseFolder() {
-  if (MbrIntFolder >= 0) close(MbrIntFolder);
+  if (MbrIntFolder >= 0 && !MbrBlnFolderBorrowed) close(MbrIntFolder);
   MbrIntFolder = -1;
   MbrBlnFolderSyncs = false;
+  MbrBlnFolderBorrowed = false;
+}
+
+void TSafeOutput::BorrowFolder(int IntFolder, bool BlnSyncs) {
+  // The interrupt handler may be reading the folder of a listed object.
+  TInterruptsHeld Held;
+  const int IntOwn = MbrBlnFolderBorrowed ? -1 : MbrIntFolder;
+  MbrIntFolder = IntFolder;
+  MbrBlnFolderSyncs = BlnSyncs;
+  MbrBlnFolderBorrowed = true;
+  if (IntOwn >= 0 && IntOwn != IntFolder) close(IntOwn);
+}
+
+void TSafeOutput::Reset(const std::string& StrDestination) {
+  Discard();
+  MbrStrDestination = StrDestination;
+  MbrIntReason = 0;
+  MbrIntProblem = PROBLEM_NONE;
+  MbrIntStep = STEP_NONE;
+  MbrLngUnhinted = 0;
+  MbrBlnInPlace = false;
+  MbrBlnComplete = false;
+  MbrBlnSynced = false;
+  MbrBlnExchanged = false;
+  MbrBlnRenamed = false;
+  MbrBlnUndoable = false;
+  MbrBlnInFolder = false;
+  MbrBlnOwnerLost = false;
+  MbrBlnGroupLost = false;
+  MbrBlnFileKnown = false;
+  MbrBlnFileRegular = false;
+  MbrBlnFolderKnown = false;
+  MbrStrTarget.clear();
+  MbrStrWrite.clear();
+  MbrStrFolder.clear();
 }
 
 bool TSafeOutput::Create(const char* StrDestination) {
-  Discard();
-  MbrIntReason = 0;
-  MbrBlnSwapped = false;
-  MbrLngUnhinted = 0;
-  MbrBlnInPlace = false;
-  MbrStrTarget.clear();
-  MbrStrWrite.clear();
+  Reset(StrDestination);
 
   // What a name comes to may change between the look and the opening (a file
   // put where a device was): then the name is looked at once more.
@@ -360,14 +582,19 @@ bool TSafeOutput::Create(const char* StrDestination) {
       Kind = KIND_DESCRIPTOR;
       IntDescriptor = STDOUT_FILENO;
     } else if (!Resolve(StrDestination, &Kind, &IntDescriptor, &Status, &BlnExists)) {
-      return false;
+      return Fail(STEP_CREATE, MbrIntReason);
     }
 
     if (Kind == KIND_DESCRIPTOR) {
-      if (!WritableDescriptor(IntDescriptor)) {
-        MbrIntReason = EBADF;
-        return false;
+      if (!WritableDescriptor(IntDescriptor)) return Fail(STEP_CREATE, EBADF);
+      struct stat Opened {};
+      if (fstat(IntDescriptor, &Opened) == 0) {
+        MbrBlnFileKnown = true;
+        MbrBlnFileRegular = S_ISREG(Opened.st_mode);
+        MbrLngFileDevice = static_cast<unsigned long long>(Opened.st_dev);
+        MbrLngFileInode = static_cast<unsigned long long>(Opened.st_ino);
       }
+      if (!Checked()) return false;
       MbrBlnInPlace = true;
       MbrBlnBorrowed = true;
       MbrIntDescriptor = IntDescriptor;
@@ -375,12 +602,17 @@ bool TSafeOutput::Create(const char* StrDestination) {
     }
     if (Kind == KIND_FILE) return CreateTemporary(BlnExists, Status);
 
+    MbrBlnFileKnown = true;
+    MbrBlnFileRegular = false;
+    MbrLngFileDevice = static_cast<unsigned long long>(Status.st_dev);
+    MbrLngFileInode = static_cast<unsigned long long>(Status.st_ino);
+    if (!Checked()) return false;
     // No O_TRUNC: a device or pipe has nothing to cut, and should a regular
     // file have taken the name meanwhile it is not cut either.
     MbrIntDescriptor = open(MbrStrTarget.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
     if (MbrIntDescriptor < 0) {
-      MbrIntReason = errno;
-      if (errno == ELOOP) continue;
+      Fail(STEP_CREATE, errno);
+      if (MbrIntReason == ELOOP) continue;
       return false;
     }
     struct stat Opened {};
@@ -390,17 +622,23 @@ bool TSafeOutput::Create(const char* StrDestination) {
     }
     close(MbrIntDescriptor);
     MbrIntDescriptor = -1;
-    MbrIntReason = EAGAIN;
+    Fail(STEP_CREATE, EAGAIN);
   }
   return false;
 }
 
 int TSafeOutput::Write(const char* PtrBytes, int NdxBytes) {
-  if (MbrIntDescriptor < 0) return MbrIntReason = EBADF;
+  if (MbrIntDescriptor < 0 || MbrBlnComplete) {
+    Fail(STEP_WRITE, EBADF);
+    return MbrIntReason;
+  }
   while (NdxBytes > 0) {
     const ssize_t LngWritten = write(MbrIntDescriptor, PtrBytes, static_cast<std::size_t>(NdxBytes));
     if (LngWritten < 0 && errno == EINTR) continue;
-    if (LngWritten <= 0) return MbrIntReason = LngWritten < 0 ? errno : EIO;
+    if (LngWritten <= 0) {
+      Fail(STEP_WRITE, LngWritten < 0 ? errno : EIO);
+      return MbrIntReason;
+    }
     PtrBytes += LngWritten;
     NdxBytes -= static_cast<int>(LngWritten);
     MbrLngUnhinted += LngWritten;
@@ -424,70 +662,130 @@ void TSafeOutput::WriteBehind() {
 #endif
 }
 
+bool TSafeOutput::FlushAndClose() {
+  if (MbrIntDescriptor < 0) return MbrBlnSynced || Fail(STEP_WRITE, EBADF);
+  const int IntDescriptor = MbrIntDescriptor;
+  MbrIntDescriptor = -1;
+  MbrBlnComplete = true;
+  // The data must be on disk before the rename makes it the destination:
+  // otherwise a crash soon after could leave an empty or short destination
+  // where the old one was. Delayed write errors (a full disk) show here too.
+  if (!MbrBlnSynced && fsync(IntDescriptor) != 0 && errno != EINVAL) {
+    const int IntReason = errno;
+    close(IntDescriptor);
+    return Fail(STEP_WRITE, IntReason);
+  }
+  MbrBlnSynced = true;
+  if (close(IntDescriptor) != 0) return Fail(STEP_WRITE, errno);
+  return true;
+}
+
+bool TSafeOutput::StillWritten() {
+  // The rename goes by name. Whoever may write in the folder could have put
+  // another file or a link under the temporary file's name meanwhile; the
+  // content written never went there (it went through the descriptor), and
+  // that file must not become the destination either.
+  struct stat Named {};
+  if (fstatat(MbrIntFolder, MbrStrBaseWrite.c_str(), &Named, AT_SYMLINK_NOFOLLOW) == 0 &&
+      static_cast<unsigned long long>(Named.st_dev) == MbrLngDevice &&
+      static_cast<unsigned long long>(Named.st_ino) == MbrLngInode) {
+    return true;
+  }
+  // What stands there now is not ours to remove.
+  MbrBlnExists = false;
+  Unlist();
+  return Fail(STEP_WRITE, EEXIST, PROBLEM_SWAPPED);
+}
+
 bool TSafeOutput::Commit() {
   if (MbrBlnInPlace) {
     const int IntDescriptor = MbrIntDescriptor;
     MbrIntDescriptor = -1;
     const bool BlnBorrowed = MbrBlnBorrowed;
     MbrBlnBorrowed = false;
-    if (IntDescriptor < 0) {
-      MbrIntReason = EBADF;
-      return false;
-    }
-    if (!BlnBorrowed && close(IntDescriptor) != 0) {
-      MbrIntReason = errno;
-      return false;
-    }
+    if (IntDescriptor < 0) return Fail(STEP_WRITE, EBADF);
+    if (!BlnBorrowed && close(IntDescriptor) != 0) return Fail(STEP_WRITE, errno);
     return true;
   }
-  if (!MbrBlnExists) {
-    MbrIntReason = EBADF;
-    return false;
-  }
-  // The data must be on disk before the rename makes it the destination:
-  // otherwise a crash soon after could leave an empty or short destination
-  // where the old one was. Delayed write errors (a full disk) show here too.
-  if (fsync(MbrIntDescriptor) != 0 && errno != EINVAL) {
-    MbrIntReason = errno;
-    Discard();
-    return false;
-  }
-  // The rename goes by name. Whoever may write in the folder could have put
-  // another file or a link under the temporary file's name meanwhile; the
-  // content written never went there (it went through the descriptor), and
-  // that file must not become the destination either.
-  struct stat Named {};
-  if (fstatat(MbrIntFolder, MbrStrBaseWrite.c_str(), &Named, AT_SYMLINK_NOFOLLOW) != 0 ||
-      static_cast<unsigned long long>(Named.st_dev) != MbrLngDevice ||
-      static_cast<unsigned long long>(Named.st_ino) != MbrLngInode) {
-    MbrIntReason = EEXIST;
-    MbrBlnSwapped = true;
-    // What stands there now is not ours to remove.
-    MbrBlnExists = false;
-    Unlist();
-    Discard();
-    return false;
-  }
-  const int IntDescriptor = MbrIntDescriptor;
-  MbrIntDescriptor = -1;
-  if (close(IntDescriptor) != 0) {
-    MbrIntReason = errno;
+  if (!MbrBlnExists) return Fail(STEP_WRITE, EBADF);
+  if (!FlushAndClose() || !StillWritten()) {
     Discard();
     return false;
   }
   if (renameat(MbrIntFolder, MbrStrBaseWrite.c_str(), MbrIntFolder, MbrStrBaseTarget.c_str()) != 0) {
-    MbrIntReason = errno;
+    Fail(STEP_WRITE, errno);
     Discard();
     return false;
   }
   MbrBlnExists = false;
   Unlist();
+  TellOwnershipLost();
   // The rename is an entry of the folder: until the folder is on disk too, a
   // crash may bring back the old file under the name, or no file at all.
   const bool BlnSynced = !MbrBlnFolderSyncs || fsync(MbrIntFolder) == 0 || errno == EINVAL;
-  if (!BlnSynced) MbrIntReason = errno;
+  if (!BlnSynced) Fail(STEP_WRITE, errno);
   CloseFolder();
   return BlnSynced;
+}
+
+bool TSafeOutput::RenameUndoably() {
+  const char* StrWrite = MbrStrBaseWrite.c_str();
+  const char* StrTarget = MbrStrBaseTarget.c_str();
+  MbrBlnUndoable = false;
+  for (int NdxRound = 0; NdxRound < NDX_ROUNDS && !MbrBlnUndoable; ++NdxRound) {
+    struct stat There {};
+    const bool BlnThere = fstatat(MbrIntFolder, StrTarget, &There, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!BlnThere && errno != ENOENT) return Fail(STEP_WRITE, errno);
+    // An exchange would put a folder under the temporary name, where the
+    // removal of the old file cannot take it; a plain rename refuses it.
+    if (BlnThere && S_ISDIR(There.st_mode)) return Fail(STEP_WRITE, EISDIR);
+    if (RenameWithFlags(MbrIntFolder, StrWrite, MbrIntFolder, StrTarget,
+                        BlnThere ? INT_RENAME_EXCHANGE : INT_RENAME_NOREPLACE) == 0) {
+      MbrBlnExchanged = BlnThere;
+      MbrBlnUndoable = true;
+      break;
+    }
+    // The name changed between the look and the rename: look again.
+    if ((BlnThere && errno == ENOENT) || (!BlnThere && errno == EEXIST)) continue;
+    if (!FlagsUnsupported(errno)) return Fail(STEP_WRITE, errno);
+    break;
+  }
+  // Without the system's help, or for a name that kept changing: the rename
+  // that cannot be undone.
+  if (!MbrBlnUndoable && renameat(MbrIntFolder, StrWrite, MbrIntFolder, StrTarget) != 0) {
+    return Fail(STEP_WRITE, errno);
+  }
+  MbrBlnRenamed = true;
+  // The temporary name no longer holds the file written (after an exchange
+  // it holds the old one): neither Discard nor the interrupt handler may
+  // remove what is there now.
+  MbrBlnExists = false;
+  Unlist();
+  return true;
+}
+
+bool TSafeOutput::UndoRename() {
+  if (!MbrBlnRenamed) return true;
+  if (!MbrBlnUndoable) return false;
+  const char* StrWrite = MbrStrBaseWrite.c_str();
+  const char* StrTarget = MbrStrBaseTarget.c_str();
+  const int IntResult = MbrBlnExchanged
+                            ? RenameWithFlags(MbrIntFolder, StrWrite, MbrIntFolder, StrTarget, INT_RENAME_EXCHANGE)
+                            : RenameWithFlags(MbrIntFolder, StrTarget, MbrIntFolder, StrWrite, INT_RENAME_NOREPLACE);
+  if (IntResult != 0) return false;
+  MbrBlnExchanged = false;
+  MbrBlnRenamed = false;
+  MbrBlnExists = true;
+  Enlist();
+  return true;
+}
+
+void TSafeOutput::DropReplaced() {
+  if (MbrBlnExchanged) unlinkat(MbrIntFolder, MbrStrBaseWrite.c_str(), 0);
+  MbrBlnExchanged = false;
+  MbrBlnRenamed = false;
+  MbrBlnExists = false;
+  Unlist();
 }
 
 void TSafeOutput::Discard() {
@@ -512,9 +810,41 @@ bool TSafeOutput::SharesFileWith(int IntDescriptor) const {
          Ours.st_ino == Theirs.st_ino;
 }
 
+bool TSafeOutput::WritesDescriptor(int IntDescriptor) const {
+  return MbrBlnInPlace && MbrBlnBorrowed && MbrIntDescriptor == IntDescriptor;
+}
+
 std::string TSafeOutput::ReasonText() const {
-  if (MbrBlnSwapped) {
-    return "the temporary file " + MbrStrWrite + " was replaced by another file while it was written";
+  // Where the file is written in place instead, on the user's word: only a
+  // destination named on the command line can be.
+  const std::string StrInPlace =
+      MbrBlnInFolder ? std::string() : ", or write it in place with '- > " + MbrStrDestination + "'";
+  char StrMode[16];
+  std::snprintf(StrMode, sizeof StrMode, "%04o", MbrIntReplacedMode);
+  switch (MbrIntProblem) {
+    case PROBLEM_SWAPPED:
+      return "the temporary file " + MbrStrWrite + " was replaced by another file while it was written";
+    case PROBLEM_READ_ONLY:
+      return std::string("the file may not be written (mode ") + StrMode +
+             "), and a file that may not be written is not replaced; make it writable to have it replaced";
+    case PROBLEM_LINKED:
+      return "the file has " + std::to_string(MbrLngReplacedLinks) +
+             " names (hard links), and a new file in its place would have only this one, the others keeping the old "
+             "content; remove the other names" + StrInPlace;
+    case PROBLEM_FOLDER_LOCKED:
+      return "no temporary file can be made in its folder " + MbrStrFolder + " (" + std::strerror(MbrIntReason) +
+             "), and the file is replaced only through one, so that a failed run leaves it whole; make the folder "
+             "writable" + StrInPlace;
+    case PROBLEM_REFUSED:
+      return "refused";
+    default:
+      return std::strerror(MbrIntReason);
   }
-  return std::strerror(MbrIntReason);
+}
+
+const char* TSafeOutput::FailureVerb() const {
+  if (MbrIntStep != STEP_CREATE) return "write";
+  const bool BlnNotReplaced = MbrIntProblem == PROBLEM_READ_ONLY || MbrIntProblem == PROBLEM_LINKED ||
+                              MbrIntProblem == PROBLEM_FOLDER_LOCKED;
+  return BlnNotReplaced ? "replace" : "create";
 }

@@ -1,7 +1,9 @@
 #ifndef APPS_SOURCE_DATA_SHARED_SAFEOUTPUT_H
 #define APPS_SOURCE_DATA_SHARED_SAFEOUTPUT_H
 
+#include <csignal>
 #include <string>
+#include <sys/types.h>
 
 // A destination opened once, before anything is read for it, and written
 // through that one descriptor. What the destination names decides how:
@@ -17,9 +19,23 @@
 //   process is interrupted. A new destination is created as any new file is
 //   (read and write for all, less the process's umask); a destination that
 //   is replaced keeps its permission bits, and its owner and group as far as
-//   the process may set them. Nothing is ever reopened by name: a temporary
-//   file swapped for another file or a link during the write is noticed
-//   before the rename, and the run fails instead of renaming it.
+//   the process may set them: where it may not, Commit says on standard
+//   error that the file now belongs to the user who ran the tool. Nothing is
+//   ever reopened by name: a temporary file swapped for another file or a
+//   link during the write is noticed before the rename, and the run fails
+//   instead of renaming it.
+//   Some files cannot be replaced so and are refused at Create, before
+//   anything is made: a file that the process may not write (as a shell's
+//   ">" refuses it), a file with more than one name (hard links: the new
+//   file would have only the one name, and the others would go on showing
+//   the old content), and a file in a folder where no temporary file can be
+//   made. Writing the last two in place instead would be possible only by
+//   giving up what the rename gives: a failure or an interrupt in the middle
+//   of the write would leave the file cut short, and keeping the whole
+//   result elsewhere first (in memory, or in another folder) would only
+//   narrow that window, at the cost of a second copy of a result that may
+//   be larger than memory. Who wants such a file written in place names "-"
+//   and redirects standard output to it.
 // - A symbolic link is followed, link after link, and stays what it is: the
 //   file it ends at is replaced, or created when the link dangles (as a
 //   shell's ">" creates it). A loop of links is refused.
@@ -34,6 +50,9 @@
 //   /dev/null, a named pipe) cannot be replaced and is not meant to be: it is
 //   opened once and written in place. Opening a named pipe waits for a
 //   reader, as a shell's ">" does. A folder is refused.
+//
+// Several destinations that must be replaced together go through a
+// TOutputSet (OutputSet.h), which is built on this class.
 class TSafeOutput {
  public:
   // Nothing opened yet.
@@ -47,10 +66,12 @@ class TSafeOutput {
 
   // Opens what StrDestination names for writing, as the class comment tells:
   // creates an empty temporary file, or opens (or takes) the destination that
-  // is written in place. Returns true, or false with errno's reason in
-  // MbrIntReason when nothing can be made or opened there (an empty name, a
+  // is written in place. Returns true, or false with the reason (ReasonText,
+  // FailureVerb) when nothing can be made or opened there (an empty name, a
   // name too long, a missing or unwritable folder, a folder of that name, a
-  // loop of links, a descriptor not open for writing).
+  // loop of links, a descriptor not open for writing), or when the file there
+  // is not to be replaced (not writable, more than one name, no temporary
+  // file can be made beside it). Nothing is left made after a failure.
   bool Create(const char* StrDestination);
 
   // The temporary file's name once Create made one, else empty: for reports.
@@ -69,13 +90,13 @@ class TSafeOutput {
 
   // Flushes the temporary file to disk, renames it over the destination and
   // flushes the folder; or closes the destination written in place (leaving a
-  // descriptor it took open). Returns true, or false with the reason in
-  // MbrIntReason (a temporary file not yet renamed is then removed and the
-  // destination stays as it was).
+  // descriptor it took open). Returns true, or false with the reason (a
+  // temporary file not yet renamed is then removed and the destination stays
+  // as it was).
   bool Commit();
 
   // Closes what Create opened and removes the temporary file, if any. Keeps
-  // MbrIntReason.
+  // the reason of the last failure.
   void Discard();
 
   // After Create: whether the destination is written in place to the same
@@ -83,26 +104,60 @@ class TSafeOutput {
   // file), so that what else goes there would land amid the content.
   bool SharesFileWith(int IntDescriptor) const;
 
+  // After Create: whether the destination is written through the process's
+  // own descriptor IntDescriptor, whatever name it was given by ("-",
+  // "/dev/stdout", "/dev/fd/1", "/proc/self/fd/1", a link to one of them
+  // for 1).
+  bool WritesDescriptor(int IntDescriptor) const;
+
   // The last failure in words: the system's text of MbrIntReason, or this
-  // class's own where the system has none.
+  // class's own where the system has none or would mislead (a temporary
+  // file swapped, a file not to be replaced). The one text of a destination's
+  // failure: both tools say it through ReportOutputFailure (Messages.h).
   std::string ReasonText() const;
 
-  int MbrIntReason;  // errno of the last failure, 0 when none
+  // The step of the last failure, as the verb of "cannot VERB DESTINATION":
+  // "create" when nothing could be made for the destination, "replace" when
+  // the file there is not to be replaced, "write" for a failure after that.
+  const char* FailureVerb() const;
+
+  int MbrIntReason;  // errno of the last failure, 0 when none; messages take ReasonText
 
   // Once for the process, before any output is created: on SIGINT, SIGTERM
-  // or SIGHUP every temporary file not yet committed is removed and the
-  // process ends at once with status 128 + the signal's number, leaving each
-  // destination as it was.
+  // or SIGHUP every temporary file not yet committed (and every folder that
+  // a TOutputSet made and still holds nothing else) is removed, and then the
+  // process ends by that signal, as it would have without the cleanup: its
+  // parent sees a death by the signal (a shell then shows 128 + its number,
+  // and a script stops where it would stop for any interrupted command),
+  // each destination left as it was.
   static void RemoveOnInterrupt();
 
  private:
   friend struct TSafeOutputList;
+  friend class TOutputSet;
 
   // What a name comes to once its links are followed (Resolve).
   enum TKind : int {
     KIND_FILE,        // a regular file, or nothing yet: replaced through a temporary file
     KIND_DESCRIPTOR,  // one of the process's descriptors
     KIND_OTHER,       // a device, pipe or other file that is written in place
+  };
+
+  // What made the last failure, beyond errno's reason.
+  enum TProblem : int {
+    PROBLEM_NONE,           // errno's reason says it
+    PROBLEM_SWAPPED,        // the temporary file's name no longer named it
+    PROBLEM_READ_ONLY,      // the file there may not be written
+    PROBLEM_LINKED,         // the file there has other names
+    PROBLEM_FOLDER_LOCKED,  // the file may be written, but no temporary file can be made beside it
+    PROBLEM_REFUSED,        // the check of a TOutputSet refused the destination
+  };
+
+  // The step that failed last.
+  enum TStep : int {
+    STEP_NONE,
+    STEP_CREATE,
+    STEP_WRITE,  // a write, or a step of the commit
   };
 
   // Follows StrDestination's links one by one up to the file they end at.
@@ -112,11 +167,62 @@ class TSafeOutput {
   // *PtrIntDescriptor; or false with the reason in MbrIntReason.
   bool Resolve(const char* StrDestination, TKind* PtrKind, int* PtrIntDescriptor, struct stat* PtrStatus,
                bool* PtrBlnExists);
-  // Makes the temporary file beside MbrStrTarget; Status is the file it
-  // replaces when BlnReplaces.
+  // Opens the folder of MbrStrTarget and makes the temporary file in it;
+  // Status is the file it replaces when BlnReplaces.
   bool CreateTemporary(bool BlnReplaces, const struct stat& Status);
-  // Closes the folder's descriptor, if open.
+  // Makes the temporary file for MbrStrBaseTarget in the open folder
+  // MbrIntFolder, once the destination passes the checks; Status is the
+  // file it replaces when BlnReplaces.
+  // StrPrefix goes before the temporary file's name in reports.
+  bool MakeTemporary(bool BlnReplaces, const struct stat& Status, const std::string& StrPrefix);
+  // Forgets everything of the destination before (discarding what it made)
+  // for the destination StrDestination.
+  void Reset(const std::string& StrDestination);
+  // Asks the set's check, if any; false with PROBLEM_REFUSED when it refuses.
+  bool Checked();
+  // For a TOutputSet: Create, for the name StrName (a name without '/')
+  // within the open folder IntFolder, which the set keeps open (BlnSyncs:
+  // it can be flushed; StrFolder: its name, for reports). No link of that
+  // name is followed: the rename replaces the name itself.
+  bool CreateInFolder(int IntFolder, bool BlnSyncs, const std::string& StrFolder, const char* StrName);
+  // Whether the existing file Status (named MbrStrBaseTarget in the open
+  // folder) may be replaced; false with the problem set when not.
+  bool MayReplace(const struct stat& Status);
+  // Closes the folder's descriptor, if open and the object's own.
   void CloseFolder();
+  // Takes IntFolder, another's descriptor of the same folder, in place of
+  // the object's own, which is closed.
+  void BorrowFolder(int IntFolder, bool BlnSyncs);
+  // Records a failure of step Step: errno's reason IntReason, the problem
+  // Problem. Returns false, for the caller to return.
+  bool Fail(TStep Step, int IntReason, TProblem Problem = PROBLEM_NONE);
+
+  // The steps of Commit for a temporary file, which a TOutputSet takes
+  // across all its outputs. Each returns true, or false with the failure
+  // recorded and nothing removed.
+  // Flushes the content to disk (unless that was done) and closes the
+  // descriptor.
+  bool FlushAndClose();
+  // Whether the temporary file's name still names the file written; when
+  // not, it is no longer the object's to remove.
+  bool StillWritten();
+  // Puts the temporary file under the destination's name, so that the set
+  // can undo it while other renames fail: by exchanging the two names where
+  // a file is there (the old file then stands under the temporary name
+  // until DropReplaced), else by a rename that replaces nothing. Where the
+  // file system offers neither, a plain rename, which cannot be undone.
+  bool RenameUndoably();
+  // Undoes RenameUndoably: the old file back under its name, the temporary
+  // file under its own. Returns false when the rename back fails too; the
+  // temporary file is then left where it is.
+  bool UndoRename();
+  // After RenameUndoably of every output: removes the old file that the
+  // exchange left under the temporary name, and takes the object off the
+  // interrupt list.
+  void DropReplaced();
+  // After the rename: tells on standard error that the file now belongs to
+  // the user who ran the tool, when its owner or group could not be kept.
+  void TellOwnershipLost() const;
 
   // While a temporary file exists the object is on a list that the
   // interrupt handler walks; the list changes only with those signals held
@@ -124,8 +230,9 @@ class TSafeOutput {
   void Enlist();
   void Unlist();
   // Gives the temporary file the mode, owner and group of the destination it
-  // replaces (Status). Failures are not errors: the file then keeps what a
-  // new file gets.
+  // replaces (Status). An owner or group that cannot be given is told once
+  // the file is renamed (TellOwnershipLost); the file then keeps what a new
+  // file gets.
   void TakeOverAttributes(const struct stat& Status);
 
   // Has the system start writing to disk what the temporary file holds so
@@ -134,21 +241,86 @@ class TSafeOutput {
   // no such hint.
   void WriteBehind();
 
+  std::string MbrStrDestination;    // the destination as named, for reports
   std::string MbrStrTarget;         // the file that the temporary file replaces
   std::string MbrStrWrite;          // the temporary file's path, for reports
   std::string MbrStrBaseTarget;     // the target's name within its folder
   std::string MbrStrBaseWrite;      // the temporary file's name within the folder
+  std::string MbrStrFolder;         // the folder's name, for reports ("." for the current one)
   int MbrIntFolder;                 // the folder of both, from Create to Commit or Discard, else -1
   bool MbrBlnFolderSyncs;           // MbrIntFolder can be flushed (it was opened for reading)
+  bool MbrBlnFolderBorrowed;        // MbrIntFolder is a TOutputSet's: never closed here
   int MbrIntDescriptor;             // open from Create to Commit or Discard, else -1
   bool MbrBlnBorrowed;              // the descriptor is the process's own: never closed here
   unsigned long long MbrLngDevice;  // the temporary file's device and inode, to know it again
   unsigned long long MbrLngInode;
-  bool MbrBlnSwapped;               // the last failure: the temporary file's name no longer named it
+  int MbrIntProblem;                // TProblem of the last failure
+  int MbrIntStep;                   // TStep of the last failure
   long long MbrLngUnhinted;         // bytes written since the last write-behind hint
   bool MbrBlnExists;                // the temporary file exists and is ours to remove
   bool MbrBlnInPlace;               // the destination is written in place
-  TSafeOutput* MbrPtrNextListed;    // the next object on the interrupt list
+  bool MbrBlnComplete;              // the content is complete: nothing more is written
+  bool MbrBlnSynced;                // the temporary file's content is on disk
+  bool MbrBlnExchanged;             // RenameUndoably exchanged names: the old file is under the temporary name
+  bool MbrBlnRenamed;               // RenameUndoably put the temporary file under the destination's name
+  bool MbrBlnUndoable;              // and can undo it
+  bool MbrBlnInFolder;              // made by CreateInFolder: a name of the set's, not the user's
+
+  // What the file replaced was, for the refusals and the ownership notice.
+  unsigned int MbrIntReplacedMode;  // its permission bits
+  unsigned long MbrLngReplacedLinks;
+  uid_t MbrIntReplacedOwner;
+  gid_t MbrIntReplacedGroup;
+  uid_t MbrIntWrittenOwner;         // the temporary file's own
+  gid_t MbrIntWrittenGroup;
+  bool MbrBlnOwnerLost;             // the owner of the file replaced could not be kept
+  bool MbrBlnGroupLost;             // nor its group
+
+  // The identity of what the destination comes to, for a TOutputSet's check
+  // (filled before anything is made): the file there, when there is one,
+  // and the folder of a file replaced or made.
+  bool MbrBlnFileKnown;
+  bool MbrBlnFileRegular;
+  unsigned long long MbrLngFileDevice;
+  unsigned long long MbrLngFileInode;
+  bool MbrBlnFolderKnown;
+  unsigned long long MbrLngFolderDevice;
+  unsigned long long MbrLngFolderInode;
+  // The set's check, asked once the identity is known; false refuses.
+  bool (*MbrFunCheck)(void* PtrContext, const TSafeOutput& Output);
+  void* MbrPtrCheckContext;
+
+  TSafeOutput* MbrPtrNextListed;    // the next and the previous object on the interrupt list
+  TSafeOutput* MbrPtrPrevListed;
+};
+
+// Holds SIGINT, SIGTERM and SIGHUP off for its lifetime, so that an
+// interrupt cannot fall between steps that belong together; one that comes
+// meanwhile is handled once they are done.
+class TInterruptsHeld {
+ public:
+  TInterruptsHeld();
+  ~TInterruptsHeld();
+  TInterruptsHeld(const TInterruptsHeld&) = delete;
+  TInterruptsHeld& operator=(const TInterruptsHeld&) = delete;
+
+ private:
+  sigset_t MbrSetBefore;
+};
+
+// A folder that a TOutputSet made (MbrStrName within the open folder
+// MbrIntParent), which the interrupt handler removes after the temporary
+// files, innermost first, when it holds nothing else. Enlisted from its
+// making until the set commits or removes it; the list changes only with
+// the interrupts held.
+struct TMadeFolder {
+  int MbrIntParent = -1;
+  std::string MbrStrName;
+  TMadeFolder* MbrPtrNextListed = nullptr;
+  TMadeFolder* MbrPtrPrevListed = nullptr;
+
+  void Enlist();
+  void Unlist();
 };
 
 #endif

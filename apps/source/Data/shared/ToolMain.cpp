@@ -11,6 +11,7 @@
 #include "apps/source/Data/shared/SafeOutput.h"
 
 int RunReported(const char* StrTool, int (*FunRun)(int, char**), int NdxWords, char** DyaStrWords) {
+  SetToolName(StrTool);
   std::signal(SIGXFSZ, SIG_IGN);
   TSafeOutput::RemoveOnInterrupt();
   try {

@@ -5,8 +5,10 @@
 
 // Runs FunRun(NdxWords, DyaStrWords) and returns its status. Before it, a
 // write past the file-size limit is made to fail (and be reported) instead
-// of ending the process by a signal, and an interrupt is made to remove every
-// temporary file not yet committed. A failure that the run does not answer
+// of ending the process by a signal, an interrupt is made to remove every
+// temporary file not yet committed (and then to end the process by that
+// signal), and StrTool is made the name that shared parts begin their own
+// lines with (SetToolName). A failure that the run does not answer
 // itself (out of memory, an error of the data operations or of a file's
 // content, any other exception) ends here with a message that StrTool
 // ("blendrows") begins and status 1, after everything the run held has been

@@ -1,0 +1,462 @@
+#include "apps/source/Data/shared/OutputSet.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <iostream>
+#include <unistd.h>
+
+#include "apps/source/Data/shared/Messages.h"
+
+namespace {
+
+// Parked outputs whose descriptors are left open, so that their flushes to
+// disk, started when they were parked, can run beside the writing of the
+// next ones; the oldest is flushed and closed when one more is parked.
+constexpr std::size_t NDX_PARKED_OPEN = 32;
+
+// Opens the folder StrName within IntParent for use as a folder of files:
+// for reading where that is allowed (so that it can be flushed), else only
+// as a place (a folder that may be written but not read). Returns the
+// descriptor, or -1 with errno set; *PtrBlnSyncs tells which.
+int OpenFolderAt(int IntParent, const char* StrName, int IntFlags, bool* PtrBlnSyncs) {
+  int IntDescriptor = openat(IntParent, StrName, O_RDONLY | O_DIRECTORY | O_CLOEXEC | IntFlags);
+  *PtrBlnSyncs = IntDescriptor >= 0;
+#ifdef O_PATH
+  if (IntDescriptor < 0 && errno == EACCES) {
+    IntDescriptor = openat(IntParent, StrName, O_PATH | O_DIRECTORY | O_CLOEXEC | IntFlags);
+  }
+#endif
+  return IntDescriptor;
+}
+
+}  // namespace
+
+TOutputSet::TOutputSet(const char* StrTool, const char* StrWork)
+    : MbrStrTool(StrTool),
+      MbrStrWork(StrWork),
+      MbrBlnCommitted(false),
+      MbrIntFailure(FAILURE_NONE),
+      MbrNdxFailed(-1),
+      MbrNdxOther(-1),
+      MbrIntFolderReason(0) {}
+
+TOutputSet::~TOutputSet() { Discard(); }
+
+bool TOutputSet::AddInput(int IntDescriptor, const char* StrInput) {
+  struct stat Status {};
+  if (fstat(IntDescriptor, &Status) != 0) return false;
+  AddInput(Status, StrInput);
+  return true;
+}
+
+void TOutputSet::AddInput(const struct stat& Status, const char* StrInput) {
+  // Only a regular file is replaced when it is a destination; writing a
+  // pipe, a terminal or a device that is also read destroys nothing.
+  if (!S_ISREG(Status.st_mode)) return;
+  MbrDyaInputs.push_back({static_cast<unsigned long long>(Status.st_dev),
+                          static_cast<unsigned long long>(Status.st_ino), StrInput});
+}
+
+std::vector<std::string> TOutputSet::KeysOf(const TSafeOutput& Output) {
+  std::vector<std::string> DyaKeys;
+  if (Output.MbrBlnFileKnown && Output.MbrBlnFileRegular) {
+    DyaKeys.push_back("file " + std::to_string(Output.MbrLngFileDevice) + ":" + std::to_string(Output.MbrLngFileInode));
+  }
+  // A new file is known by its folder and its name there, whatever way led
+  // to them ("out/a.dat", "./out/a.dat", a link that dangles into out/).
+  if (Output.MbrBlnFolderKnown) {
+    DyaKeys.push_back("name " + std::to_string(Output.MbrLngFolderDevice) + ":" +
+                      std::to_string(Output.MbrLngFolderInode) + "/" + Output.MbrStrBaseTarget);
+  }
+  return DyaKeys;
+}
+
+bool TOutputSet::Accept(void* PtrContext, const TSafeOutput& Output) {
+  TOutputSet& Set = *static_cast<TOutputSet*>(PtrContext);
+  const int NdxAdded = Set.Outputs() - 1;
+  if (Output.MbrBlnFileKnown && Output.MbrBlnFileRegular) {
+    for (std::size_t NdxInput = 0; NdxInput < Set.MbrDyaInputs.size(); ++NdxInput) {
+      const TInput& Input = Set.MbrDyaInputs[NdxInput];
+      if (Input.MbrLngDevice == Output.MbrLngFileDevice && Input.MbrLngInode == Output.MbrLngFileInode) {
+        Set.MbrIntFailure = FAILURE_INPUT;
+        Set.MbrNdxFailed = NdxAdded;
+        Set.MbrNdxOther = static_cast<int>(NdxInput);
+        return false;
+      }
+    }
+  }
+  for (const std::string& StrKey : KeysOf(Output)) {
+    const auto Found = Set.MbrMapKeys.find(StrKey);
+    if (Found != Set.MbrMapKeys.end()) {
+      Set.MbrIntFailure = FAILURE_TWICE;
+      Set.MbrNdxFailed = NdxAdded;
+      Set.MbrNdxOther = Found->second;
+      return false;
+    }
+  }
+  return true;
+}
+
+int TOutputSet::Add(const char* StrDestination) {
+  assert(!MbrBlnCommitted);
+  if (Failed()) return -1;
+  MbrDyaEntries.emplace_back();
+  TEntry& Entry = MbrDyaEntries.back();
+  Entry.MbrPtrOutput = std::make_unique<TSafeOutput>();
+  Entry.MbrStrName = StrDestination;
+  Entry.MbrPtrOutput->MbrFunCheck = &Accept;
+  Entry.MbrPtrOutput->MbrPtrCheckContext = this;
+  return Enter(Entry.MbrPtrOutput->Create(StrDestination));
+}
+
+int TOutputSet::AddInFolder(int NdxFolder, const char* StrName) {
+  assert(!MbrBlnCommitted);
+  if (Failed()) return -1;
+  assert(NdxFolder >= 0 && static_cast<std::size_t>(NdxFolder) < MbrDyaFolders.size());
+  const TFolder& Folder = MbrDyaFolders[static_cast<std::size_t>(NdxFolder)];
+  MbrDyaEntries.emplace_back();
+  TEntry& Entry = MbrDyaEntries.back();
+  Entry.MbrPtrOutput = std::make_unique<TSafeOutput>();
+  Entry.MbrPtrOutput->MbrFunCheck = &Accept;
+  Entry.MbrPtrOutput->MbrPtrCheckContext = this;
+  const bool BlnCreated =
+      Entry.MbrPtrOutput->CreateInFolder(Folder.MbrIntDescriptor, Folder.MbrBlnSyncs, Folder.MbrStrName, StrName);
+  Entry.MbrStrName = Entry.MbrPtrOutput->MbrStrDestination;
+  return Enter(BlnCreated);
+}
+
+int TOutputSet::Enter(bool BlnCreated) {
+  const int NdxOutput = Outputs() - 1;
+  TEntry& Entry = MbrDyaEntries.back();
+  TSafeOutput& Output = *Entry.MbrPtrOutput;
+  Output.MbrFunCheck = nullptr;
+  Output.MbrPtrCheckContext = nullptr;
+  if (!BlnCreated) {
+    Spend(FAILURE_OUTPUT, NdxOutput);
+    return -1;
+  }
+  if (!Output.MbrBlnInPlace) {
+    // One descriptor per folder, however many files it holds: the set keeps
+    // it, and each output borrows it.
+    int NdxFolder = -1;
+    for (std::size_t NdxAt = 0; NdxAt < MbrDyaFolders.size() && Output.MbrBlnFolderKnown; ++NdxAt) {
+      if (MbrDyaFolders[NdxAt].MbrLngDevice == Output.MbrLngFolderDevice &&
+          MbrDyaFolders[NdxAt].MbrLngInode == Output.MbrLngFolderInode) {
+        NdxFolder = static_cast<int>(NdxAt);
+        break;
+      }
+    }
+    if (NdxFolder >= 0) {
+      const TFolder& Folder = MbrDyaFolders[static_cast<std::size_t>(NdxFolder)];
+      Output.BorrowFolder(Folder.MbrIntDescriptor, Folder.MbrBlnSyncs);
+    } else {
+      TFolder Folder;
+      Folder.MbrIntDescriptor = Output.MbrIntFolder;
+      Folder.MbrBlnSyncs = Output.MbrBlnFolderSyncs;
+      Folder.MbrLngDevice = Output.MbrLngFolderDevice;
+      Folder.MbrLngInode = Output.MbrLngFolderInode;
+      Folder.MbrStrName = Output.MbrStrFolder;
+      MbrDyaFolders.push_back(Folder);
+      Output.MbrBlnFolderBorrowed = true;
+      NdxFolder = static_cast<int>(MbrDyaFolders.size()) - 1;
+    }
+    Entry.MbrNdxFolder = NdxFolder;
+  }
+  for (const std::string& StrKey : KeysOf(Output)) MbrMapKeys.emplace(StrKey, NdxOutput);
+  Entry.MbrBlnStandardOutput = Output.WritesDescriptor(STDOUT_FILENO) || Output.SharesFileWith(STDOUT_FILENO);
+  return NdxOutput;
+}
+
+int TOutputSet::OpenOrMakeFolder(const char* StrFolder, bool* PtrBlnSyncs) {
+  const std::string StrPath = StrFolder;
+  if (StrPath.empty()) {
+    errno = ENOENT;
+    return -1;
+  }
+  // Component by component, each opened within the one before, so that
+  // every folder made is known by the folder it was made in, for its
+  // removal, whatever the names come to name meanwhile. Existing folders
+  // (and links to them) are gone through as the path names them.
+  int IntParent = OpenFolderAt(AT_FDCWD, StrPath[0] == '/' ? "/" : ".", 0, PtrBlnSyncs);
+  if (IntParent < 0) return -1;
+  bool BlnParentKept = false;  // IntParent belongs to the record of a folder made in it
+  std::size_t NdxAt = 0;
+  while (NdxAt < StrPath.size()) {
+    const std::size_t NdxEnd = std::min(StrPath.find('/', NdxAt), StrPath.size());
+    const std::string StrName = StrPath.substr(NdxAt, NdxEnd - NdxAt);
+    NdxAt = NdxEnd + 1;
+    if (StrName.empty() || StrName == ".") continue;
+    int IntFolder = OpenFolderAt(IntParent, StrName.c_str(), 0, PtrBlnSyncs);
+    if (IntFolder < 0 && errno == ENOENT) {
+      if (mkdirat(IntParent, StrName.c_str(), 0777) == 0) {
+        auto PtrMade = std::make_unique<TMadeFolder>();
+        PtrMade->MbrIntParent = IntParent;
+        PtrMade->MbrStrName = StrName;
+        PtrMade->Enlist();
+        MbrDyaMade.push_back(std::move(PtrMade));
+        BlnParentKept = true;
+      } else if (errno != EEXIST) {
+        const int IntReason = errno;
+        if (!BlnParentKept) close(IntParent);
+        errno = IntReason;
+        return -1;
+      }
+      // Made here, or by someone else just now: a link put there meanwhile
+      // is not followed.
+      IntFolder = OpenFolderAt(IntParent, StrName.c_str(), O_NOFOLLOW, PtrBlnSyncs);
+    }
+    const int IntReason = errno;
+    if (!BlnParentKept) close(IntParent);
+    if (IntFolder < 0) {
+      errno = IntReason;
+      return -1;
+    }
+    IntParent = IntFolder;
+    BlnParentKept = false;
+  }
+  return IntParent;
+}
+
+int TOutputSet::AddFolder(const char* StrFolder) {
+  assert(!MbrBlnCommitted);
+  if (Failed()) return -1;
+  bool BlnSyncs = false;
+  const int IntDescriptor = OpenOrMakeFolder(StrFolder, &BlnSyncs);
+  struct stat Status {};
+  if (IntDescriptor < 0 || fstat(IntDescriptor, &Status) != 0) {
+    MbrIntFolderReason = errno;
+    if (IntDescriptor >= 0) close(IntDescriptor);
+    MbrStrFailedFolder = StrFolder;
+    Spend(FAILURE_FOLDER, -1);
+    return -1;
+  }
+  for (std::size_t NdxAt = 0; NdxAt < MbrDyaFolders.size(); ++NdxAt) {
+    TFolder& Folder = MbrDyaFolders[NdxAt];
+    if (Folder.MbrLngDevice == static_cast<unsigned long long>(Status.st_dev) &&
+        Folder.MbrLngInode == static_cast<unsigned long long>(Status.st_ino)) {
+      close(IntDescriptor);
+      Folder.MbrStrName = StrFolder;
+      return static_cast<int>(NdxAt);
+    }
+  }
+  TFolder Folder;
+  Folder.MbrIntDescriptor = IntDescriptor;
+  Folder.MbrBlnSyncs = BlnSyncs;
+  Folder.MbrLngDevice = static_cast<unsigned long long>(Status.st_dev);
+  Folder.MbrLngInode = static_cast<unsigned long long>(Status.st_ino);
+  Folder.MbrStrName = StrFolder;
+  MbrDyaFolders.push_back(Folder);
+  return static_cast<int>(MbrDyaFolders.size()) - 1;
+}
+
+bool TOutputSet::Park(int NdxOutput) {
+  assert(!MbrBlnCommitted);
+  if (Failed()) return false;
+  TEntry& Entry = MbrDyaEntries[static_cast<std::size_t>(NdxOutput)];
+  if (Entry.MbrBlnParked) return true;
+  TSafeOutput& Output = *Entry.MbrPtrOutput;
+  if (Output.MbrIntStep == TSafeOutput::STEP_WRITE) return Spend(FAILURE_OUTPUT, NdxOutput);
+  Entry.MbrBlnParked = true;
+  Output.MbrBlnComplete = true;
+  if (Output.MbrBlnInPlace) {
+    // What is written in place is the destination already; a descriptor of
+    // the process's own stays open, as it was found.
+    if (!Output.MbrBlnBorrowed && Output.MbrIntDescriptor >= 0) {
+      const int IntDescriptor = Output.MbrIntDescriptor;
+      Output.MbrIntDescriptor = -1;
+      if (close(IntDescriptor) != 0) {
+        Output.Fail(TSafeOutput::STEP_WRITE, errno);
+        return Spend(FAILURE_OUTPUT, NdxOutput);
+      }
+    }
+    return true;
+  }
+  // The flush starts now and is waited for only when this file's turn to be
+  // closed comes, a few files later.
+  Output.WriteBehind();
+  MbrDyaNdxParkedOpen.push_back(NdxOutput);
+  return FlushParked(NDX_PARKED_OPEN);
+}
+
+bool TOutputSet::FlushParked(std::size_t NdxOpen) {
+  std::size_t NdxFlushed = 0;
+  while (MbrDyaNdxParkedOpen.size() - NdxFlushed > NdxOpen) {
+    const int NdxOutput = MbrDyaNdxParkedOpen[NdxFlushed++];
+    if (!MbrDyaEntries[static_cast<std::size_t>(NdxOutput)].MbrPtrOutput->FlushAndClose()) {
+      return Spend(FAILURE_OUTPUT, NdxOutput);
+    }
+  }
+  MbrDyaNdxParkedOpen.erase(MbrDyaNdxParkedOpen.begin(), MbrDyaNdxParkedOpen.begin() + static_cast<long>(NdxFlushed));
+  return true;
+}
+
+bool TOutputSet::Commit() {
+  if (MbrBlnCommitted) return true;
+  if (Failed()) return false;
+  const int NdxOutputs = Outputs();
+  // A destination whose write failed has no content to commit.
+  for (int NdxOutput = 0; NdxOutput < NdxOutputs; ++NdxOutput) {
+    if (Output(NdxOutput).MbrIntStep == TSafeOutput::STEP_WRITE) return Spend(FAILURE_OUTPUT, NdxOutput);
+  }
+
+  // 1. Everything to disk, while nothing is replaced: every flush is
+  // started before the first is waited for, so that the disk takes them
+  // together.
+  for (int NdxOutput = 0; NdxOutput < NdxOutputs; ++NdxOutput) {
+    TSafeOutput& Out = Output(NdxOutput);
+    if (!Out.MbrBlnInPlace && !Out.MbrBlnSynced) Out.WriteBehind();
+  }
+  for (int NdxOutput = 0; NdxOutput < NdxOutputs; ++NdxOutput) {
+    TSafeOutput& Out = Output(NdxOutput);
+    if (Out.MbrBlnInPlace) {
+      if (!Out.MbrBlnBorrowed && Out.MbrIntDescriptor >= 0) {
+        const int IntDescriptor = Out.MbrIntDescriptor;
+        Out.MbrIntDescriptor = -1;
+        if (close(IntDescriptor) != 0) {
+          Out.Fail(TSafeOutput::STEP_WRITE, errno);
+          return Spend(FAILURE_OUTPUT, NdxOutput);
+        }
+      }
+      continue;
+    }
+    if (!Out.FlushAndClose()) return Spend(FAILURE_OUTPUT, NdxOutput);
+  }
+  MbrDyaNdxParkedOpen.clear();
+
+  // 2. Every temporary file still the one written, before any is renamed.
+  for (int NdxOutput = 0; NdxOutput < NdxOutputs; ++NdxOutput) {
+    TSafeOutput& Out = Output(NdxOutput);
+    if (!Out.MbrBlnInPlace && !Out.StillWritten()) return Spend(FAILURE_OUTPUT, NdxOutput);
+  }
+
+  // 3. The renames, all of them or (as far as they can be undone) none: no
+  // interrupt can come between two of them.
+  int NdxRefused = -1;
+  {
+    TInterruptsHeld Held;
+    for (int NdxOutput = 0; NdxOutput < NdxOutputs && NdxRefused < 0; ++NdxOutput) {
+      TSafeOutput& Out = Output(NdxOutput);
+      if (!Out.MbrBlnInPlace && !Out.RenameUndoably()) NdxRefused = NdxOutput;
+    }
+    for (int NdxOutput = NdxRefused - 1; NdxOutput >= 0; --NdxOutput) Output(NdxOutput).UndoRename();
+    for (int NdxOutput = 0; NdxRefused < 0 && NdxOutput < NdxOutputs; ++NdxOutput) {
+      if (!Output(NdxOutput).MbrBlnInPlace) Output(NdxOutput).DropReplaced();
+    }
+  }
+  if (NdxRefused >= 0) return Spend(FAILURE_OUTPUT, NdxRefused);
+
+  // 4. Each folder once: the renames are entries of their folders, and a
+  // folder made for them is an entry of the folder it was made in.
+  std::vector<bool> DyaBlnRenamedIn(MbrDyaFolders.size(), false);
+  for (int NdxOutput = 0; NdxOutput < NdxOutputs; ++NdxOutput) {
+    TSafeOutput& Out = Output(NdxOutput);
+    if (Out.MbrBlnInPlace) continue;
+    Out.TellOwnershipLost();
+    DyaBlnRenamedIn[static_cast<std::size_t>(MbrDyaEntries[static_cast<std::size_t>(NdxOutput)].MbrNdxFolder)] = true;
+  }
+  int NdxUnsynced = -1;
+  for (std::size_t NdxFolder = 0; NdxFolder < MbrDyaFolders.size(); ++NdxFolder) {
+    const TFolder& Folder = MbrDyaFolders[NdxFolder];
+    if (!DyaBlnRenamedIn[NdxFolder] || !Folder.MbrBlnSyncs) continue;
+    if (fsync(Folder.MbrIntDescriptor) == 0 || errno == EINVAL || NdxUnsynced >= 0) continue;
+    for (int NdxOutput = 0; NdxOutput < NdxOutputs; ++NdxOutput) {
+      if (MbrDyaEntries[static_cast<std::size_t>(NdxOutput)].MbrNdxFolder == static_cast<int>(NdxFolder)) {
+        Output(NdxOutput).Fail(TSafeOutput::STEP_WRITE, errno);
+        NdxUnsynced = NdxOutput;
+        break;
+      }
+    }
+  }
+  // A parent that was opened only as a place cannot be flushed: EBADF.
+  for (const auto& PtrMade : MbrDyaMade) fsync(PtrMade->MbrIntParent);
+  for (TEntry& Entry : MbrDyaEntries) Entry.MbrPtrOutput->Discard();
+  CloseFolders(false);
+  MbrMapKeys.clear();
+  if (NdxUnsynced >= 0) {
+    MbrIntFailure = FAILURE_OUTPUT;
+    MbrNdxFailed = NdxUnsynced;
+    return false;
+  }
+  MbrBlnCommitted = true;
+  return true;
+}
+
+bool TOutputSet::Spend(TFailure Failure, int NdxFailed, int NdxOther) {
+  // A refusal that the check recorded is the more precise account.
+  if (MbrIntFailure == FAILURE_NONE) {
+    MbrIntFailure = Failure;
+    MbrNdxFailed = NdxFailed;
+    MbrNdxOther = NdxOther;
+  }
+  Discard();
+  return false;
+}
+
+void TOutputSet::Discard() {
+  for (TEntry& Entry : MbrDyaEntries) Entry.MbrPtrOutput->Discard();
+  MbrDyaNdxParkedOpen.clear();
+  MbrMapKeys.clear();
+  CloseFolders(true);
+}
+
+void TOutputSet::CloseFolders(bool BlnRemoveMade) {
+  // Innermost first; a folder that holds anything else is not empty, and
+  // stays.
+  for (auto PtrMade = MbrDyaMade.rbegin(); PtrMade != MbrDyaMade.rend(); ++PtrMade) {
+    if (BlnRemoveMade) unlinkat((*PtrMade)->MbrIntParent, (*PtrMade)->MbrStrName.c_str(), AT_REMOVEDIR);
+    (*PtrMade)->Unlist();
+    close((*PtrMade)->MbrIntParent);
+  }
+  MbrDyaMade.clear();
+  for (const TFolder& Folder : MbrDyaFolders) close(Folder.MbrIntDescriptor);
+  MbrDyaFolders.clear();
+}
+
+bool TOutputSet::WritesStandardOutput() const {
+  for (const TEntry& Entry : MbrDyaEntries) {
+    if (Entry.MbrBlnStandardOutput) return true;
+  }
+  return false;
+}
+
+bool TOutputSet::SharesFileWith(int IntDescriptor) const {
+  for (const TEntry& Entry : MbrDyaEntries) {
+    if (Entry.MbrPtrOutput->SharesFileWith(IntDescriptor)) return true;
+  }
+  return false;
+}
+
+int TOutputSet::ReportFailure() const {
+  const auto NameOf = [this](int NdxOutput) -> std::string {
+    const std::string& StrName = MbrDyaEntries[static_cast<std::size_t>(NdxOutput)].MbrStrName;
+    return StrName == "-" ? "(standard output)" : StrName;
+  };
+  switch (MbrIntFailure) {
+    case FAILURE_OUTPUT:
+      return ReportOutputFailure(MbrStrTool, DestinationName(MbrNdxFailed),
+                                 *MbrDyaEntries[static_cast<std::size_t>(MbrNdxFailed)].MbrPtrOutput);
+    case FAILURE_INPUT:
+      std::cerr << MbrStrTool << ": the destination " << NameOf(MbrNdxFailed) << " is "
+                << MbrDyaInputs[static_cast<std::size_t>(MbrNdxOther)].MbrStrInput << "; " << MbrStrWork
+                << " would replace it: name another destination" << std::endl;
+      return 1;
+    case FAILURE_TWICE:
+      std::cerr << MbrStrTool << ": the destinations " << NameOf(MbrNdxOther) << " and " << NameOf(MbrNdxFailed)
+                << " are the same file; each destination needs a file of its own" << std::endl;
+      return 1;
+    case FAILURE_FOLDER:
+      return ReportOutputFailure(MbrStrTool, "create the folder", MbrStrFailedFolder.c_str(),
+                                 std::strerror(MbrIntFolderReason));
+    default:
+      break;
+  }
+  for (int NdxOutput = 0; NdxOutput < Outputs(); ++NdxOutput) {
+    const TSafeOutput& Out = *MbrDyaEntries[static_cast<std::size_t>(NdxOutput)].MbrPtrOutput;
+    if (Out.MbrIntStep != TSafeOutput::STEP_NONE) return ReportOutputFailure(MbrStrTool, DestinationName(NdxOutput), Out);
+  }
+  std::cerr << MbrStrTool << ": the destinations were not written" << std::endl;
+  return 1;
+}
