@@ -404,10 +404,15 @@ TEST_F(DestinationToolTest, EachDestinationIsOpenedOnceAndTheTemporaryNeverByNam
     EXPECT_NE(DyaOpens[1].find("O_CREAT|O_EXCL"), std::string::npos) << DyaOpens[1];
     std::size_t NdxRename = DyaTrace.size();
     for (std::size_t NdxLine = 0; NdxLine < DyaTrace.size(); ++NdxLine) {
-      if (DyaTrace[NdxLine].rfind("renameat(" + StrFolder + ", \".", 0) == 0) NdxRename = NdxLine;
+      if (DyaTrace[NdxLine].rfind("renameat2(" + StrFolder + ", \".", 0) == 0) NdxRename = NdxLine;
     }
     ASSERT_LT(NdxRename + 1, DyaTrace.size()) << "no rename within the folder, or no flush after it";
-    EXPECT_NE(DyaTrace[NdxRename].find(", " + StrFolder + ", \"" + StrTarget + "\") = 0"), std::string::npos)
+    // A new name is taken only where nothing is; an existing file's name is
+    // exchanged, so that a failed rename can be undone.
+    EXPECT_NE(DyaTrace[NdxRename].find(", " + StrFolder + ", \"" + StrTarget + "\", " +
+                                       (Case.StrDestination == "new.dat" ? "RENAME_NOREPLACE" : "RENAME_EXCHANGE") +
+                                       ") = 0"),
+              std::string::npos)
         << DyaTrace[NdxRename];
     EXPECT_EQ(DyaTrace[NdxRename + 1].rfind("fsync(" + StrFolder + ")", 0), 0u) << DyaTrace[NdxRename + 1];
   }

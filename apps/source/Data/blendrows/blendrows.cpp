@@ -35,6 +35,7 @@
 #include "apps/source/Data/blendrows/StreamedMix.h"
 #include "apps/source/Data/blendrows/blendrows.h"
 #include "apps/source/Data/shared/Messages.h"
+#include "apps/source/Data/shared/OutputSet.h"
 #include "apps/source/Data/shared/Progress.h"
 #include "apps/source/Data/shared/SafeOutput.h"
 #include "apps/source/Data/shared/SystemSeed.h"
@@ -129,24 +130,6 @@ int ReadOnceFileAgain(const TCommandLine& Command, const std::vector<TNamedFile>
           (Named.MbrBlnStandardInput || Before.MbrBlnStandardInput || ReadsOnce(Before.MbrStatus))) {
         return NdxClass;
       }
-    }
-  }
-  return -1;
-}
-
-// The first class whose file is the destination's, by device and inode
-// (links and other names for it included), or -1. Only a regular file can
-// be both.
-int ClassAtDestination(const TCommandLine& Command, const std::vector<TNamedFile>& DyaNamed) {
-  struct stat Destination {};
-  const char* StrDestination = Command.MbrStrDestination;
-  const int IntResult =
-      std::strcmp(StrDestination, "-") == 0 ? fstat(STDOUT_FILENO, &Destination) : stat(StrDestination, &Destination);
-  if (IntResult != 0 || !S_ISREG(Destination.st_mode)) return -1;
-  for (int NdxClass = 0; NdxClass < Command.MbrNdxClasses; ++NdxClass) {
-    const TNamedFile& Named = DyaNamed[static_cast<std::size_t>(NdxClass)];
-    if (Named.MbrBlnFound && S_ISREG(Named.MbrStatus.st_mode) && SameFile(Named.MbrStatus, Destination)) {
-      return NdxClass;
     }
   }
   return -1;
@@ -345,31 +328,26 @@ int Run(int NdxWords, char** DyaStrWords) {
               << ") stands for more than one class file; it can give its rows once" << std::endl;
     return 1;
   }
-  const int NdxAtDestination = ClassAtDestination(Command, DyaNamed);
-  if (NdxAtDestination >= 0) {
-    std::cerr << STR_TOOL << ": the destination "
-              << (std::strcmp(Command.MbrStrDestination, "-") == 0 ? std::string("(standard output)")
-                                                                   : std::string(Command.MbrStrDestination))
-              << " is the file of " << ClassName(Command, NdxAtDestination)
-              << "; the mix would replace it: name another destination" << std::endl;
-    return 1;
-  }
   // The destination is opened before any class is read, so that one that
   // cannot be made fails at once, not after the whole mix. The result then
   // goes to a temporary file that replaces the destination only once it is
   // complete, so a failed run never leaves a partial file and never destroys
   // an existing one (devices, pipes, the process's own descriptors and "-",
-  // standard output, are written in place).
+  // standard output, are written in place). One of the class files as the
+  // destination is refused: the mix would replace its own class.
   const char* StrDestination = Command.MbrStrDestination;
-  TSafeOutput Output;
-  if (!Output.Create(StrDestination)) {
-    return ReportOutputFailure(STR_TOOL, "create", StrDestination, Output.ReasonText().c_str());
+  TOutputSet Outputs(STR_TOOL, "the mix");
+  for (int NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) {
+    const TNamedFile& Named = DyaNamed[static_cast<std::size_t>(NdxClass)];
+    if (Named.MbrBlnFound) Outputs.AddInput(Named.MbrStatus, ("the file of " + ClassName(Command, NdxClass)).c_str());
   }
+  if (Outputs.Add(StrDestination) < 0) return Outputs.ReportFailure();
+  TSafeOutput& Output = Outputs.Output(0);
   // A result written to standard error's own file (a terminal that shows
   // both, "2>&1") would have the progress line amid its rows.
   TProgressLine Line((Command.MbrIntProgress == PROGRESS_ON ||
                       (Command.MbrIntProgress == PROGRESS_AUTO && TProgressLine::StandardErrorIsTerminal())) &&
-                     !Output.SharesFileWith(STDERR_FILENO));
+                     !Outputs.SharesFileWith(STDERR_FILENO));
 
   // The strategy, chosen once from the opened inputs: planned ahead when
   // every class's content size is known, else streamed (see TStreamedMix).
@@ -407,11 +385,7 @@ int Run(int NdxWords, char** DyaStrWords) {
   const TRowProgressHook Progress{Line.Shown() ? &TellWriteProgress : nullptr, &Counted};
   const int IntReturn = Mix.Save(&WriteCounted, &Counted, &IntReason, Progress);
   Line.Clear();
-  if (IntReturn == OPEN_FAILED) return ReportOutputFailure(STR_TOOL, "write", StrDestination, std::strerror(IntReason));
-  assert(IntReturn == SUCCESS);
-  if (!Output.Commit()) {
-    return ReportOutputFailure(STR_TOOL, "write", StrDestination, Output.ReasonText().c_str());
-  }
+  if (IntReturn != SUCCESS || !Outputs.Commit()) return Outputs.ReportFailure();
 
   if (Command.MbrBlnVerbose) {
     for (int NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) {
