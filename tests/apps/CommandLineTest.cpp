@@ -1,43 +1,17 @@
 // The tool's command line read in-process: what each word becomes, which a
 // run of the tool shows only through its output. The words are handed over
-// as an array of exactly the words given, each a block of its own, so that
-// reading past the last word, or past the end of one, is caught by the
-// sanitizers.
+// as an array of exactly the words given (CommandWords.h).
 
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "apps/source/Data/blendrows/CommandLine.h"
+#include "tests/apps/CommandWords.h"
 
 namespace {
-
-// The words of one command line, the tool's name first, with nothing after
-// the last word.
-class TWords {
- public:
-  explicit TWords(const std::vector<std::string>& DyaStrArgs) {
-    MbrDyaStrOwned.push_back(Copy("blendrows"));
-    for (const std::string& StrArg : DyaStrArgs) MbrDyaStrOwned.push_back(Copy(StrArg));
-    for (const auto& StrOwned : MbrDyaStrOwned) MbrDyaStrWords.push_back(StrOwned.get());
-    MbrDyaStrWords.shrink_to_fit();
-  }
-  int Count() const { return static_cast<int>(MbrDyaStrWords.size()); }
-  char** Words() { return MbrDyaStrWords.data(); }
-
- private:
-  static std::unique_ptr<char[]> Copy(const std::string& StrText) {
-    auto StrCopy = std::make_unique<char[]>(StrText.size() + 1);
-    StrText.copy(StrCopy.get(), StrText.size());
-    StrCopy[StrText.size()] = '\0';
-    return StrCopy;
-  }
-  std::vector<std::unique_ptr<char[]>> MbrDyaStrOwned;
-  std::vector<char*> MbrDyaStrWords;
-};
 
 // What the command line of a run reads as.
 struct TRunCase {
@@ -63,7 +37,7 @@ TEST(CommandLineTest, RunsTakeTheirCountsNamesAndSeedFromTheRightWords) {
   };
   for (const TRunCase& Case : DyaCases) {
     SCOPED_TRACE(::testing::PrintToString(Case.DyaStrArgs));
-    TWords Words(Case.DyaStrArgs);
+    TWords Words("blendrows", Case.DyaStrArgs);
     const TCommandLine Command(Words.Count(), Words.Words());
     ASSERT_EQ(Command.MbrIntAction, ACTION_RUN);
     EXPECT_EQ(Command.MbrBlnSeeded, Case.LngSeed >= 0);
@@ -99,6 +73,7 @@ TEST(CommandLineTest, OtherCommandLinesAskForNoRunAndReadNoFurther) {
       {{"--seed", "3", "--version", "--frobnicate"}, {ACTION_VERSION, ""}},
       {{"--help=yes"}, {ACTION_BAD_OPTION, "blendrows: unknown option --help=yes"}},
       {{"--seedling", "2"}, {ACTION_BAD_OPTION, "blendrows: unknown option --seedling"}},
+      {{"--verbose=1", "2"}, {ACTION_BAD_OPTION, "blendrows: unknown option --verbose=1"}},
       {{"-x", "out"}, {ACTION_BAD_OPTION, "blendrows: unknown option -x"}},
       {{"--seed"}, {ACTION_BAD_OPTION, "blendrows: --seed needs a value, a whole number from 0 to 4294967295"}},
       {{"--seed=12a", "2"}, {ACTION_BAD_OPTION, StrSeedRange + "12a'"}},
@@ -126,7 +101,7 @@ TEST(CommandLineTest, OtherCommandLinesAskForNoRunAndReadNoFurther) {
   };
   for (const auto& [DyaStrArgs, Expected] : DyaCases) {
     SCOPED_TRACE(::testing::PrintToString(DyaStrArgs));
-    TWords Words(DyaStrArgs);
+    TWords Words("blendrows", DyaStrArgs);
     const TCommandLine Command(Words.Count(), Words.Words());
     EXPECT_EQ(Command.MbrIntAction, Expected.first);
     EXPECT_EQ(Command.MbrStrProblem == nullptr ? "" : std::string(Command.MbrStrProblem), Expected.second);

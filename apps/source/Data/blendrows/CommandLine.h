@@ -8,14 +8,13 @@
 //
 //   blendrows [options] #classes file1..fileN rows1..rowsN DestinationFile
 //
-// Options may stand anywhere before "--", which ends them: "--seed N" (or
-// "--seed=N"), "--verbose", "--progress", "--quiet", "--help" (or "-h") and
-// "--version". A word is an option when it begins with "--", or with "-"
-// and a letter; "-" alone is a file name (standard input or output). The
-// class count and the row counts are whole decimal numbers, blanks around
-// them allowed; any other word in their place is refused, as is a word after
-// the destination, so that a command line whose words are out of place never
-// runs with counts it did not mean.
+// The options are read by the tools' one reading of words (CommandKit.h):
+// "--seed N" (or "--seed=N"), "--verbose", "--progress", "--quiet",
+// "--help" (or "-h") and "--version", anywhere before "--". The class count
+// and the row counts are whole numbers (ParseCount: blanks around them
+// allowed); any other word in their place is refused, as is a word
+// after the destination, so that a command line whose words are out of place
+// never runs with counts it did not mean.
 
 // The single usage line, as the tool prints it on a bad command line.
 extern const char* const STR_USAGE;
@@ -81,18 +80,6 @@ class TCommandLine {
   void ReadOperands();
   void SetProblem(int IntAction, const std::string& StrProblem);
 };
-
-// What ParseCount found in a word.
-enum : int {
-  COUNT_OK = 0,
-  COUNT_NOT_WHOLE = 1,  // not a whole decimal number: a sign, a fraction, other characters, nothing at all
-  COUNT_TOO_LARGE = 2,  // digits only, but above 2147483647
-};
-
-// A count as the command line takes it: decimal digits, with blanks (spaces,
-// tabs, line ends) before and after them allowed, at most 2147483647. Sets
-// *PtrNdxCount only for COUNT_OK.
-int ParseCount(const char* StrWord, int* PtrNdxCount);
 
 // The help text: the usage line with the options, what the words mean, the
 // options and the exit statuses. Ends with a line end.

@@ -31,6 +31,7 @@
 #include "Working/FileHandler/FileTools.h"
 #include "Working/KQmessage/TException.h"
 #include "apps/source/Data/blendrows/CommandLine.h"
+#include "apps/source/Data/shared/CommandKit.h"
 #include "apps/source/Data/shared/Messages.h"
 #include "apps/source/Data/shared/Progress.h"
 #include "apps/source/Data/shared/SafeOutput.h"
@@ -202,25 +203,6 @@ void ExplainRefusal(const TCommandLine& Command, const TStreamedMix& Mix) {
   }
   std::cerr << STR_TOOL << ": the row counts add up to " << LngTotal << ", more than one data set holds (2147483647)"
             << std::endl;
-}
-
-// The seed of a run without --seed: from the system's random source, or
-// from the clock where there is none.
-unsigned int SystemSeed() {
-  unsigned int IntSeed = 0;
-  for (;;) {
-    const ssize_t LngGot = getrandom(&IntSeed, sizeof IntSeed, GRND_NONBLOCK);
-    if (LngGot == static_cast<ssize_t>(sizeof IntSeed)) return IntSeed;
-    if (LngGot < 0 && errno == EINTR) continue;
-    break;
-  }
-  const int IntDescriptor = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
-  if (IntDescriptor >= 0) {
-    const ssize_t LngGot = read(IntDescriptor, &IntSeed, sizeof IntSeed);
-    close(IntDescriptor);
-    if (LngGot == static_cast<ssize_t>(sizeof IntSeed)) return IntSeed;
-  }
-  return static_cast<unsigned int>(std::time(nullptr));
 }
 
 // The file behind a name of the command line, where it is a regular file:
