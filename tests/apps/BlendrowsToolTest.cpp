@@ -132,7 +132,8 @@ TEST_F(BlendrowsToolTest, MisplacedOrMistypedWordsAreRefusedNamingTheWord) {
       {{"2", "a.dat", "b.dat", "1e3", "1", "out.dat"}, StrNotWhole + "'1e3'"},
       {{"2", "a.dat", "b.dat", "ten", "1", "out.dat"}, StrNotWhole + "'ten'"},
       {{"2", "a.dat", "b.dat", "-1", "1", "out.dat"}, StrNotWhole + "'-1'"},
-      {{"2", "a.dat", "b.dat", "+1", "1", "out.dat"}, StrNotWhole + "'+1'"},
+      {{"2", "a.dat", "b.dat", "+-1", "1", "out.dat"}, StrNotWhole + "'+-1'"},
+      {{"2", "a.dat", "b.dat", "5.0", "1", "out.dat"}, StrNotWhole + "'5.0'"},
       {{"2", "a.dat", "b.dat", "1.5", "1", "out.dat"}, StrNotWhole + "'1.5'"},
       {{"2", "a.dat", "b.dat", "", "1", "out.dat"}, StrNotWhole + "''"},
       {{"2", "a.dat", "b.dat", "1", "2 2", "out.dat"},
@@ -161,10 +162,15 @@ TEST_F(BlendrowsToolTest, MisplacedOrMistypedWordsAreRefusedNamingTheWord) {
     EXPECT_EQ(Run.StrOut, "");
     EXPECT_EQ(Scratch.Listing(), DyaBefore);
   }
-  // Blanks around a count are no mistake.
+  // Blanks around a count are no mistake, nor is a plus sign, nor -0.
   const TRun Blanks = Scratch.Run({" 2 ", "a.dat", "b.dat", "\t1", "2 ", "out.dat"});
   EXPECT_EQ(Blanks.IntStatus, 0) << Blanks.StrErr;
   EXPECT_EQ(Load(Scratch.Work() / "out.dat")->MbrNdxRows, 3);
+  const TRun Signs = Scratch.Run({"--seed", "+7", "+2", "a.dat", "b.dat", "+2", "-0", "signs.dat"});
+  ASSERT_EQ(Signs.IntStatus, 0) << Signs.StrErr;
+  ASSERT_EQ(Scratch.Run({"--seed", "7", "2", "a.dat", "b.dat", "2", "0", "plain.dat"}).IntStatus, 0);
+  EXPECT_EQ(Load(Scratch.Work() / "signs.dat")->MbrNdxRows, 2);
+  EXPECT_EQ(ReadFile(Scratch.Work() / "signs.dat"), ReadFile(Scratch.Work() / "plain.dat"));
 }
 
 // A destination that is one of the classes would replace it with the mix:

@@ -23,14 +23,16 @@ TEST(CommandKitTest, CountsAndSeedsAreWholeNumbersWithinTheirLimits) {
       {"0", COUNT_OK, 0, COUNT_OK, 0},
       {"0007", COUNT_OK, 7, COUNT_OK, 7},
       {" 12\t\n", COUNT_OK, 12, COUNT_OK, 12},
+      {"+5", COUNT_OK, 5, COUNT_OK, 5},
+      {" +5 ", COUNT_OK, 5, COUNT_OK, 5},
+      {"-0", COUNT_OK, 0, COUNT_OK, 0},
+      {"-000", COUNT_OK, 0, COUNT_OK, 0},
       {"2147483647", COUNT_OK, 2147483647, COUNT_OK, 2147483647u},
       {"2147483648", COUNT_TOO_LARGE, 0, COUNT_OK, 2147483648u},
-      {"4294967295", COUNT_TOO_LARGE, 0, COUNT_OK, 4294967295u},
+      {"+4294967295", COUNT_TOO_LARGE, 0, COUNT_OK, 4294967295u},
       {"4294967296", COUNT_TOO_LARGE, 0, COUNT_TOO_LARGE, 0},
       {"184467440737095516160", COUNT_TOO_LARGE, 0, COUNT_TOO_LARGE, 0},
-      // Digits only, and a number is all of the word.
-      {"+5", COUNT_NOT_WHOLE, 0, COUNT_NOT_WHOLE, 0},
-      {"-0", COUNT_NOT_WHOLE, 0, COUNT_NOT_WHOLE, 0},
+      // Nothing counted is negative, and a number is all of the word.
       {"-1", COUNT_NOT_WHOLE, 0, COUNT_NOT_WHOLE, 0},
       {"-99999999999", COUNT_NOT_WHOLE, 0, COUNT_NOT_WHOLE, 0},
       {"10k", COUNT_NOT_WHOLE, 0, COUNT_NOT_WHOLE, 0},
@@ -108,7 +110,7 @@ TEST(CommandKitTest, WordsAreReadIntoTheRecordAndTheOperands) {
       // "--name=value" and "--name value"; the last given holds, also among choices.
       {{"--name=x=y", "--name", "z", "--slow", "--fast"}, WORDS_READ, " speed=2 name=z", {}, "", nullptr},
       {{"--fast", "--slow", "--name="}, WORDS_READ, " speed=1 name=", {}, "", nullptr},
-      {{"--seed=4294967295", "--count", "0", "--seed", "7"}, WORDS_READ, " count=0 seed=7", {}, "", nullptr},
+      {{"--seed=+4294967295", "--count", "-0", "--seed", "7"}, WORDS_READ, " count=0 seed=7", {}, "", nullptr},
       // A value is the next word, whatever it looks like.
       {{"--name", "--flag"}, WORDS_READ, " name=--flag", {}, "", nullptr},
       // Help and an ending option stop the reading; what follows is not read.

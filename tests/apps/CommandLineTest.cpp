@@ -34,6 +34,10 @@ TEST(CommandLineTest, RunsTakeTheirCountsNamesAndSeedFromTheRightWords) {
       // Blanks around a count are allowed; "-" alone is a name.
       {{" 2\t", "-", "b", " 12", "0\n", "-"}, -1, {"-", "b"}, {12, 0}, "-"},
       {{"2", "a", "b", "2147483647", "0007", "out"}, -1, {"a", "b"}, {INT_MAX, 7}, "out"},
+      // A plus sign is a plain way to write a number, and -0 is 0, for counts and seeds alike.
+      {{"+2", "a", "b", "+3", "-0", "out"}, -1, {"a", "b"}, {3, 0}, "out"},
+      {{"--seed", "+5", "1", "a", "+1", "out"}, 5, {"a"}, {1}, "out"},
+      {{"--seed=-0", "-0", "out"}, 0, {}, {}, "out"},
   };
   for (const TRunCase& Case : DyaCases) {
     SCOPED_TRACE(::testing::PrintToString(Case.DyaStrArgs));
@@ -77,7 +81,7 @@ TEST(CommandLineTest, OtherCommandLinesAskForNoRunAndReadNoFurther) {
       {{"-x", "out"}, {ACTION_BAD_OPTION, "blendrows: unknown option -x"}},
       {{"--seed"}, {ACTION_BAD_OPTION, "blendrows: --seed needs a value, a whole number from 0 to 4294967295"}},
       {{"--seed=12a", "2"}, {ACTION_BAD_OPTION, StrSeedRange + "12a'"}},
-      {{"--seed", "+1", "2"}, {ACTION_BAD_OPTION, StrSeedRange + "+1'"}},
+      {{"--seed", "-1", "2"}, {ACTION_BAD_OPTION, StrSeedRange + "-1'"}},
       {{"--seed", "4294967296"}, {ACTION_BAD_OPTION, StrSeedRange + "4294967296'"}},
       {{"--seed="}, {ACTION_BAD_OPTION, StrSeedRange + "'"}},
       // Counts that are not whole decimal numbers, or too large, name the word.
@@ -86,7 +90,8 @@ TEST(CommandLineTest, OtherCommandLinesAskForNoRunAndReadNoFurther) {
       {{"2", "a", "b", "10k", "1", "out"}, {ACTION_BAD_OPTION, StrRowCount1 + "must be a whole number, not '10k'"}},
       {{"2", "a", "b", "1", "1e3", "out"},
        {ACTION_BAD_OPTION, "blendrows: the row count for class 2 (b) must be a whole number, not '1e3'"}},
-      {{"2", "a", "b", "+1", "1", "out"}, {ACTION_BAD_OPTION, StrRowCount1 + "must be a whole number, not '+1'"}},
+      {{"2", "a", "b", "+-1", "1", "out"}, {ACTION_BAD_OPTION, StrRowCount1 + "must be a whole number, not '+-1'"}},
+      {{"2", "a", "b", "5.0", "1", "out"}, {ACTION_BAD_OPTION, StrRowCount1 + "must be a whole number, not '5.0'"}},
       {{"2", "a", "b", " ", "1", "out"}, {ACTION_BAD_OPTION, StrRowCount1 + "must be a whole number, not ' '"}},
       {{"2", "a", "b", "99999999999", "1", "out"},
        {ACTION_BAD_OPTION, StrRowCount1 + "is too large: '99999999999' (at most 2147483647)"}},

@@ -306,6 +306,9 @@ TEST(DatasetTool, SplitShufflesIntoPartsThatKeepTheirLabels) {
   // The same seed gives the same parts; --no-shuffle the file's first rows.
   ASSERT_EQ(Dataset(Scratch, {"split", "--seed", "9", "all.dat", "30", "15", "again.dat", "-"}).IntStatus, 0);
   EXPECT_EQ(ReadFile(Scratch.Work() / "again.dat"), StrTrain);
+  // Sizes and seeds are whole numbers as blendrows reads its counts: "+9" is 9.
+  ASSERT_EQ(Dataset(Scratch, {"split", "--seed=+9", "all.dat", "+30", " 15", "signed.dat", "-"}).IntStatus, 0);
+  EXPECT_EQ(ReadFile(Scratch.Work() / "signed.dat"), StrTrain);
   ASSERT_EQ(Dataset(Scratch, {"split", "--no-shuffle", "all.dat", "50", "whole.dat"}).IntStatus, 0);
   EXPECT_EQ(ReadFile(Scratch.Work() / "whole.dat"), ReadFile(Scratch.Work() / "all.dat"));
 }

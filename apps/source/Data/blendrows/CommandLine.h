@@ -11,8 +11,8 @@
 // The options are read by the tools' one reading of words (CommandKit.h):
 // "--seed N" (or "--seed=N"), "--verbose", "--progress", "--quiet",
 // "--help" (or "-h") and "--version", anywhere before "--". The class count
-// and the row counts are whole numbers (ParseCount: blanks around them
-// allowed); any other word in their place is refused, as is a word
+// and the row counts are whole numbers (ParseCount: "+5" is 5, blanks around
+// them allowed); any other word in their place is refused, as is a word
 // after the destination, so that a command line whose words are out of place
 // never runs with counts it did not mean.
 

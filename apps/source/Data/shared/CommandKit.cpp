@@ -21,6 +21,8 @@ bool IsLetter(char Chr) { return (Chr >= 'a' && Chr <= 'z') || (Chr >= 'A' && Ch
 int ParseWholeNumber(const char* StrWord, unsigned long long LngMax, unsigned long long* PtrLngValue) {
   const char* PtrChr = StrWord;
   while (IsBlank(*PtrChr)) ++PtrChr;
+  const bool BlnMinus = *PtrChr == '-';
+  if (*PtrChr == '+' || *PtrChr == '-') ++PtrChr;
   if (!IsDigit(*PtrChr)) return COUNT_NOT_WHOLE;
   unsigned long long LngValue = 0;
   bool BlnTooLarge = false;
@@ -34,6 +36,7 @@ int ParseWholeNumber(const char* StrWord, unsigned long long LngMax, unsigned lo
   }
   while (IsBlank(*PtrChr)) ++PtrChr;
   if (*PtrChr != '\0') return COUNT_NOT_WHOLE;
+  if (BlnMinus && (BlnTooLarge || LngValue != 0)) return COUNT_NOT_WHOLE;
   if (BlnTooLarge) return COUNT_TOO_LARGE;
   *PtrLngValue = LngValue;
   return COUNT_OK;

@@ -23,15 +23,18 @@
 // What ParseWholeNumber, ParseCount and ParseSeed found in a word.
 enum : int {
   COUNT_OK = 0,
-  // Not a whole decimal number: a sign, a fraction, an exponent, other
-  // characters, nothing at all.
+  // Not a whole decimal number: a fraction, an exponent, other characters,
+  // a value below 0, a sign alone, nothing at all.
   COUNT_NOT_WHOLE = 1,
   COUNT_TOO_LARGE = 2,  // a whole number, but above the limit
 };
 
 // A whole number as the command lines take it, counts and seeds alike:
-// decimal digits, blanks (spaces, tabs, line ends) before and after them
-// allowed. At most LngMax. Sets *PtrLngValue only for COUNT_OK.
+// decimal digits after an optional sign, blanks (spaces, tabs, line ends)
+// before and after them allowed. "+" is a plain way to write a number;
+// "-" is taken only before a value of 0 ("-0"), since nothing the command
+// lines count is negative. At most LngMax. Sets *PtrLngValue only for
+// COUNT_OK.
 int ParseWholeNumber(const char* StrWord, unsigned long long LngMax, unsigned long long* PtrLngValue);
 
 // A count: a whole number from 0 to 2147483647. Sets *PtrNdxCount only for
