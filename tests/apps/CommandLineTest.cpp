@@ -63,6 +63,9 @@ TEST(CommandLineTest, RunsTakeTheirCountsNamesAndSeedFromTheRightWords) {
 TEST(CommandLineTest, OtherCommandLinesAskForNoRunAndReadNoFurther) {
   const std::string StrSeedRange = "blendrows: --seed needs a whole number from 0 to 4294967295, not '";
   const std::string StrClassCount = "blendrows: the class count must be a whole number, not '";
+  // A class count that holds no number stands for no classes: the mix's
+  // refusal of them comes first.
+  const std::string StrNoClasses = "Insufficient number of classes\nBad Parameter\nTDataManip::Blendrows\n";
   const std::string StrRowCount1 = "blendrows: the row count for class 1 (a) ";
   const std::pair<std::vector<std::string>, std::pair<int, std::string>> DyaCases[] = {
       {{}, {ACTION_USAGE, ""}},
@@ -75,18 +78,23 @@ TEST(CommandLineTest, OtherCommandLinesAskForNoRunAndReadNoFurther) {
       {{"--help", "2", "a"}, {ACTION_HELP, ""}},
       {{"2", "a", "-h"}, {ACTION_HELP, ""}},
       {{"--seed", "3", "--version", "--frobnicate"}, {ACTION_VERSION, ""}},
-      {{"--help=yes"}, {ACTION_BAD_OPTION, "blendrows: unknown option --help=yes"}},
+      {{"--help=yes", "2"}, {ACTION_BAD_OPTION, "blendrows: unknown option --help=yes"}},
       {{"--seedling", "2"}, {ACTION_BAD_OPTION, "blendrows: unknown option --seedling"}},
-      {{"--verbose=1", "2"}, {ACTION_BAD_OPTION, "blendrows: unknown option --verbose=1"}},
       {{"-x", "out"}, {ACTION_BAD_OPTION, "blendrows: unknown option -x"}},
-      {{"--seed"}, {ACTION_BAD_OPTION, "blendrows: --seed needs a value, a whole number from 0 to 4294967295"}},
+      {{"--verbose=1", "2"}, {ACTION_BAD_OPTION, "blendrows: unknown option --verbose=1"}},
       {{"--seed=12a", "2"}, {ACTION_BAD_OPTION, StrSeedRange + "12a'"}},
       {{"--seed", "-1", "2"}, {ACTION_BAD_OPTION, StrSeedRange + "-1'"}},
       {{"--seed", "4294967296"}, {ACTION_BAD_OPTION, StrSeedRange + "4294967296'"}},
-      {{"--seed="}, {ACTION_BAD_OPTION, StrSeedRange + "'"}},
+      // A single word is too short a command line: the usage line comes first.
+      {{"--help=yes"}, {ACTION_USAGE, "blendrows: unknown option --help=yes"}},
+      {{"-v"}, {ACTION_USAGE, "blendrows: unknown option -v"}},
+      {{"--seed"}, {ACTION_USAGE, "blendrows: --seed needs a value, a whole number from 0 to 4294967295"}},
+      {{"--seed="}, {ACTION_USAGE, StrSeedRange + "'"}},
       // Counts that are not whole decimal numbers, or too large, name the word.
-      {{"abc", "out"}, {ACTION_BAD_OPTION, StrClassCount + "abc'"}},
+      {{"abc", "out"}, {ACTION_BAD_OPTION, StrNoClasses + StrClassCount + "abc'"}},
+      {{"0.5", "a", "1", "out"}, {ACTION_BAD_OPTION, StrNoClasses + StrClassCount + "0.5'"}},
       {{"-1", "out"}, {ACTION_BAD_OPTION, StrClassCount + "-1'"}},
+      {{"2x", "a", "b", "1", "1", "out"}, {ACTION_BAD_OPTION, StrClassCount + "2x'"}},
       {{"2", "a", "b", "10k", "1", "out"}, {ACTION_BAD_OPTION, StrRowCount1 + "must be a whole number, not '10k'"}},
       {{"2", "a", "b", "1", "1e3", "out"},
        {ACTION_BAD_OPTION, "blendrows: the row count for class 2 (b) must be a whole number, not '1e3'"}},

@@ -4,7 +4,10 @@
 #include <utility>
 #include <vector>
 
+#include "Working/DataTools/DataManip/DataManip.h"
+#include "Working/KQmessage/TException.h"
 #include "apps/source/Data/shared/CommandKit.h"
+#include "apps/source/Data/shared/Messages.h"
 
 const char* const STR_USAGE = "Usage: blendrows #classes file1..fileN rows1..rowsN DestinationFile";
 
@@ -82,6 +85,30 @@ std::string OptionProblem(const TWordsRead& Read) {
   }
 }
 
+// Whether a class count that is not a whole number stands for no classes
+// in the reading of the C library's conversion, which stops at the first
+// character that is not a digit: no digits after the blanks and a sign, or
+// only zeros ("abc", "-", "0.5"). A negative count ("-1") is not one.
+bool StandsForNoClasses(const char* StrWord) {
+  const char* PtrChr = StrWord;
+  while (*PtrChr == ' ' || (*PtrChr >= '\t' && *PtrChr <= '\r')) ++PtrChr;
+  if (*PtrChr == '+' || *PtrChr == '-') ++PtrChr;
+  while (*PtrChr == '0') ++PtrChr;
+  return *PtrChr < '1' || *PtrChr > '9';
+}
+
+// The lines with which a mix of no classes is refused, each ending in a
+// line end: the mix's own refusal, so that its texts are the ones a run
+// reports.
+std::string NoClassesRefusal() {
+  try {
+    TDataManip::CheckMix(0, nullptr, nullptr);
+  } catch (const TException& Err) {
+    return ExceptionLines(Err);
+  }
+  return std::string();
+}
+
 }  // namespace
 
 void TCommandLine::SetProblem(int IntAction, const std::string& StrProblem) {
@@ -112,7 +139,9 @@ TCommandLine::TCommandLine(int NdxWords, char** DyaStrWords)
     case WORDS_ENDED:
       break;  // "--version" has set the action
     default:
-      SetProblem(ACTION_BAD_OPTION, OptionProblem(Read));
+      // A command line of one word is too short to run, whatever the word:
+      // the usage line comes first.
+      SetProblem(NdxWords == 2 ? ACTION_USAGE : ACTION_BAD_OPTION, OptionProblem(Read));
       break;
   }
   if (MbrIntAction != ACTION_RUN) {
@@ -130,7 +159,14 @@ void TCommandLine::ReadOperands() {
   const char* StrClasses = MbrDyaStrOperands[0];
   const int IntClasses = ParseCount(StrClasses, &NdxClasses);
   if (IntClasses == COUNT_NOT_WHOLE) {
-    return SetProblem(ACTION_BAD_OPTION, "the class count must be a whole number, not " + Quoted(StrClasses));
+    SetProblem(ACTION_BAD_OPTION, "the class count must be a whole number, not " + Quoted(StrClasses));
+    // Such a word has always stood for no classes, whose refusal by the mix
+    // scripts read first; the tool's own line follows it.
+    if (StandsForNoClasses(StrClasses)) {
+      MbrStrProblemText.insert(0, NoClassesRefusal());
+      MbrStrProblem = MbrStrProblemText.c_str();
+    }
+    return;
   }
   if (IntClasses == COUNT_TOO_LARGE) {
     return SetProblem(ACTION_BAD_OPTION, "the class count is too large: " + Quoted(StrClasses));

@@ -27,12 +27,16 @@ enum : int {
   ACTION_RUN = 0,      // mix the classes
   ACTION_HELP = 1,     // print the help text to standard output, succeed
   ACTION_VERSION = 2,  // print the version to standard output, succeed
-  // Too few words: print the usage line, then MbrStrProblem when it is set,
-  // then STR_TRY_HELP; fail.
+  // Too few words, or a single word that is an option that does not read:
+  // print the usage line, then MbrStrProblem when it is set, then
+  // STR_TRY_HELP; fail.
   ACTION_USAGE = 3,
   // An unknown option, a bad seed, a count that is not a whole number or a
   // word after the destination: print MbrStrProblem, the usage line and
-  // STR_TRY_HELP; fail.
+  // STR_TRY_HELP; fail. A class count that holds no number (one whose
+  // leading number, if any, is 0, such as "abc") stands for no classes, which
+  // the mix refuses: MbrStrProblem then begins with the refusal's three
+  // lines, as a mix of no classes reports it, before the tool's own line.
   ACTION_BAD_OPTION = 4,
 };
 
@@ -57,7 +61,9 @@ class TCommandLine {
   TCommandLine& operator=(const TCommandLine&) = delete;
 
   int MbrIntAction;           // one of the ACTION_ values
-  const char* MbrStrProblem;  // what is wrong, as a whole message line; null when nothing is to say
+  // What is wrong, as whole message lines without the last line end; null
+  // when nothing is to say.
+  const char* MbrStrProblem;
 
   bool MbrBlnSeeded;          // "--seed" was given
   unsigned int MbrIntSeed;    // its value when MbrBlnSeeded
