@@ -108,6 +108,9 @@ TEST_F(BlendrowsToolTest, ShortCommandLinesGiveTheUsageLineFirst) {
       {{"2147483647", "a.dat", "b.dat"},
        "blendrows: 2147483647 classes take 4294967295 words after the class count (the file names, the row "
        "counts and the destination), but 2 follow\n"},
+      {{"1", "a.dat"},
+       "blendrows: 1 class takes 3 words after the class count (the file name, the row count and the "
+       "destination), but 1 follows\n"},
       // A single word that is an option is as short a command line, whatever is wrong with it.
       {{"-v"}, "blendrows: unknown option -v\n"},
       {{"--x=1"}, "blendrows: unknown option --x=1\n"},
@@ -155,6 +158,9 @@ TEST_F(BlendrowsToolTest, MisplacedOrMistypedWordsAreRefusedNamingTheWord) {
       {{"-1", "out.dat"}, "blendrows: the class count must be a whole number, not '-1'"},
       {{"2x", "a.dat", "b.dat", "1", "1", "out.dat"}, "blendrows: the class count must be a whole number, not '2x'"},
       {{"99999999999", "out.dat"}, "blendrows: the class count is too large: '99999999999'"},
+      {{"1", "a.dat", "1", "out.dat", "extra"},
+       "blendrows: unexpected word 'extra' after the destination 'out.dat' (1 class takes 1 file name, 1 row "
+       "count and a destination; is the class count right?)"},
   };
   const std::vector<std::string> DyaBefore = Scratch.Listing();
   for (const auto& [DyaArgs, StrProblem] : DyaCases) {

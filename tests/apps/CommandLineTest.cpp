@@ -74,6 +74,8 @@ TEST(CommandLineTest, OtherCommandLinesAskForNoRunAndReadNoFurther) {
        {ACTION_USAGE, "blendrows: 2 classes take 5 words after the class count (the file names, the row counts and the destination), but 4 follow"}},  // no destination
       {{"2147483647", "a", "b"},
        {ACTION_USAGE, "blendrows: 2147483647 classes take 4294967295 words after the class count (the file names, the row counts and the destination), but 2 follow"}},
+      {{"1", "a", "b"},
+       {ACTION_USAGE, "blendrows: 1 class takes 3 words after the class count (the file name, the row count and the destination), but 2 follow"}},
       {{"--seed", "5", "2"}, {ACTION_USAGE, ""}},
       {{"--help", "2", "a"}, {ACTION_HELP, ""}},
       {{"2", "a", "-h"}, {ACTION_HELP, ""}},
@@ -111,6 +113,9 @@ TEST(CommandLineTest, OtherCommandLinesAskForNoRunAndReadNoFurther) {
       {{"2", "S", "V", "G", "10", "10", "10", "out"},
        {ACTION_BAD_OPTION, "blendrows: unexpected word '10' after the destination '10' (2 classes take 2 file names, "
                            "2 row counts and a destination; is the class count right?)"}},
+      {{"1", "a", "1", "out", "x"},
+       {ACTION_BAD_OPTION, "blendrows: unexpected word 'x' after the destination 'out' (1 class takes 1 file name, "
+                           "1 row count and a destination; is the class count right?)"}},
   };
   for (const auto& [DyaStrArgs, Expected] : DyaCases) {
     SCOPED_TRACE(::testing::PrintToString(DyaStrArgs));

@@ -71,6 +71,11 @@ constexpr TOption<TCommandLine> DYA_OPTIONS[] = {
 
 std::string Quoted(const char* StrWord) { return std::string("'") + StrWord + "'"; }
 
+// "1 class", "2 classes".
+std::string Counted(long long LngCount, const char* StrOne, const char* StrMore) {
+  return std::to_string(LngCount) + " " + (LngCount == 1 ? StrOne : StrMore);
+}
+
 // What is wrong with an option that did not read, without the tool's name.
 // A flag given a value is an option the tool does not know, in full.
 std::string OptionProblem(const TWordsRead& Read) {
@@ -174,19 +179,22 @@ void TCommandLine::ReadOperands() {
   const long long LngNeeded = 2LL * NdxClasses + 1;
   const int NdxAfterCount = NdxOperands - 1;
   if (NdxAfterCount < LngNeeded) {
-    return SetProblem(ACTION_USAGE, std::string(StrClasses) + " classes take " + std::to_string(LngNeeded) +
-                                        " words after the class count (the file names, the row counts and the"
-                                        " destination), but " +
-                                        std::to_string(NdxAfterCount) + (NdxAfterCount == 1 ? " follows" : " follow"));
+    const bool BlnOne = NdxClasses == 1;
+    return SetProblem(ACTION_USAGE, std::string(StrClasses) + (BlnOne ? " class takes " : " classes take ") +
+                                        Counted(LngNeeded, "word", "words") + " after the class count (" +
+                                        (BlnOne ? "the file name, the row count" : "the file names, the row counts") +
+                                        " and the destination), but " + std::to_string(NdxAfterCount) +
+                                        (NdxAfterCount == 1 ? " follows" : " follow"));
   }
   const char* StrDestination = MbrDyaStrOperands[static_cast<std::size_t>(LngNeeded)];
   if (NdxAfterCount > LngNeeded) {
-    const std::string StrClasses = std::to_string(NdxClasses);
+    const std::string StrTaken = Counted(NdxClasses, "class takes ", "classes take ") +
+                                 Counted(NdxClasses, "file name, ", "file names, ") +
+                                 Counted(NdxClasses, "row count", "row counts") + " and a destination";
     return SetProblem(ACTION_BAD_OPTION, "unexpected word " +
                                              Quoted(MbrDyaStrOperands[static_cast<std::size_t>(LngNeeded) + 1]) +
-                                             " after the destination " + Quoted(StrDestination) + " (" + StrClasses +
-                                             " classes take " + StrClasses + " file names, " + StrClasses +
-                                             " row counts and a destination; is the class count right?)");
+                                             " after the destination " + Quoted(StrDestination) + " (" + StrTaken +
+                                             "; is the class count right?)");
   }
 
   std::vector<int> DyaNdxRows(static_cast<std::size_t>(NdxClasses));
