@@ -156,5 +156,7 @@ constinit const TDatasetCommand COMMAND_SPLIT = {
     "\n"
     "  --seed N             draw from seed N (0 to 4294967295): the same seed and file\n"
     "                       give the same parts (default: a seed from the system)\n"
-    "  --no-shuffle         consecutive parts in the file's order\n",
+    "  --no-shuffle         consecutive parts in the file's order\n"
+    "\n"
+    "Sizes and the seed are whole decimal numbers ('+5' is 5, blanks around allowed).\n",
     &RunSplitWords};
