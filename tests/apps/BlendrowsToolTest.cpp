@@ -108,6 +108,14 @@ TEST_F(BlendrowsToolTest, ShortCommandLinesGiveTheUsageLineFirst) {
       {{"2147483647", "a.dat", "b.dat"},
        "blendrows: 2147483647 classes take 4294967295 words after the class count (the file names, the row "
        "counts and the destination), but 2 follow\n"},
+      {{"1", "a.dat"},
+       "blendrows: 1 class takes 3 words after the class count (the file name, the row count and the "
+       "destination), but 1 follows\n"},
+      // A single word that is an option is as short a command line, whatever is wrong with it.
+      {{"-v"}, "blendrows: unknown option -v\n"},
+      {{"--x=1"}, "blendrows: unknown option --x=1\n"},
+      {{"--seed"}, "blendrows: --seed needs a value, a whole number from 0 to 4294967295\n"},
+      {{"--seed=x"}, "blendrows: --seed needs a whole number from 0 to 4294967295, not 'x'\n"},
   };
   for (const auto& [DyaArgs, StrExplained] : DyaCases) {
     SCOPED_TRACE(::testing::PrintToString(DyaArgs));
@@ -132,7 +140,8 @@ TEST_F(BlendrowsToolTest, MisplacedOrMistypedWordsAreRefusedNamingTheWord) {
       {{"2", "a.dat", "b.dat", "1e3", "1", "out.dat"}, StrNotWhole + "'1e3'"},
       {{"2", "a.dat", "b.dat", "ten", "1", "out.dat"}, StrNotWhole + "'ten'"},
       {{"2", "a.dat", "b.dat", "-1", "1", "out.dat"}, StrNotWhole + "'-1'"},
-      {{"2", "a.dat", "b.dat", "+1", "1", "out.dat"}, StrNotWhole + "'+1'"},
+      {{"2", "a.dat", "b.dat", "+-1", "1", "out.dat"}, StrNotWhole + "'+-1'"},
+      {{"2", "a.dat", "b.dat", "5.0", "1", "out.dat"}, StrNotWhole + "'5.0'"},
       {{"2", "a.dat", "b.dat", "1.5", "1", "out.dat"}, StrNotWhole + "'1.5'"},
       {{"2", "a.dat", "b.dat", "", "1", "out.dat"}, StrNotWhole + "''"},
       {{"2", "a.dat", "b.dat", "1", "2 2", "out.dat"},
@@ -146,11 +155,12 @@ TEST_F(BlendrowsToolTest, MisplacedOrMistypedWordsAreRefusedNamingTheWord) {
       {{"2", "a.dat", "b.dat", "1", "1", "out.dat", "extra"},
        "blendrows: unexpected word 'extra' after the destination 'out.dat' (2 classes take 2 file names, 2 row "
        "counts and a destination; is the class count right?)"},
-      {{"abc", "out.dat"}, "blendrows: the class count must be a whole number, not 'abc'"},
       {{"-1", "out.dat"}, "blendrows: the class count must be a whole number, not '-1'"},
       {{"2x", "a.dat", "b.dat", "1", "1", "out.dat"}, "blendrows: the class count must be a whole number, not '2x'"},
       {{"99999999999", "out.dat"}, "blendrows: the class count is too large: '99999999999'"},
-      {{"--", "--help", "out.dat"}, "blendrows: the class count must be a whole number, not '--help'"},
+      {{"1", "a.dat", "1", "out.dat", "extra"},
+       "blendrows: unexpected word 'extra' after the destination 'out.dat' (1 class takes 1 file name, 1 row "
+       "count and a destination; is the class count right?)"},
   };
   const std::vector<std::string> DyaBefore = Scratch.Listing();
   for (const auto& [DyaArgs, StrProblem] : DyaCases) {
@@ -161,10 +171,40 @@ TEST_F(BlendrowsToolTest, MisplacedOrMistypedWordsAreRefusedNamingTheWord) {
     EXPECT_EQ(Run.StrOut, "");
     EXPECT_EQ(Scratch.Listing(), DyaBefore);
   }
-  // Blanks around a count are no mistake.
+  // Blanks around a count are no mistake, nor is a plus sign, nor -0.
   const TRun Blanks = Scratch.Run({" 2 ", "a.dat", "b.dat", "\t1", "2 ", "out.dat"});
   EXPECT_EQ(Blanks.IntStatus, 0) << Blanks.StrErr;
   EXPECT_EQ(Load(Scratch.Work() / "out.dat")->MbrNdxRows, 3);
+  const TRun Signs = Scratch.Run({"--seed", "+7", "+2", "a.dat", "b.dat", "+2", "-0", "signs.dat"});
+  ASSERT_EQ(Signs.IntStatus, 0) << Signs.StrErr;
+  ASSERT_EQ(Scratch.Run({"--seed", "7", "2", "a.dat", "b.dat", "2", "0", "plain.dat"}).IntStatus, 0);
+  EXPECT_EQ(Load(Scratch.Work() / "signs.dat")->MbrNdxRows, 2);
+  EXPECT_EQ(ReadFile(Scratch.Work() / "signs.dat"), ReadFile(Scratch.Work() / "plain.dat"));
+}
+
+// A class count that holds no number has always stood for no classes, which
+// the mix refuses before any file is read: that refusal comes first, then
+// the word is named. A count that holds a number ("2x", "-1") is refused as
+// above.
+TEST_F(BlendrowsToolTest, AClassCountThatHoldsNoNumberIsRefusedAsNoClasses) {
+  WriteClasses();
+  const std::string StrNoClasses = "Insufficient number of classes\nBad Parameter\nTDataManip::Blendrows\n";
+  const std::vector<std::pair<std::vector<std::string>, std::string>> DyaCases = {
+      {{"abc", "out.dat"}, "abc"},
+      {{"--", "--help", "out.dat"}, "--help"},
+      {{"", "a.dat", "b.dat", "1", "1", "out.dat"}, ""},
+      {{"0.5", "a.dat", "1", "out.dat"}, "0.5"},
+  };
+  const std::vector<std::string> DyaBefore = Scratch.Listing();
+  for (const auto& [DyaArgs, StrWord] : DyaCases) {
+    SCOPED_TRACE(::testing::PrintToString(DyaArgs));
+    const TRun Run = Scratch.Run(DyaArgs);
+    EXPECT_EQ(Run.IntStatus, 1);
+    EXPECT_EQ(Run.StrErr, StrNoClasses + "blendrows: the class count must be a whole number, not '" + StrWord + "'\n" +
+                              STR_USAGE_LINE + STR_TRY_LINE);
+    EXPECT_EQ(Run.StrOut, "");
+    EXPECT_EQ(Scratch.Listing(), DyaBefore);
+  }
 }
 
 // A destination that is one of the classes would replace it with the mix:
@@ -206,7 +246,7 @@ TEST_F(BlendrowsToolTest, BadOptionsAreNamed) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> DyaCases = {
       {{"--frobnicate", "2", "a.dat", "b.dat", "1", "1", "out.dat"},
        "blendrows: unknown option --frobnicate\n"},
-      {{"--seed"}, "blendrows: --seed needs a value, a whole number from 0 to 4294967295\n"},
+      {{"2", "a.dat", "--seed"}, "blendrows: --seed needs a value, a whole number from 0 to 4294967295\n"},
       {{"--seed", "x1", "2", "a.dat", "b.dat", "1", "1", "out.dat"},
        "blendrows: " + StrSeedRange + "x1'\n"},
       {{"--seed", "4294967296", "2", "a.dat", "b.dat", "1", "1", "out.dat"},

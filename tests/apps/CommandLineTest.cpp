@@ -1,43 +1,17 @@
 // The tool's command line read in-process: what each word becomes, which a
 // run of the tool shows only through its output. The words are handed over
-// as an array of exactly the words given, each a block of its own, so that
-// reading past the last word, or past the end of one, is caught by the
-// sanitizers.
+// as an array of exactly the words given (CommandWords.h).
 
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "apps/source/Data/blendrows/CommandLine.h"
+#include "tests/apps/CommandWords.h"
 
 namespace {
-
-// The words of one command line, the tool's name first, with nothing after
-// the last word.
-class TWords {
- public:
-  explicit TWords(const std::vector<std::string>& DyaStrArgs) {
-    MbrDyaStrOwned.push_back(Copy("blendrows"));
-    for (const std::string& StrArg : DyaStrArgs) MbrDyaStrOwned.push_back(Copy(StrArg));
-    for (const auto& StrOwned : MbrDyaStrOwned) MbrDyaStrWords.push_back(StrOwned.get());
-    MbrDyaStrWords.shrink_to_fit();
-  }
-  int Count() const { return static_cast<int>(MbrDyaStrWords.size()); }
-  char** Words() { return MbrDyaStrWords.data(); }
-
- private:
-  static std::unique_ptr<char[]> Copy(const std::string& StrText) {
-    auto StrCopy = std::make_unique<char[]>(StrText.size() + 1);
-    StrText.copy(StrCopy.get(), StrText.size());
-    StrCopy[StrText.size()] = '\0';
-    return StrCopy;
-  }
-  std::vector<std::unique_ptr<char[]>> MbrDyaStrOwned;
-  std::vector<char*> MbrDyaStrWords;
-};
 
 // What the command line of a run reads as.
 struct TRunCase {
@@ -60,10 +34,14 @@ TEST(CommandLineTest, RunsTakeTheirCountsNamesAndSeedFromTheRightWords) {
       // Blanks around a count are allowed; "-" alone is a name.
       {{" 2\t", "-", "b", " 12", "0\n", "-"}, -1, {"-", "b"}, {12, 0}, "-"},
       {{"2", "a", "b", "2147483647", "0007", "out"}, -1, {"a", "b"}, {INT_MAX, 7}, "out"},
+      // A plus sign is a plain way to write a number, and -0 is 0, for counts and seeds alike.
+      {{"+2", "a", "b", "+3", "-0", "out"}, -1, {"a", "b"}, {3, 0}, "out"},
+      {{"--seed", "+5", "1", "a", "+1", "out"}, 5, {"a"}, {1}, "out"},
+      {{"--seed=-0", "-0", "out"}, 0, {}, {}, "out"},
   };
   for (const TRunCase& Case : DyaCases) {
     SCOPED_TRACE(::testing::PrintToString(Case.DyaStrArgs));
-    TWords Words(Case.DyaStrArgs);
+    TWords Words("blendrows", Case.DyaStrArgs);
     const TCommandLine Command(Words.Count(), Words.Words());
     ASSERT_EQ(Command.MbrIntAction, ACTION_RUN);
     EXPECT_EQ(Command.MbrBlnSeeded, Case.LngSeed >= 0);
@@ -85,6 +63,9 @@ TEST(CommandLineTest, RunsTakeTheirCountsNamesAndSeedFromTheRightWords) {
 TEST(CommandLineTest, OtherCommandLinesAskForNoRunAndReadNoFurther) {
   const std::string StrSeedRange = "blendrows: --seed needs a whole number from 0 to 4294967295, not '";
   const std::string StrClassCount = "blendrows: the class count must be a whole number, not '";
+  // A class count that holds no number stands for no classes: the mix's
+  // refusal of them comes first.
+  const std::string StrNoClasses = "Insufficient number of classes\nBad Parameter\nTDataManip::Blendrows\n";
   const std::string StrRowCount1 = "blendrows: the row count for class 1 (a) ";
   const std::pair<std::vector<std::string>, std::pair<int, std::string>> DyaCases[] = {
       {{}, {ACTION_USAGE, ""}},
@@ -93,25 +74,34 @@ TEST(CommandLineTest, OtherCommandLinesAskForNoRunAndReadNoFurther) {
        {ACTION_USAGE, "blendrows: 2 classes take 5 words after the class count (the file names, the row counts and the destination), but 4 follow"}},  // no destination
       {{"2147483647", "a", "b"},
        {ACTION_USAGE, "blendrows: 2147483647 classes take 4294967295 words after the class count (the file names, the row counts and the destination), but 2 follow"}},
+      {{"1", "a", "b"},
+       {ACTION_USAGE, "blendrows: 1 class takes 3 words after the class count (the file name, the row count and the destination), but 2 follow"}},
       {{"--seed", "5", "2"}, {ACTION_USAGE, ""}},
       {{"--help", "2", "a"}, {ACTION_HELP, ""}},
       {{"2", "a", "-h"}, {ACTION_HELP, ""}},
       {{"--seed", "3", "--version", "--frobnicate"}, {ACTION_VERSION, ""}},
-      {{"--help=yes"}, {ACTION_BAD_OPTION, "blendrows: unknown option --help=yes"}},
+      {{"--help=yes", "2"}, {ACTION_BAD_OPTION, "blendrows: unknown option --help=yes"}},
       {{"--seedling", "2"}, {ACTION_BAD_OPTION, "blendrows: unknown option --seedling"}},
       {{"-x", "out"}, {ACTION_BAD_OPTION, "blendrows: unknown option -x"}},
-      {{"--seed"}, {ACTION_BAD_OPTION, "blendrows: --seed needs a value, a whole number from 0 to 4294967295"}},
+      {{"--verbose=1", "2"}, {ACTION_BAD_OPTION, "blendrows: unknown option --verbose=1"}},
       {{"--seed=12a", "2"}, {ACTION_BAD_OPTION, StrSeedRange + "12a'"}},
-      {{"--seed", "+1", "2"}, {ACTION_BAD_OPTION, StrSeedRange + "+1'"}},
+      {{"--seed", "-1", "2"}, {ACTION_BAD_OPTION, StrSeedRange + "-1'"}},
       {{"--seed", "4294967296"}, {ACTION_BAD_OPTION, StrSeedRange + "4294967296'"}},
-      {{"--seed="}, {ACTION_BAD_OPTION, StrSeedRange + "'"}},
+      // A single word is too short a command line: the usage line comes first.
+      {{"--help=yes"}, {ACTION_USAGE, "blendrows: unknown option --help=yes"}},
+      {{"-v"}, {ACTION_USAGE, "blendrows: unknown option -v"}},
+      {{"--seed"}, {ACTION_USAGE, "blendrows: --seed needs a value, a whole number from 0 to 4294967295"}},
+      {{"--seed="}, {ACTION_USAGE, StrSeedRange + "'"}},
       // Counts that are not whole decimal numbers, or too large, name the word.
-      {{"abc", "out"}, {ACTION_BAD_OPTION, StrClassCount + "abc'"}},
+      {{"abc", "out"}, {ACTION_BAD_OPTION, StrNoClasses + StrClassCount + "abc'"}},
+      {{"0.5", "a", "1", "out"}, {ACTION_BAD_OPTION, StrNoClasses + StrClassCount + "0.5'"}},
       {{"-1", "out"}, {ACTION_BAD_OPTION, StrClassCount + "-1'"}},
+      {{"2x", "a", "b", "1", "1", "out"}, {ACTION_BAD_OPTION, StrClassCount + "2x'"}},
       {{"2", "a", "b", "10k", "1", "out"}, {ACTION_BAD_OPTION, StrRowCount1 + "must be a whole number, not '10k'"}},
       {{"2", "a", "b", "1", "1e3", "out"},
        {ACTION_BAD_OPTION, "blendrows: the row count for class 2 (b) must be a whole number, not '1e3'"}},
-      {{"2", "a", "b", "+1", "1", "out"}, {ACTION_BAD_OPTION, StrRowCount1 + "must be a whole number, not '+1'"}},
+      {{"2", "a", "b", "+-1", "1", "out"}, {ACTION_BAD_OPTION, StrRowCount1 + "must be a whole number, not '+-1'"}},
+      {{"2", "a", "b", "5.0", "1", "out"}, {ACTION_BAD_OPTION, StrRowCount1 + "must be a whole number, not '5.0'"}},
       {{"2", "a", "b", " ", "1", "out"}, {ACTION_BAD_OPTION, StrRowCount1 + "must be a whole number, not ' '"}},
       {{"2", "a", "b", "99999999999", "1", "out"},
        {ACTION_BAD_OPTION, StrRowCount1 + "is too large: '99999999999' (at most 2147483647)"}},
@@ -123,10 +113,13 @@ TEST(CommandLineTest, OtherCommandLinesAskForNoRunAndReadNoFurther) {
       {{"2", "S", "V", "G", "10", "10", "10", "out"},
        {ACTION_BAD_OPTION, "blendrows: unexpected word '10' after the destination '10' (2 classes take 2 file names, "
                            "2 row counts and a destination; is the class count right?)"}},
+      {{"1", "a", "1", "out", "x"},
+       {ACTION_BAD_OPTION, "blendrows: unexpected word 'x' after the destination 'out' (1 class takes 1 file name, "
+                           "1 row count and a destination; is the class count right?)"}},
   };
   for (const auto& [DyaStrArgs, Expected] : DyaCases) {
     SCOPED_TRACE(::testing::PrintToString(DyaStrArgs));
-    TWords Words(DyaStrArgs);
+    TWords Words("blendrows", DyaStrArgs);
     const TCommandLine Command(Words.Count(), Words.Words());
     EXPECT_EQ(Command.MbrIntAction, Expected.first);
     EXPECT_EQ(Command.MbrStrProblem == nullptr ? "" : std::string(Command.MbrStrProblem), Expected.second);

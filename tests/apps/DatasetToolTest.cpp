@@ -306,6 +306,9 @@ TEST(DatasetTool, SplitShufflesIntoPartsThatKeepTheirLabels) {
   // The same seed gives the same parts; --no-shuffle the file's first rows.
   ASSERT_EQ(Dataset(Scratch, {"split", "--seed", "9", "all.dat", "30", "15", "again.dat", "-"}).IntStatus, 0);
   EXPECT_EQ(ReadFile(Scratch.Work() / "again.dat"), StrTrain);
+  // Sizes and seeds are whole numbers as blendrows reads its counts: "+9" is 9.
+  ASSERT_EQ(Dataset(Scratch, {"split", "--seed=+9", "all.dat", "+30", " 15", "signed.dat", "-"}).IntStatus, 0);
+  EXPECT_EQ(ReadFile(Scratch.Work() / "signed.dat"), StrTrain);
   ASSERT_EQ(Dataset(Scratch, {"split", "--no-shuffle", "all.dat", "50", "whole.dat"}).IntStatus, 0);
   EXPECT_EQ(ReadFile(Scratch.Work() / "whole.dat"), ReadFile(Scratch.Work() / "all.dat"));
 }
@@ -350,7 +353,16 @@ TEST(DatasetTool, FailuresNameTheFileAndThePlace) {
        {"split", "data.csv", "1", "1", "a.dat", "b.dat"}, "dataset: split: the sizes add up to 2 rows; data.csv holds 1"},
       {"a split size not a number", "", {"split", "data.csv", "1x", "a.dat"},
        "dataset: split: the size of part 1 is '1x'; a size is a whole number of rows, at least 1"},
+      {"a seed not a number", "", {"split", "--seed", "x", "data.csv", "1", "a.dat"},
+       "dataset: split: the seed 'x' is not a whole number from 0 to 4294967295"},
+      {"a seed too large", "", {"split", "data.csv", "1", "a.dat", "--seed=4294967296"},
+       "dataset: split: the seed '4294967296' is not a whole number from 0 to 4294967295"},
       {"an unknown option", "", {"import", "--lable", "k", "data.csv", "out"}, "dataset import: unknown option '--lable'"},
+      {"help given a value", "", {"import", "--help=1"}, "dataset import: unknown option '--help'"},
+      {"a flag given a value", "", {"info", "--json=1", "a.dat"}, "dataset info: option '--json' takes no value"},
+      {"an option without its value", "", {"export", "a.dat", "out.csv", "--names"},
+       "dataset export: option '--names' needs a value"},
+      {"an option before the command", "", {"--json", "info"}, "dataset: unknown option '--json' (a command comes first)"},
       {"an unknown command", "", {"mix"}, "dataset: no command 'mix'"},
       {"no command", "", {}, "dataset: no command given"},
       {"too few operands", "", {"export", "a.dat"}, "dataset export: give the data-set file and the CSV destination"},
@@ -367,6 +379,29 @@ TEST(DatasetTool, FailuresNameTheFileAndThePlace) {
     const std::vector<std::string> DyaStrLeft = Scratch.Listing();
     EXPECT_TRUE(DyaStrLeft.empty() || DyaStrLeft == std::vector<std::string>{"data.csv"});
   }
+}
+
+// Words that do not read are answered with the command's usage, or with
+// every command's where no command is named.
+TEST(DatasetTool, CommandLinesThatDoNotReadShowTheUsage) {
+  TScratch Scratch;
+  const TRun Option = Dataset(Scratch, {"split", "all.dat", "--no-shuffle=yes", "1", "a.dat"});
+  EXPECT_EQ(Option.IntStatus, 1);
+  EXPECT_EQ(Option.StrErr,
+            "dataset split: option '--no-shuffle' takes no value\n"
+            "Usage: dataset split [--seed N] [--no-shuffle] FILE SIZE1..SIZEk OUT1..OUTk\n"
+            "Try 'dataset help split' for more information.\n");
+  const TRun Command = Dataset(Scratch, {"Split", "all.dat", "1", "a.dat"});
+  EXPECT_EQ(Command.IntStatus, 1);
+  EXPECT_EQ(Command.StrErr,
+            "dataset: no command 'Split'\n"
+            "Usage: dataset COMMAND [options] ...\n"
+            "       dataset import [options] DATA.csv DESTINATION\n"
+            "       dataset export [options] FILE.dat DESTINATION.csv\n"
+            "       dataset info [--labels] [--json] FILE...\n"
+            "       dataset split [--seed N] [--no-shuffle] FILE SIZE1..SIZEk OUT1..OUTk\n"
+            "Try 'dataset help' for more information.\n");
+  EXPECT_TRUE(Scratch.Listing().empty());
 }
 
 TEST(DatasetTool, HelpAndVersion) {

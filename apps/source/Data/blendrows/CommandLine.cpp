@@ -1,7 +1,13 @@
 #include "apps/source/Data/blendrows/CommandLine.h"
 
-#include <climits>
-#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Working/DataTools/DataManip/DataManip.h"
+#include "Working/KQmessage/TException.h"
+#include "apps/source/Data/shared/CommandKit.h"
+#include "apps/source/Data/shared/Messages.h"
 
 const char* const STR_USAGE = "Usage: blendrows #classes file1..fileN rows1..rowsN DestinationFile";
 
@@ -29,6 +35,10 @@ const char* const STR_HELP =
     "                   a shell redirection would; pipes and devices are written\n"
     "                   in place\n"
     "\n"
+    "Counts and seeds are whole decimal numbers; a '+' before one is allowed, as\n"
+    "are blanks around it: '+5' is 5, while '10k', '1e3', '-1' and '5.0' are\n"
+    "refused.\n"
+    "\n"
     "Options, anywhere before '--':\n"
     "  --seed N         draw from seed N (0 to 4294967295); the same seed and\n"
     "                   inputs give the same file everywhere. Without it the seed\n"
@@ -50,56 +60,61 @@ const char* const STR_HELP =
 
 namespace {
 
-constexpr const char* STR_SEED_OPTION = "--seed";
-
-// The seed of "--seed": decimal digits only, within unsigned int.
-bool ParseSeed(const char* StrWord, unsigned int* PtrIntSeed) {
-  if (StrWord[0] < '0' || StrWord[0] > '9') return false;
-  unsigned long long LngSeed = 0;
-  for (const char* PtrChr = StrWord; *PtrChr != '\0'; ++PtrChr) {
-    if (*PtrChr < '0' || *PtrChr > '9') return false;
-    LngSeed = LngSeed * 10 + static_cast<unsigned long long>(*PtrChr - '0');
-    if (LngSeed > UINT_MAX) return false;
-  }
-  *PtrIntSeed = static_cast<unsigned int>(LngSeed);
-  return true;
-}
-
-bool IsBlank(char Chr) { return Chr == ' ' || Chr == '\t' || Chr == '\n' || Chr == '\r' || Chr == '\v' || Chr == '\f'; }
-
-bool IsLetter(char Chr) { return (Chr >= 'a' && Chr <= 'z') || (Chr >= 'A' && Chr <= 'Z'); }
-
-// Whether StrWord is read as an option: "--" and more, or "-" and a letter.
-// "-" alone and "-5" are not: the one names a standard stream, the other is
-// a count, refused as one.
-bool IsOption(const char* StrWord) {
-  if (StrWord[0] != '-') return false;
-  return (StrWord[1] == '-' && StrWord[2] != '\0') || IsLetter(StrWord[1]);
-}
+// The options, each bound to its member of the command line.
+constexpr TOption<TCommandLine> DYA_OPTIONS[] = {
+    SeedOption("--seed", &TCommandLine::MbrIntSeed, &TCommandLine::MbrBlnSeeded),
+    FlagOption("--verbose", &TCommandLine::MbrBlnVerbose),
+    ChoiceOption("--progress", &TCommandLine::MbrIntProgress, static_cast<int>(PROGRESS_ON)),
+    ChoiceOption("--quiet", &TCommandLine::MbrIntProgress, static_cast<int>(PROGRESS_OFF)),
+    EndingOption("--version", &TCommandLine::MbrIntAction, static_cast<int>(ACTION_VERSION)),
+};
 
 std::string Quoted(const char* StrWord) { return std::string("'") + StrWord + "'"; }
 
-}  // namespace
-
-int ParseCount(const char* StrWord, int* PtrNdxCount) {
-  const char* PtrChr = StrWord;
-  while (IsBlank(*PtrChr)) ++PtrChr;
-  if (*PtrChr < '0' || *PtrChr > '9') return COUNT_NOT_WHOLE;
-  long long LngCount = 0;
-  bool BlnTooLarge = false;
-  for (; *PtrChr >= '0' && *PtrChr <= '9'; ++PtrChr) {
-    LngCount = LngCount * 10 + (*PtrChr - '0');
-    if (LngCount > INT_MAX) {
-      BlnTooLarge = true;
-      LngCount = INT_MAX;
-    }
-  }
-  while (IsBlank(*PtrChr)) ++PtrChr;
-  if (*PtrChr != '\0') return COUNT_NOT_WHOLE;
-  if (BlnTooLarge) return COUNT_TOO_LARGE;
-  *PtrNdxCount = static_cast<int>(LngCount);
-  return COUNT_OK;
+// "1 class", "2 classes".
+std::string Counted(long long LngCount, const char* StrOne, const char* StrMore) {
+  return std::to_string(LngCount) + " " + (LngCount == 1 ? StrOne : StrMore);
 }
+
+// What is wrong with an option that did not read, without the tool's name.
+// A flag given a value is an option the tool does not know, in full.
+std::string OptionProblem(const TWordsRead& Read) {
+  switch (Read.MbrIntResult) {
+    case WORDS_NO_VALUE:
+      return Read.MbrStrName + " needs a value, a whole number from 0 to 4294967295";
+    case WORDS_NOT_WHOLE:
+    case WORDS_TOO_LARGE:
+      return Read.MbrStrName + " needs a whole number from 0 to 4294967295, not " + Quoted(Read.MbrStrValue);
+    default:
+      return std::string("unknown option ") + Read.MbrStrWord;
+  }
+}
+
+// Whether a class count that is not a whole number stands for no classes
+// in the reading of the C library's conversion, which stops at the first
+// character that is not a digit: no digits after the blanks and a sign, or
+// only zeros ("abc", "-", "0.5"). A negative count ("-1") is not one.
+bool StandsForNoClasses(const char* StrWord) {
+  const char* PtrChr = StrWord;
+  while (*PtrChr == ' ' || (*PtrChr >= '\t' && *PtrChr <= '\r')) ++PtrChr;
+  if (*PtrChr == '+' || *PtrChr == '-') ++PtrChr;
+  while (*PtrChr == '0') ++PtrChr;
+  return *PtrChr < '1' || *PtrChr > '9';
+}
+
+// The lines with which a mix of no classes is refused, each ending in a
+// line end: the mix's own refusal, so that its texts are the ones a run
+// reports.
+std::string NoClassesRefusal() {
+  try {
+    TDataManip::CheckMix(0, nullptr, nullptr);
+  } catch (const TException& Err) {
+    return ExceptionLines(Err);
+  }
+  return std::string();
+}
+
+}  // namespace
 
 void TCommandLine::SetProblem(int IntAction, const std::string& StrProblem) {
   MbrIntAction = IntAction;
@@ -117,53 +132,23 @@ TCommandLine::TCommandLine(int NdxWords, char** DyaStrWords)
       MbrNdxClasses(0),
       MbrDyaStrFiles(nullptr),
       MbrStrDestination(nullptr) {
-  bool BlnOptions = true;
-  for (int NdxWord = 1; NdxWord < NdxWords; ++NdxWord) {
-    char* StrWord = DyaStrWords[NdxWord];
-    if (BlnOptions && std::strcmp(StrWord, "--") == 0) {
-      BlnOptions = false;
-      continue;
-    }
-    if (!BlnOptions || !IsOption(StrWord)) {
-      MbrDyaStrOperands.push_back(StrWord);
-      continue;
-    }
-    if (std::strcmp(StrWord, "--help") == 0 || std::strcmp(StrWord, "-h") == 0) {
-      MbrIntAction = ACTION_HELP;
-      MbrDyaStrOperands.clear();
-      return;
-    } else if (std::strcmp(StrWord, "--version") == 0) {
-      MbrIntAction = ACTION_VERSION;
-      MbrDyaStrOperands.clear();
-      return;
-    } else if (std::strcmp(StrWord, "--verbose") == 0) {
-      MbrBlnVerbose = true;
-    } else if (std::strcmp(StrWord, "--progress") == 0) {
-      MbrIntProgress = PROGRESS_ON;
-    } else if (std::strcmp(StrWord, "--quiet") == 0) {
-      MbrIntProgress = PROGRESS_OFF;
-    } else if (std::strncmp(StrWord, STR_SEED_OPTION, std::strlen(STR_SEED_OPTION)) == 0 &&
-               (StrWord[std::strlen(STR_SEED_OPTION)] == '\0' || StrWord[std::strlen(STR_SEED_OPTION)] == '=')) {
-      const std::size_t NdxSeedLength = std::strlen(STR_SEED_OPTION);
-      const char* StrValue = nullptr;
-      if (StrWord[NdxSeedLength] == '=') {
-        StrValue = StrWord + NdxSeedLength + 1;
-      } else if (NdxWord + 1 < NdxWords) {
-        StrValue = DyaStrWords[++NdxWord];
-      }
-      if (StrValue == nullptr) {
-        SetProblem(ACTION_BAD_OPTION, "--seed needs a value, a whole number from 0 to 4294967295");
-      } else if (!ParseSeed(StrValue, &MbrIntSeed)) {
-        SetProblem(ACTION_BAD_OPTION, "--seed needs a whole number from 0 to 4294967295, not " + Quoted(StrValue));
-      }
-      if (MbrStrProblem != nullptr) break;
-      MbrBlnSeeded = true;
-    } else {
-      SetProblem(ACTION_BAD_OPTION, std::string("unknown option ") + StrWord);
+  TWordsRead Read = ReadWords(NdxWords > 1 ? NdxWords - 1 : 0, DyaStrWords + (NdxWords > 1 ? 1 : 0), DYA_OPTIONS, this);
+  switch (Read.MbrIntResult) {
+    case WORDS_READ:
+      MbrDyaStrOperands = std::move(Read.MbrDyaStrOperands);
+      ReadOperands();
       break;
-    }
+    case WORDS_HELP:
+      MbrIntAction = ACTION_HELP;
+      break;
+    case WORDS_ENDED:
+      break;  // "--version" has set the action
+    default:
+      // A command line of one word is too short to run, whatever the word:
+      // the usage line comes first.
+      SetProblem(NdxWords == 2 ? ACTION_USAGE : ACTION_BAD_OPTION, OptionProblem(Read));
+      break;
   }
-  if (MbrStrProblem == nullptr) ReadOperands();
   if (MbrIntAction != ACTION_RUN) {
     MbrNdxClasses = 0;
     MbrDyaNdxRows.clear();
@@ -179,7 +164,14 @@ void TCommandLine::ReadOperands() {
   const char* StrClasses = MbrDyaStrOperands[0];
   const int IntClasses = ParseCount(StrClasses, &NdxClasses);
   if (IntClasses == COUNT_NOT_WHOLE) {
-    return SetProblem(ACTION_BAD_OPTION, "the class count must be a whole number, not " + Quoted(StrClasses));
+    SetProblem(ACTION_BAD_OPTION, "the class count must be a whole number, not " + Quoted(StrClasses));
+    // Such a word has always stood for no classes, whose refusal by the mix
+    // scripts read first; the tool's own line follows it.
+    if (StandsForNoClasses(StrClasses)) {
+      MbrStrProblemText.insert(0, NoClassesRefusal());
+      MbrStrProblem = MbrStrProblemText.c_str();
+    }
+    return;
   }
   if (IntClasses == COUNT_TOO_LARGE) {
     return SetProblem(ACTION_BAD_OPTION, "the class count is too large: " + Quoted(StrClasses));
@@ -187,19 +179,22 @@ void TCommandLine::ReadOperands() {
   const long long LngNeeded = 2LL * NdxClasses + 1;
   const int NdxAfterCount = NdxOperands - 1;
   if (NdxAfterCount < LngNeeded) {
-    return SetProblem(ACTION_USAGE, std::string(StrClasses) + " classes take " + std::to_string(LngNeeded) +
-                                        " words after the class count (the file names, the row counts and the"
-                                        " destination), but " +
-                                        std::to_string(NdxAfterCount) + (NdxAfterCount == 1 ? " follows" : " follow"));
+    const bool BlnOne = NdxClasses == 1;
+    return SetProblem(ACTION_USAGE, std::string(StrClasses) + (BlnOne ? " class takes " : " classes take ") +
+                                        Counted(LngNeeded, "word", "words") + " after the class count (" +
+                                        (BlnOne ? "the file name, the row count" : "the file names, the row counts") +
+                                        " and the destination), but " + std::to_string(NdxAfterCount) +
+                                        (NdxAfterCount == 1 ? " follows" : " follow"));
   }
   const char* StrDestination = MbrDyaStrOperands[static_cast<std::size_t>(LngNeeded)];
   if (NdxAfterCount > LngNeeded) {
-    const std::string StrClasses = std::to_string(NdxClasses);
+    const std::string StrTaken = Counted(NdxClasses, "class takes ", "classes take ") +
+                                 Counted(NdxClasses, "file name, ", "file names, ") +
+                                 Counted(NdxClasses, "row count", "row counts") + " and a destination";
     return SetProblem(ACTION_BAD_OPTION, "unexpected word " +
                                              Quoted(MbrDyaStrOperands[static_cast<std::size_t>(LngNeeded) + 1]) +
-                                             " after the destination " + Quoted(StrDestination) + " (" + StrClasses +
-                                             " classes take " + StrClasses + " file names, " + StrClasses +
-                                             " row counts and a destination; is the class count right?)");
+                                             " after the destination " + Quoted(StrDestination) + " (" + StrTaken +
+                                             "; is the class count right?)");
   }
 
   std::vector<int> DyaNdxRows(static_cast<std::size_t>(NdxClasses));

@@ -8,14 +8,13 @@
 //
 //   blendrows [options] #classes file1..fileN rows1..rowsN DestinationFile
 //
-// Options may stand anywhere before "--", which ends them: "--seed N" (or
-// "--seed=N"), "--verbose", "--progress", "--quiet", "--help" (or "-h") and
-// "--version". A word is an option when it begins with "--", or with "-"
-// and a letter; "-" alone is a file name (standard input or output). The
-// class count and the row counts are whole decimal numbers, blanks around
-// them allowed; any other word in their place is refused, as is a word after
-// the destination, so that a command line whose words are out of place never
-// runs with counts it did not mean.
+// The options are read by the tools' one reading of words (CommandKit.h):
+// "--seed N" (or "--seed=N"), "--verbose", "--progress", "--quiet",
+// "--help" (or "-h") and "--version", anywhere before "--". The class count
+// and the row counts are whole numbers (ParseCount: "+5" is 5, blanks around
+// them allowed); any other word in their place is refused, as is a word
+// after the destination, so that a command line whose words are out of place
+// never runs with counts it did not mean.
 
 // The single usage line, as the tool prints it on a bad command line.
 extern const char* const STR_USAGE;
@@ -28,12 +27,16 @@ enum : int {
   ACTION_RUN = 0,      // mix the classes
   ACTION_HELP = 1,     // print the help text to standard output, succeed
   ACTION_VERSION = 2,  // print the version to standard output, succeed
-  // Too few words: print the usage line, then MbrStrProblem when it is set,
-  // then STR_TRY_HELP; fail.
+  // Too few words, or a single word that is an option that does not read:
+  // print the usage line, then MbrStrProblem when it is set, then
+  // STR_TRY_HELP; fail.
   ACTION_USAGE = 3,
   // An unknown option, a bad seed, a count that is not a whole number or a
   // word after the destination: print MbrStrProblem, the usage line and
-  // STR_TRY_HELP; fail.
+  // STR_TRY_HELP; fail. A class count that holds no number (one whose
+  // leading number, if any, is 0, such as "abc") stands for no classes, which
+  // the mix refuses: MbrStrProblem then begins with the refusal's three
+  // lines, as a mix of no classes reports it, before the tool's own line.
   ACTION_BAD_OPTION = 4,
 };
 
@@ -58,7 +61,9 @@ class TCommandLine {
   TCommandLine& operator=(const TCommandLine&) = delete;
 
   int MbrIntAction;           // one of the ACTION_ values
-  const char* MbrStrProblem;  // what is wrong, as a whole message line; null when nothing is to say
+  // What is wrong, as whole message lines without the last line end; null
+  // when nothing is to say.
+  const char* MbrStrProblem;
 
   bool MbrBlnSeeded;          // "--seed" was given
   unsigned int MbrIntSeed;    // its value when MbrBlnSeeded
@@ -81,18 +86,6 @@ class TCommandLine {
   void ReadOperands();
   void SetProblem(int IntAction, const std::string& StrProblem);
 };
-
-// What ParseCount found in a word.
-enum : int {
-  COUNT_OK = 0,
-  COUNT_NOT_WHOLE = 1,  // not a whole decimal number: a sign, a fraction, other characters, nothing at all
-  COUNT_TOO_LARGE = 2,  // digits only, but above 2147483647
-};
-
-// A count as the command line takes it: decimal digits, with blanks (spaces,
-// tabs, line ends) before and after them allowed, at most 2147483647. Sets
-// *PtrNdxCount only for COUNT_OK.
-int ParseCount(const char* StrWord, int* PtrNdxCount);
 
 // The help text: the usage line with the options, what the words mean, the
 // options and the exit statuses. Ends with a line end.

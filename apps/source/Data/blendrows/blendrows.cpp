@@ -32,13 +32,13 @@
 #include "Working/FileHandler/InputFile.h"
 #include "Working/KQmessage/TException.h"
 #include "apps/source/Data/blendrows/CommandLine.h"
+#include "apps/source/Data/shared/CommandKit.h"
 #include "apps/source/Data/blendrows/StreamedMix.h"
 #include "apps/source/Data/blendrows/blendrows.h"
 #include "apps/source/Data/shared/Messages.h"
 #include "apps/source/Data/shared/OutputSet.h"
 #include "apps/source/Data/shared/Progress.h"
 #include "apps/source/Data/shared/SafeOutput.h"
-#include "apps/source/Data/shared/SystemSeed.h"
 #include "apps/source/Data/shared/ToolMain.h"
 
 #ifndef BLENDROWS_VERSION

@@ -344,7 +344,7 @@ class TCsvFromRows {
 
 }  // namespace
 
-int RunExport(const TDatasetCommand& Command) {
+int RunExport(const TExportOptions& Command) {
   if (Command.MbrDyaStrOperands.size() != 2) {
     std::cerr << STR_TOOL << " export: give the data-set file and the CSV destination"
               << (Command.MbrDyaStrOperands.size() > 2 ? " only" : "") << std::endl;
@@ -353,14 +353,16 @@ int RunExport(const TDatasetCommand& Command) {
   }
   const char* StrFile = Command.MbrDyaStrOperands[0];
   const char* StrDestination = Command.MbrDyaStrOperands[1];
-  const bool BlnLabelValues = Command.Has("--label-values");
-  if (Command.Has("--names") && Command.Has("--names-from")) return Fail("--names and --names-from exclude each other");
-  if (Command.Has("--label") && !Command.Has("--names-from")) {
+  const bool BlnLabelValues = Command.MbrBlnLabelValues;
+  if (Command.MbrStrNames != nullptr && Command.MbrStrNamesFrom != nullptr) {
+    return Fail("--names and --names-from exclude each other");
+  }
+  if (Command.MbrStrLabel != nullptr && Command.MbrStrNamesFrom == nullptr) {
     return Fail("--label names the label column of the file --names-from reads; give --names-from too");
   }
   char ChrDelimiter = ',';
   std::string StrProblem;
-  if (!ChooseDelimiter(Command.Value("--delimiter"), StrDestination, ",", &ChrDelimiter, &StrProblem)) {
+  if (!ChooseDelimiter(Command.MbrStrDelimiter, StrDestination, ",", &ChrDelimiter, &StrProblem)) {
     return Fail(StrProblem);
   }
 
@@ -439,15 +441,15 @@ int RunExport(const TDatasetCommand& Command) {
                                                      (NdxOutputs == 1 ? " expected output" : " expected outputs")
                                                : std::string()) +
                                (BlnLabelColumn ? " and a label column" : "");
-  if (Command.Has("--names")) {
-    const std::vector<std::string> DyaStrNames = SplitNames(Command.Value("--names"));
+  if (Command.MbrStrNames != nullptr) {
+    const std::vector<std::string> DyaStrNames = SplitNames(Command.MbrStrNames);
     if (DyaStrNames.size() != NdxNamed) {
       return Fail("--names gives " + std::to_string(DyaStrNames.size()) + " names; " + StrFile + " has " +
                   std::to_string(NdxNamed) + " columns to name (" + StrShape + ")");
     }
     for (std::size_t NdxColumn = 0; NdxColumn < NdxNamed; ++NdxColumn) DyaColumns[NdxColumn].MbrStrName = DyaStrNames[NdxColumn];
-  } else if (Command.Has("--names-from")) {
-    const char* StrNamesFile = Command.Value("--names-from");
+  } else if (Command.MbrStrNamesFrom != nullptr) {
+    const char* StrNamesFile = Command.MbrStrNamesFrom;
     std::vector<std::string> DyaStrNames;
     int NdxLabelAt = -1;
     if (!NamesFrom(StrNamesFile, &DyaStrNames, &NdxLabelAt)) return 1;
@@ -456,9 +458,9 @@ int RunExport(const TDatasetCommand& Command) {
                   " has " + std::to_string(NdxNamed) + " (" + StrShape + "); give the names with --names");
     }
     if (BlnLabelColumn) {
-      if (Command.Has("--label")) {
+      if (Command.MbrStrLabel != nullptr) {
         std::vector<int> DyaNdxLabel;
-        if (!NamedColumns(Command.Value("--label"), DyaStrNames, static_cast<int>(DyaStrNames.size()), &DyaNdxLabel,
+        if (!NamedColumns(Command.MbrStrLabel, DyaStrNames, static_cast<int>(DyaStrNames.size()), &DyaNdxLabel,
                           &StrProblem)) {
           return Fail(std::string(StrNamesFile) + ": --label: " + StrProblem);
         }
@@ -538,3 +540,41 @@ int RunExport(const TDatasetCommand& Command) {
   }
   return 0;
 }
+
+// ---------------------------------------------------------------- the command
+
+namespace {
+
+// The options, each bound to its member of the record.
+constexpr TOption<TExportOptions> DYA_OPTIONS[] = {
+    TextOption("--names", &TExportOptions::MbrStrNames),
+    TextOption("--names-from", &TExportOptions::MbrStrNamesFrom),
+    TextOption("--label", &TExportOptions::MbrStrLabel),
+    FlagOption("--label-values", &TExportOptions::MbrBlnLabelValues),
+    TextOption("--delimiter", &TExportOptions::MbrStrDelimiter),
+};
+
+int RunExportWords(int NdxWords, char** DyaStrWords) {
+  return RunCommand("export", DYA_OPTIONS, NdxWords, DyaStrWords, &RunExport);
+}
+
+}  // namespace
+
+constinit const TDatasetCommand COMMAND_EXPORT = {
+    "export", "dataset export [options] FILE.dat DESTINATION.csv",
+    "Writes a data-set file as CSV: a header row, then one line per row with the\n"
+    "inputs, the expected outputs and, for a labelled set, a label column holding\n"
+    "each row's first label (its class value, %XX made bytes again).\n"
+    "\n"
+    "  --names a,b,...      the column names (default: x1.., y1.., label)\n"
+    "  --names-from DATA.csv  the names of the first row of DATA.csv, the file the set\n"
+    "                       was imported from: the label column takes its name and\n"
+    "                       place from there (the one not holding numbers below it, or\n"
+    "                       the one named by --label)\n"
+    "  --label COLUMN       with --names-from: the name of the label column\n"
+    "  --label-values       a column per label name holding the row's value of that\n"
+    "                       label (0 when the row has none), for rows with several\n"
+    "  --delimiter C        the byte between cells (default: a tab for .tsv, else ',')\n"
+    "\n"
+    "FILE.dat '-' reads standard input, DESTINATION.csv '-' writes standard output.\n",
+    &RunExportWords};

@@ -1,12 +1,29 @@
 #ifndef APPS_SOURCE_DATA_DATASET_EXPORT_H
 #define APPS_SOURCE_DATA_DATASET_EXPORT_H
 
-class TDatasetCommand;
+#include <vector>
+
+struct TDatasetCommand;
+
+// The words of "dataset export", read: the options (null or false when
+// not given) and the operands.
+struct TExportOptions {
+  const char* MbrStrNames = nullptr;      // --names a,b,...
+  const char* MbrStrNamesFrom = nullptr;  // --names-from DATA.csv
+  const char* MbrStrLabel = nullptr;      // --label COLUMN
+  bool MbrBlnLabelValues = false;         // --label-values
+  const char* MbrStrDelimiter = nullptr;  // --delimiter C
+  std::vector<const char*> MbrDyaStrOperands;  // FILE.dat and DESTINATION.csv, as many as given
+};
 
 // "dataset export [options] FILE.dat DESTINATION.csv": a data-set file
 // without a generated half written as CSV, one header row and a line per
 // row, the destination replaced only once it is complete. Reports every
 // failure on standard error; returns the exit status.
-int RunExport(const TDatasetCommand& Command);
+int RunExport(const TExportOptions& Command);
+
+// The command as the tool's command table holds it: name, usage, help and
+// the run that reads its words into a TExportOptions.
+extern const TDatasetCommand COMMAND_EXPORT;
 
 #endif

@@ -242,7 +242,7 @@ std::string RowsText(long long LngRows) { return std::to_string(LngRows) + (LngR
 
 }  // namespace
 
-int RunImport(const TDatasetCommand& Command) {
+int RunImport(const TImportOptions& Command) {
   if (Command.MbrDyaStrOperands.size() != 2) {
     std::cerr << STR_TOOL << " import: give the CSV file and the destination"
               << (Command.MbrDyaStrOperands.size() > 2 ? " only" : "") << std::endl;
@@ -251,13 +251,13 @@ int RunImport(const TDatasetCommand& Command) {
   }
   const char* StrFile = Command.MbrDyaStrOperands[0];
   const char* StrDestination = Command.MbrDyaStrOperands[1];
-  const char* StrLabel = Command.Value("--label");
-  const char* StrOutputs = Command.Value("--outputs");
-  const char* StrInputs = Command.Value("--inputs");
+  const char* StrLabel = Command.MbrStrLabel;
+  const char* StrOutputs = Command.MbrStrOutputs;
+  const char* StrInputs = Command.MbrStrInputs;
   if (StrLabel != nullptr && StrOutputs != nullptr) {
     return Fail("--label and --outputs exclude each other: labelled rows carry a label in place of outputs");
   }
-  if (Command.Has("--header") && Command.Has("--no-header")) return Fail("--header and --no-header exclude each other");
+  if (Command.MbrBlnHeader && Command.MbrBlnNoHeader) return Fail("--header and --no-header exclude each other");
   if (StrLabel != nullptr && std::strcmp(StrDestination, "-") == 0) {
     return Fail("with --label the destination is a folder, one class file per value; '-' cannot hold them");
   }
@@ -268,7 +268,7 @@ int RunImport(const TDatasetCommand& Command) {
   TCsvReader Reader(PtrInput.get());
   char ChrDelimiter = ',';
   std::string StrProblem;
-  if (!ChooseDelimiter(Command.Value("--delimiter"), StrFile, Reader.Start(), &ChrDelimiter, &StrProblem)) {
+  if (!ChooseDelimiter(Command.MbrStrDelimiter, StrFile, Reader.Start(), &ChrDelimiter, &StrProblem)) {
     return Fail(StrProblem);
   }
   Reader.SetDelimiter(ChrDelimiter);
@@ -283,9 +283,9 @@ int RunImport(const TDatasetCommand& Command) {
   IntRead = Reader.Next();
   if (IntRead == TCsvReader::CSV_FAILED) return ReadFailure(StrFile, Reader);
 
-  TImporter Importer(StrFile, Command.Has("--skip-invalid"));
-  Importer.MbrBlnHeader = Command.Has("--header") ||
-                          (!Command.Has("--no-header") &&
+  TImporter Importer(StrFile, Command.MbrBlnSkipInvalid);
+  Importer.MbrBlnHeader = Command.MbrBlnHeader ||
+                          (!Command.MbrBlnNoHeader &&
                            LooksLikeHeader(DyaFirst, IntRead == TCsvReader::CSV_RECORD ? &Reader.Fields() : nullptr));
   Importer.MbrNdxColumns = static_cast<int>(DyaFirst.size());
   if (Importer.MbrBlnHeader) Importer.MbrDyaStrNames = DyaStrFirst;
@@ -381,3 +381,49 @@ int RunImport(const TDatasetCommand& Command) {
   }
   return 0;
 }
+
+// ---------------------------------------------------------------- the command
+
+namespace {
+
+// The options, each bound to its member of the record.
+constexpr TOption<TImportOptions> DYA_OPTIONS[] = {
+    TextOption("--label", &TImportOptions::MbrStrLabel),
+    TextOption("--outputs", &TImportOptions::MbrStrOutputs),
+    TextOption("--inputs", &TImportOptions::MbrStrInputs),
+    TextOption("--delimiter", &TImportOptions::MbrStrDelimiter),
+    FlagOption("--header", &TImportOptions::MbrBlnHeader),
+    FlagOption("--no-header", &TImportOptions::MbrBlnNoHeader),
+    FlagOption("--skip-invalid", &TImportOptions::MbrBlnSkipInvalid),
+};
+
+int RunImportWords(int NdxWords, char** DyaStrWords) {
+  return RunCommand("import", DYA_OPTIONS, NdxWords, DyaStrWords, &RunImport);
+}
+
+}  // namespace
+
+constinit const TDatasetCommand COMMAND_IMPORT = {
+    "import", "dataset import [options] DATA.csv DESTINATION",
+    "Reads a CSV or TSV file with a header row and writes data-set files.\n"
+    "\n"
+    "With --label COLUMN, DESTINATION is a folder (made when missing) that receives one\n"
+    "labelled class file per distinct value of COLUMN, named after the value\n"
+    "(malignant.dat; bytes other than letters, digits and _-+. become %XX, as in\n"
+    "Iris%20setosa.dat), and a line per class tells its file and rows. Without it,\n"
+    "DESTINATION is one data-set file ('-': standard output).\n"
+    "\n"
+    "  --label COLUMN       the class column: one labelled class file per value\n"
+    "  --outputs COLUMNS    numeric expected outputs instead of a label\n"
+    "  --inputs COLUMNS     the input columns (default: every other column)\n"
+    "  --delimiter C        the byte between cells: a character, or 'tab'\n"
+    "                       (default: from the extension, .tsv or .tab a tab, .csv a\n"
+    "                       comma; else the most frequent of , tab ; | in the first line)\n"
+    "  --header, --no-header  whether the first row names the columns (default: it\n"
+    "                       does when a column it names holds a number below it)\n"
+    "  --skip-invalid       leave out the rows with a cell that is not a number (or an\n"
+    "                       empty class value), and tell how many\n"
+    "\n"
+    "COLUMNS is a comma-separated list of names or positions counted from 1.\n"
+    "Numbers are read as in data-set files and written with 15 significant digits.\n",
+    &RunImportWords};

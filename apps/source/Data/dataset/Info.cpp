@@ -169,14 +169,14 @@ void TellJson(const TFileInfo& Info, std::ostream& Out) {
 
 }  // namespace
 
-int RunInfo(const TDatasetCommand& Command) {
+int RunInfo(const TInfoOptions& Command) {
   if (Command.MbrDyaStrOperands.empty()) {
     std::cerr << STR_TOOL << " info: give one data-set file or more" << std::endl;
     std::cerr << UsageOf("info") << "Try 'dataset help info' for more information." << std::endl;
     return 1;
   }
-  const bool BlnJson = Command.Has("--json");
-  const bool BlnLabels = Command.Has("--labels");
+  const bool BlnJson = Command.MbrBlnJson;
+  const bool BlnLabels = Command.MbrBlnLabels;
   std::ostringstream Out;
   bool BlnFailed = false;
   bool BlnFirst = true;
@@ -203,3 +203,28 @@ int RunInfo(const TDatasetCommand& Command) {
   }
   return BlnFailed ? 1 : 0;
 }
+
+// ---------------------------------------------------------------- the command
+
+namespace {
+
+// The options, each bound to its member of the record.
+constexpr TOption<TInfoOptions> DYA_OPTIONS[] = {
+    FlagOption("--labels", &TInfoOptions::MbrBlnLabels),
+    FlagOption("--json", &TInfoOptions::MbrBlnJson),
+};
+
+int RunInfoWords(int NdxWords, char** DyaStrWords) {
+  return RunCommand("info", DYA_OPTIONS, NdxWords, DyaStrWords, &RunInfo);
+}
+
+}  // namespace
+
+constinit const TDatasetCommand COMMAND_INFO = {
+    "info", "dataset info [--labels] [--json] FILE...",
+    "Tells of each data-set file its header (rows, inputs, expected outputs or\n"
+    "labels, generated outputs, errors) and its size in bytes.\n"
+    "\n"
+    "  --labels             also the number of rows that carry each label name\n"
+    "  --json               one JSON array of objects, for scripts\n",
+    &RunInfoWords};

@@ -1,13 +1,26 @@
 #ifndef APPS_SOURCE_DATA_DATASET_INFO_H
 #define APPS_SOURCE_DATA_DATASET_INFO_H
 
-class TDatasetCommand;
+#include <vector>
+
+struct TDatasetCommand;
+
+// The words of "dataset info", read: the options and the operands.
+struct TInfoOptions {
+  bool MbrBlnLabels = false;  // --labels
+  bool MbrBlnJson = false;    // --json
+  std::vector<const char*> MbrDyaStrOperands;  // the files, as many as given
+};
 
 // "dataset info [--labels] [--json] FILE...": each data-set file's header
 // and size (and with --labels its rows per label name) on standard output,
 // as lines or as one JSON array. A file that cannot be read is reported on
 // standard error and the others are still told; returns the exit status
 // (1 when any file failed).
-int RunInfo(const TDatasetCommand& Command);
+int RunInfo(const TInfoOptions& Command);
+
+// The command as the tool's command table holds it: name, usage, help and
+// the run that reads its words into a TInfoOptions.
+extern const TDatasetCommand COMMAND_INFO;
 
 #endif

@@ -1,12 +1,6 @@
 #include "apps/source/Data/dataset/Split.h"
 
-#include <fcntl.h>
-#include <sys/random.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -19,6 +13,7 @@
 #include "Working/FileHandler/RowWriter.h"
 #include "Working/KQmessage/TException.h"
 #include "apps/source/Data/dataset/CommandLine.h"
+#include "apps/source/Data/shared/CommandKit.h"
 #include "apps/source/Data/shared/Messages.h"
 #include "apps/source/Data/shared/SafeOutput.h"
 
@@ -31,24 +26,6 @@ int Fail(const std::string& StrMessage) {
   return 1;
 }
 
-// A whole decimal number from 0 to LngMax, the whole word; -1 otherwise.
-long long WholeNumber(const char* StrWord, long long LngMax) {
-  long long LngValue = 0;
-  if (*StrWord == '\0') return -1;
-  for (const char* PtrAt = StrWord; *PtrAt != '\0'; ++PtrAt) {
-    if (*PtrAt < '0' || *PtrAt > '9') return -1;
-    LngValue = LngValue * 10 + (*PtrAt - '0');
-    if (LngValue > LngMax) return -1;
-  }
-  return LngValue;
-}
-
-unsigned int SystemSeed() {
-  unsigned int IntSeed = 0;
-  if (getrandom(&IntSeed, sizeof IntSeed, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof IntSeed)) return IntSeed;
-  return static_cast<unsigned int>(std::time(nullptr));
-}
-
 // Data sets owned as a group.
 struct TOwnedParts {
   std::vector<Data*> MbrDyaPtrDat;
@@ -59,7 +36,7 @@ struct TOwnedParts {
 
 }  // namespace
 
-int RunSplit(const TDatasetCommand& Command) {
+int RunSplit(const TSplitOptions& Command) {
   const std::vector<const char*>& DyaStrWords = Command.MbrDyaStrOperands;
   if (DyaStrWords.size() < 3 || DyaStrWords.size() % 2 == 0) {
     std::cerr << STR_TOOL << " split: give the file, then the size of each part, then the file of each part" << std::endl;
@@ -71,23 +48,14 @@ int RunSplit(const TDatasetCommand& Command) {
   std::vector<int> DyaNdxSizes;
   for (int NdxPart = 0; NdxPart < NdxParts; ++NdxPart) {
     const char* StrSize = DyaStrWords[static_cast<std::size_t>(1 + NdxPart)];
-    const long long LngSize = WholeNumber(StrSize, 2147483647);
-    if (LngSize < 1) {
+    int NdxSize = 0;
+    if (ParseCount(StrSize, &NdxSize) != COUNT_OK || NdxSize < 1) {
       return Fail(std::string("split: the size of part ") + std::to_string(NdxPart + 1) + " is '" + StrSize +
                   "'; a size is a whole number of rows, at least 1");
     }
-    DyaNdxSizes.push_back(static_cast<int>(LngSize));
+    DyaNdxSizes.push_back(NdxSize);
   }
-  unsigned int IntSeed = 0;
-  if (Command.Has("--seed")) {
-    const long long LngSeed = WholeNumber(Command.Value("--seed"), 4294967295LL);
-    if (LngSeed < 0) {
-      return Fail(std::string("split: the seed '") + Command.Value("--seed") + "' is not a whole number from 0 to 4294967295");
-    }
-    IntSeed = static_cast<unsigned int>(LngSeed);
-  } else {
-    IntSeed = SystemSeed();
-  }
+  const unsigned int IntSeed = Command.MbrBlnSeeded ? Command.MbrIntSeed : SystemSeed();
 
   FileTools Files;
   Data* PtrDatLoaded = nullptr;
@@ -112,7 +80,7 @@ int RunSplit(const TDatasetCommand& Command) {
   }
   std::unique_ptr<Data> PtrShuffled;
   Data* PtrOrdered = PtrSource.get();
-  if (!Command.Has("--no-shuffle")) {
+  if (!Command.MbrBlnNoShuffle) {
     Common::SeedRandom(IntSeed);
     Data* PtrDatShuffled = nullptr;
     TDataManip::Shuffle(PtrSource.get(), &PtrDatShuffled);
@@ -164,3 +132,32 @@ int RunSplit(const TDatasetCommand& Command) {
   }
   return 0;
 }
+
+// ---------------------------------------------------------------- the command
+
+namespace {
+
+// The options, each bound to its member of the record.
+constexpr TOption<TSplitOptions> DYA_OPTIONS[] = {
+    SeedOption("--seed", &TSplitOptions::MbrIntSeed, &TSplitOptions::MbrBlnSeeded),
+    FlagOption("--no-shuffle", &TSplitOptions::MbrBlnNoShuffle),
+};
+
+int RunSplitWords(int NdxWords, char** DyaStrWords) {
+  return RunCommand("split", DYA_OPTIONS, NdxWords, DyaStrWords, &RunSplit);
+}
+
+}  // namespace
+
+constinit const TDatasetCommand COMMAND_SPLIT = {
+    "split", "dataset split [--seed N] [--no-shuffle] FILE SIZE1..SIZEk OUT1..OUTk",
+    "Shuffles the rows of FILE and writes them as k data-set files of the given\n"
+    "sizes, in order (a training, a validation and a test part, say); rows past\n"
+    "the sum of the sizes are left out. Labels stay with their rows.\n"
+    "\n"
+    "  --seed N             draw from seed N (0 to 4294967295): the same seed and file\n"
+    "                       give the same parts (default: a seed from the system)\n"
+    "  --no-shuffle         consecutive parts in the file's order\n"
+    "\n"
+    "Sizes and the seed are whole decimal numbers ('+5' is 5, blanks around allowed).\n",
+    &RunSplitWords};

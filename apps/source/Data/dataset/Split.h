@@ -1,13 +1,27 @@
 #ifndef APPS_SOURCE_DATA_DATASET_SPLIT_H
 #define APPS_SOURCE_DATA_DATASET_SPLIT_H
 
-class TDatasetCommand;
+#include <vector>
+
+struct TDatasetCommand;
+
+// The words of "dataset split", read: the options and the operands.
+struct TSplitOptions {
+  bool MbrBlnSeeded = false;       // --seed was given
+  unsigned int MbrIntSeed = 0;     // its value when MbrBlnSeeded
+  bool MbrBlnNoShuffle = false;    // --no-shuffle
+  std::vector<const char*> MbrDyaStrOperands;  // FILE, the sizes and the parts' files, as many as given
+};
 
 // "dataset split [--seed N] [--no-shuffle] FILE SIZE1..SIZEk OUT1..OUTk":
 // the rows of FILE shuffled (TDataManip::Shuffle) and divided into parts of
 // the given sizes (TDataManip::Divide), each written as a data-set file with
 // the labels its rows carry. Every part is made before the first is
 // written. Seeds the generator. Returns the exit status.
-int RunSplit(const TDatasetCommand& Command);
+int RunSplit(const TSplitOptions& Command);
+
+// The command as the tool's command table holds it: name, usage, help and
+// the run that reads its words into a TSplitOptions.
+extern const TDatasetCommand COMMAND_SPLIT;
 
 #endif

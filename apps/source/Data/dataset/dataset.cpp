@@ -2,19 +2,19 @@
 //
 //   dataset import | export | info | split [options] ...
 //
-// Each command is a file of its own beside this one; this driver reads the
-// command line, answers help and version, and turns every error that a
-// command does not answer itself into a message and status 1.
+// Each command is a file of its own beside this one, found in the command
+// table (CommandLine.h); this driver reads the words before the command,
+// answers help and version, runs the command named, and turns every error
+// that a command does not answer itself into a message and status 1.
 
 #include "apps/source/Data/dataset/dataset.h"
 
+#include <cstring>
 #include <iostream>
+#include <string>
 
 #include "apps/source/Data/dataset/CommandLine.h"
-#include "apps/source/Data/dataset/Export.h"
-#include "apps/source/Data/dataset/Import.h"
-#include "apps/source/Data/dataset/Info.h"
-#include "apps/source/Data/dataset/Split.h"
+#include "apps/source/Data/shared/CommandKit.h"
 #include "apps/source/Data/shared/ToolMain.h"
 
 #ifndef BLENDROWS_VERSION
@@ -24,27 +24,30 @@
 namespace {
 
 int Run(int NdxWords, char** DyaStrWords) {
-  const TDatasetCommand Command(NdxWords, DyaStrWords);
-  switch (Command.MbrIntAction) {
-    case DATASET_HELP:
-      std::cout << HelpOf(Command.MbrStrCommand) << std::flush;
-      return std::cout ? 0 : 1;
-    case DATASET_VERSION:
-      std::cout << "dataset " << BLENDROWS_VERSION << std::endl;
-      return std::cout ? 0 : 1;
-    case DATASET_BAD:
-      std::cerr << Command.MbrStrProblem << std::endl;
-      std::cerr << UsageOf(Command.MbrStrCommand);
-      std::cerr << "Try 'dataset help" << (Command.MbrStrCommand.empty() ? "" : " ") << Command.MbrStrCommand
-                << "' for more information." << std::endl;
-      return 1;
-    default:
-      break;
+  // Before the command: the tool's own help and version, or "help COMMAND".
+  if (NdxWords < 2) return AnswerProblem("", "dataset: no command given");
+  const char* StrFirst = DyaStrWords[1];
+  if (std::strcmp(StrFirst, "--help") == 0 || std::strcmp(StrFirst, "-h") == 0) return AnswerHelp("");
+  if (std::strcmp(StrFirst, "--version") == 0) {
+    std::cout << "dataset " << BLENDROWS_VERSION << std::endl;
+    return std::cout ? 0 : 1;
   }
-  if (Command.MbrStrCommand == "import") return RunImport(Command);
-  if (Command.MbrStrCommand == "export") return RunExport(Command);
-  if (Command.MbrStrCommand == "info") return RunInfo(Command);
-  return RunSplit(Command);
+  if (std::strcmp(StrFirst, "help") == 0) {
+    if (NdxWords < 3) return AnswerHelp("");
+    const char* StrAbout = DyaStrWords[2];
+    if (FindCommand(StrAbout) == nullptr) {
+      return AnswerProblem("", std::string("dataset: no command '") + StrAbout + "'");
+    }
+    return AnswerHelp(StrAbout);
+  }
+  const TDatasetCommand* PtrCommand = FindCommand(StrFirst);
+  if (PtrCommand == nullptr) {
+    // "--" too: no option stands before the command.
+    const bool BlnOption = IsOptionWord(StrFirst) || std::strcmp(StrFirst, "--") == 0;
+    return AnswerProblem("", BlnOption ? std::string("dataset: unknown option '") + StrFirst + "' (a command comes first)"
+                                       : std::string("dataset: no command '") + StrFirst + "'");
+  }
+  return PtrCommand->MbrFunRun(NdxWords - 2, DyaStrWords + 2);
 }
 
 }  // namespace

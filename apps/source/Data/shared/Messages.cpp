@@ -20,10 +20,11 @@ void SetToolName(const char* StrTool) { StrToolName = StrTool; }
 
 const char* ToolName() { return StrToolName; }
 
-void ReportException(const TException& Err) {
-  std::cerr << TextOrEmpty(Err.description) << std::endl;
-  std::cerr << TextOrEmpty(Err.category) << std::endl;
-  std::cerr << TextOrEmpty(Err.location) << std::endl;
+void ReportException(const TException& Err) { std::cerr << ExceptionLines(Err) << std::flush; }
+
+std::string ExceptionLines(const TException& Err) {
+  return std::string(TextOrEmpty(Err.description)) + "\n" + TextOrEmpty(Err.category) + "\n" +
+         TextOrEmpty(Err.location) + "\n";
 }
 
 void ReportFileError(const char* StrTool, const char* StrFile, const FileTools::Error& Err) {

@@ -18,8 +18,12 @@ class TSafeOutput;
 void SetToolName(const char* StrTool);
 const char* ToolName();
 
-// An error of the data or mixing operations: its three texts, a line each.
+// An error of the data or mixing operations: its three texts (description,
+// category, location), a line each.
 void ReportException(const TException& Err);
+
+// The lines ReportException writes, each ending in a line end.
+std::string ExceptionLines(const TException& Err);
 
 // Malformed content of a data-set file: "TOOL: FILE:LINE:COLUMN: MESSAGE",
 // without the place when the reader could not tell it, then the error's
