@@ -55,8 +55,9 @@ const char* const STR_HELP =
     "                   or a count\n"
     "\n"
     "Exit status: 0 when the destination was written, 1 after any failure,\n"
-    "which is reported on standard error; 128 + the signal's number after an\n"
-    "interrupt (SIGINT, SIGTERM, SIGHUP), which leaves the destination as it was.\n";
+    "which is reported on standard error. An interrupt (SIGINT, SIGTERM,\n"
+    "SIGHUP) leaves the destination as it was and ends the tool by that signal\n"
+    "(a shell shows 128 + its number).\n";
 
 namespace {
 
