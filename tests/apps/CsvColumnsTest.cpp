@@ -20,7 +20,6 @@ namespace {
 // The text the writer writes for the number a cell's text reads as; empty
 // when the text is not a number.
 std::string Rewritten(const std::string& StrText) {
-  FileTools Files;
   double DblValue = 0;
   if (!TWrittenNumbers::Parse(StrText.data(), static_cast<int>(StrText.size()), &DblValue)) return "";
   char DyaChrOut[TWrittenNumbers::NDX_NUMBER_TEXT];

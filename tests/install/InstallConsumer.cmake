@@ -1,6 +1,9 @@
 # Installs the build tree BUILD_DIR into a scratch prefix below WORK_DIR, checks
 # what landed there, then configures, builds and runs the project in
-# CONSUMER_DIR against it with find_package(blendrows). Offline and quick.
+# CONSUMER_DIR against it with find_package(blendrows): a program of its own,
+# and the two tools built from a copy of APPS_DIR that holds nothing of the
+# library's, so that they find the library's headers only where it installed
+# them, its public ones. Offline and quick.
 cmake_minimum_required(VERSION 3.25)
 
 function(run_step what)
@@ -41,9 +44,12 @@ set(flags "")
 if(SANITIZE)
   set(flags "-fsanitize=address,undefined")
 endif()
+file(COPY "${APPS_DIR}" DESTINATION "${WORK_DIR}/tools")
 run_step("configuring the consumer" "${CMAKE_COMMAND}" -S "${CONSUMER_DIR}" -B "${WORK_DIR}/build"
   -G "${GENERATOR}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}" "-DCMAKE_PREFIX_PATH=${prefix}"
-  "-DCMAKE_CXX_FLAGS=${flags}" "-DCMAKE_EXE_LINKER_FLAGS=${flags}")
-run_step("building the consumer" "${CMAKE_COMMAND}" --build "${WORK_DIR}/build")
+  "-DCMAKE_CXX_FLAGS=${flags}" "-DCMAKE_EXE_LINKER_FLAGS=${flags}" "-DTOOLS_ROOT=${WORK_DIR}/tools")
+run_step("building the consumer" "${CMAKE_COMMAND}" --build "${WORK_DIR}/build" --parallel 4)
 run_step("running the consumer" "${WORK_DIR}/build/consumer")
+run_step("running blendrows built against the installation" "${WORK_DIR}/build/blendrows_installed" --version)
+run_step("running dataset built against the installation" "${WORK_DIR}/build/dataset_installed" --version)
 file(REMOVE_RECURSE "${WORK_DIR}")

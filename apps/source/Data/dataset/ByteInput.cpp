@@ -1,11 +1,9 @@
 #include "apps/source/Data/dataset/ByteInput.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
-#include "Working/FileHandler/Decompress.h"
+#include "Working/FileHandler/InputFile.h"
 
 std::string TByteInput::Problem() const {
   if (MbrIntReason == -1) return MbrStrDamage;
@@ -14,45 +12,39 @@ std::string TByteInput::Problem() const {
 
 namespace {
 
-// A file read through the library's input buffer, which tells compressed
+// A file read through the library's opened input, which tells compressed
 // files by their first bytes; standard input's descriptor is borrowed, every
 // other one closed with the reader.
 class TFileInput final : public TByteInput {
  public:
-  explicit TFileInput(const char* StrFile) : MbrBytes(StrFile) {}
-  TFileInput() : MbrBytes(STDIN_FILENO, false) {}
+  TFileInput() = default;
   TFileInput(const TFileInput&) = delete;
   TFileInput& operator=(const TFileInput&) = delete;
 
-  bool IsOpen() const { return MbrBytes.IsOpen(); }
+  bool Open(const char* StrFile) { return MbrInput.Open(StrFile); }
+  int Reason() const { return MbrInput.Reason(); }
 
   long Read(char* PtrBuffer, long NdxBytes) override {
-    errno = 0;
-    const long long LngGot = MbrBytes.Read(PtrBuffer, static_cast<std::size_t>(NdxBytes));
+    const long long LngGot = MbrInput.Read(PtrBuffer, static_cast<std::size_t>(NdxBytes));
     if (LngGot >= 0) return static_cast<long>(LngGot);
-    if (!MbrBytes.Failure().empty()) {
-      MbrIntReason = -1;
-      MbrStrDamage = MbrBytes.Failure();
-    } else {
-      MbrIntReason = errno != 0 ? errno : EIO;
-    }
+    MbrIntReason = -1;
+    MbrStrDamage = MbrInput.Failure();
     return -1;
   }
 
  private:
-  FileHandler::TInputBytes MbrBytes;
+  TInputFile MbrInput;
 };
 
 }  // namespace
 
 std::unique_ptr<TByteInput> OpenByteInput(const char* StrFile, int* PtrIntReason) {
   *PtrIntReason = 0;
-  std::unique_ptr<TFileInput> PtrInput =
-      std::strcmp(StrFile, "-") == 0 ? std::make_unique<TFileInput>() : std::make_unique<TFileInput>(StrFile);
-  if (!PtrInput->IsOpen()) {
+  auto PtrInput = std::make_unique<TFileInput>();
+  if (!PtrInput->Open(StrFile)) {
     // A folder is refused here: reading it would fail only later and less
     // clearly.
-    *PtrIntReason = errno != 0 ? errno : EIO;
+    *PtrIntReason = PtrInput->Reason() != 0 ? PtrInput->Reason() : EIO;
     return nullptr;
   }
   return PtrInput;

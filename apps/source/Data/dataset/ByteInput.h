@@ -15,15 +15,15 @@ class TByteInput {
 
   // Reads up to NdxBytes (> 0) bytes into PtrBuffer. Returns how many were
   // read, 0 only at the end of the input, or -1 when the input cannot be read
-  // (errno's reason in MbrIntReason) or its compressed data is damaged
-  // (MbrIntReason -1, the decompressor's words in MbrStrDamage).
+  // or its compressed data is damaged: MbrIntReason is then -1 and
+  // MbrStrDamage says why, or an errno value where only that is known.
   virtual long Read(char* PtrBuffer, long NdxBytes) = 0;
 
   // Why the last Read failed, in words for a message.
   std::string Problem() const;
 
-  int MbrIntReason = 0;      // errno of the last failure, -1 for damaged data, 0 when none
-  std::string MbrStrDamage;  // what is wrong with damaged compressed data
+  int MbrIntReason = 0;      // -1 when MbrStrDamage says why the last read failed, else its errno; 0 when none
+  std::string MbrStrDamage;  // why the last read failed, in words for a user
 };
 
 // Opens StrFile for reading; "-" is standard input (left open when the

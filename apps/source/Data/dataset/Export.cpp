@@ -1,21 +1,18 @@
 #include "apps/source/Data/dataset/Export.h"
 
+#include <algorithm>
 #include <cstring>
-#if defined(__SSE2__) && !defined(BLENDROWS_SCALAR_KERNELS)
-#include <emmintrin.h>
-#endif
 #include <iostream>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "Working/DataObject/Data.h"
-#include "Working/FileHandler/FileTools.h"
 #include "Working/FileHandler/DataSetLoader.h"
+#include "Working/FileHandler/FileTools.h"
 #include "Working/FileHandler/InputFile.h"
-#include "Working/FileHandler/RowSelection.h"
-#include "Working/FileHandler/RowWriter.h"
 #include "Working/FileHandler/WrittenNumbers.h"
 #include "Working/FileHandler/WrittenRows.h"
 #include "apps/source/Data/dataset/ByteInput.h"
@@ -23,8 +20,9 @@
 #include "apps/source/Data/dataset/CommandLine.h"
 #include "apps/source/Data/dataset/CsvColumns.h"
 #include "apps/source/Data/dataset/CsvReader.h"
-#include "apps/source/Data/dataset/DataSetText.h"
+#include "apps/source/Data/dataset/TextBlock.h"
 #include "apps/source/Data/shared/Messages.h"
+#include "apps/source/Data/shared/OutputSet.h"
 #include "apps/source/Data/shared/SafeOutput.h"
 
 namespace {
@@ -123,223 +121,50 @@ bool NamesFrom(const char* StrFile, std::vector<std::string>* PtrDyaStrNames, in
   return true;
 }
 
-// Hands the text gathered on to the destination; false with errno's reason.
+// Hands the text gathered on to the destination; false once a write failed.
 bool Flush(TSafeOutput& Output, TTextBlock& Text) {
   if (Text.Size() > 0 && Output.Write(Text.Bytes(), static_cast<int>(Text.Size())) != 0) return false;
   Text.Clear();
   return true;
 }
 
-// The planner of a load that keeps every row, in written form, in slot order.
-struct TRowsKept {
-  std::unique_ptr<TWrittenRows> MbrPtrRows;
-  std::vector<int> MbrDyaNdxSlots;
-};
+// The label names of a labelled file's rows, each once, in the order they
+// first come, with each name's column: found by hash, so that many names
+// cost no more per name than a few.
+struct TLabelNames {
+  std::vector<std::string> MbrDyaStrNames;
+  std::unordered_map<std::string, int> MbrMapColumnOf;
 
-void KeepEveryRow(void* PtrContext, TRowSelection* PtrSelection) {
-  TRowsKept& Kept = *static_cast<TRowsKept*>(PtrContext);
-  Kept.MbrPtrRows = std::make_unique<TWrittenRows>(PtrSelection->MbrNdxRows, PtrSelection->MbrNdxInputs,
-                                                                PtrSelection->MbrNdxOutputs, PtrSelection->MbrBlnLabelled);
-  Kept.MbrDyaNdxSlots.resize(static_cast<std::size_t>(PtrSelection->MbrNdxRows));
-  for (int NdxSlot = 0; NdxSlot < PtrSelection->MbrNdxRows; ++NdxSlot) Kept.MbrDyaNdxSlots[static_cast<std::size_t>(NdxSlot)] = NdxSlot;
-  PtrSelection->MbrPtrWrtTarget = Kept.MbrPtrRows.get();
-  PtrSelection->MbrDyaNdxSlots = Kept.MbrDyaNdxSlots.data();
-}
-
-// The text of a data-set file, as the library's writer hands it on, made
-// CSV lines on the way to the destination. The writer lays out each data row
-// as its inputs and outputs, each followed by a blank, two more blanks and,
-// in a labelled file, the label list "[name name=value ] ": the row's cells
-// are its blank-separated words, and the label column takes the first
-// label's name. Lines before "[Data]" and from "[~Data]" on are not rows.
-class TCsvFromRows {
- public:
-  TCsvFromRows(TSafeOutput* PtrOutput, TTextBlock* PtrText, const std::vector<TColumn>* PtrDyaColumns, int NdxInputs,
-               int NdxOutputs, bool BlnLabelled, char ChrDelimiter)
-      : MbrPtrOutput(PtrOutput),
-        MbrPtrText(PtrText),
-        MbrPtrDyaColumns(PtrDyaColumns),
-        MbrNdxNumbers(NdxInputs + NdxOutputs),
-        MbrNdxInputs(NdxInputs),
-        MbrBlnLabelled(BlnLabelled),
-        MbrChrDelimiter(ChrDelimiter) {
-    // The common order, the row's own, needs no words picked out.
-    MbrBlnInOrder = true;
-    for (std::size_t NdxColumn = 0; NdxColumn < PtrDyaColumns->size(); ++NdxColumn) {
-      const TColumn& Column = (*PtrDyaColumns)[NdxColumn];
-      const int NdxAt = Column.MbrIntKind == COLUMN_INPUT    ? Column.MbrNdxIndex
-                        : Column.MbrIntKind == COLUMN_OUTPUT ? NdxInputs + Column.MbrNdxIndex
-                                                             : MbrNdxNumbers;
-      MbrBlnInOrder = MbrBlnInOrder && NdxAt == static_cast<int>(NdxColumn);
+  int ColumnOf(std::string_view StrName) const {
+    const auto It = MbrMapColumnOf.find(std::string(StrName));
+    return It == MbrMapColumnOf.end() ? -1 : It->second;
+  }
+  void Add(std::string_view StrName) {
+    if (MbrMapColumnOf.emplace(std::string(StrName), static_cast<int>(MbrDyaStrNames.size())).second) {
+      MbrDyaStrNames.emplace_back(StrName);
     }
   }
+};
 
-  // FileTools::TWriteBytes for PtrContext a TCsvFromRows.
-  static int Take(void* PtrContext, const char* PtrBytes, int NdxBytes) {
-    return static_cast<TCsvFromRows*>(PtrContext)->Bytes(PtrBytes, NdxBytes);
+// The CSV cells of label names as class values (%XX made bytes again,
+// quoted where they need to be), each made once: a mixed set's rows take
+// turns among a few.
+class TLabelCells {
+ public:
+  explicit TLabelCells(char ChrDelimiter) : MbrChrDelimiter(ChrDelimiter) {}
+  const std::string& CellOf(std::string_view StrName) {
+    auto It = MbrMapCells.find(std::string(StrName));
+    if (It == MbrMapCells.end()) {
+      TTextBlock Cell;
+      AppendCell(Cell, ClassValueOf(StrName), MbrChrDelimiter);
+      It = MbrMapCells.emplace(std::string(StrName), std::string(Cell.Bytes(), Cell.Size())).first;
+    }
+    return It->second;
   }
 
  private:
-  int Bytes(const char* PtrBytes, int NdxBytes) {
-    const char* PtrAt = PtrBytes;
-    const char* const PtrEnd = PtrBytes + NdxBytes;
-    while (PtrAt < PtrEnd) {
-      const char* PtrNewline = static_cast<const char*>(std::memchr(PtrAt, '\n', static_cast<std::size_t>(PtrEnd - PtrAt)));
-      if (PtrNewline == nullptr) {
-        MbrStrCarry.append(PtrAt, static_cast<std::size_t>(PtrEnd - PtrAt));
-        break;
-      }
-      if (MbrStrCarry.empty()) {
-        Line(PtrAt, PtrNewline);
-      } else {
-        MbrStrCarry.append(PtrAt, static_cast<std::size_t>(PtrNewline - PtrAt));
-        Line(MbrStrCarry.data(), MbrStrCarry.data() + MbrStrCarry.size());
-        MbrStrCarry.clear();
-      }
-      PtrAt = PtrNewline + 1;
-      if (MbrPtrText->Size() >= NDX_FLUSH && !Flush(*MbrPtrOutput, *MbrPtrText)) return MbrPtrOutput->MbrIntReason;
-    }
-    return 0;
-  }
-
-  void Line(const char* PtrBegin, const char* PtrEnd) {
-    const std::string_view StrLine(PtrBegin, static_cast<std::size_t>(PtrEnd - PtrBegin));
-    if (!MbrBlnRows) {
-      MbrBlnRows = StrLine == "[Data]";
-      return;
-    }
-    if (StrLine == "[~Data]") {
-      MbrBlnRows = false;
-      return;
-    }
-    if (MbrBlnInOrder) {
-      LineInOrder(PtrBegin, PtrEnd);
-      return;
-    }
-    // The row's words: its numbers, then the label list's first word.
-    MbrDyaWords.clear();
-    const char* PtrAt = PtrBegin;
-    while (PtrAt < PtrEnd && static_cast<int>(MbrDyaWords.size()) < MbrNdxNumbers + (MbrBlnLabelled ? 1 : 0)) {
-      while (PtrAt < PtrEnd && *PtrAt == ' ') ++PtrAt;
-      const char* const PtrWord = PtrAt;
-      while (PtrAt < PtrEnd && *PtrAt != ' ') ++PtrAt;
-      if (PtrAt > PtrWord) MbrDyaWords.emplace_back(PtrWord, static_cast<std::size_t>(PtrAt - PtrWord));
-    }
-    const std::string_view StrLabel = MbrBlnLabelled && static_cast<int>(MbrDyaWords.size()) > MbrNdxNumbers
-                                          ? FirstLabel(MbrDyaWords[static_cast<std::size_t>(MbrNdxNumbers)])
-                                          : std::string_view();
-    TTextBlock& Text = *MbrPtrText;
-    const std::vector<TColumn>& DyaColumns = *MbrPtrDyaColumns;
-    for (std::size_t NdxColumn = 0; NdxColumn < DyaColumns.size(); ++NdxColumn) {
-      if (NdxColumn > 0) Text.Append(&MbrChrDelimiter, 1);
-      const TColumn& Column = DyaColumns[NdxColumn];
-      if (Column.MbrIntKind == COLUMN_LABEL) {
-        AppendLabel(StrLabel);
-        continue;
-      }
-      const std::size_t NdxWord =
-          static_cast<std::size_t>(Column.MbrIntKind == COLUMN_INPUT ? Column.MbrNdxIndex : MbrNdxInputs + Column.MbrNdxIndex);
-      if (NdxWord < MbrDyaWords.size()) Text.Append(MbrDyaWords[NdxWord].data(), MbrDyaWords[NdxWord].size());
-    }
-    Text.Append("\n", 1);
-  }
-
-  // The row's numbers, each blank run a delimiter, and its label.
-  void LineInOrder(const char* PtrBegin, const char* PtrEnd) {
-    if (MbrBlnLabelled) {
-      // The writer's labelled row: the numbers a blank apart, blanks, then
-      // the label list, the first "[" of the row.
-      const char* PtrList = static_cast<const char*>(std::memchr(PtrBegin, '[', static_cast<std::size_t>(PtrEnd - PtrBegin)));
-      if (PtrList != nullptr) {
-        const char* PtrNumbersEnd = PtrList;
-        while (PtrNumbersEnd > PtrBegin && PtrNumbersEnd[-1] == ' ') --PtrNumbersEnd;
-        const std::size_t NdxNumbers = static_cast<std::size_t>(PtrNumbersEnd - PtrBegin);
-        char* const PtrOut = MbrPtrText->Room(NdxNumbers + 1);
-        const char ChrDelimiter = MbrChrDelimiter;
-        std::size_t NdxByte = 0;
-#if defined(__SSE2__) && !defined(BLENDROWS_SCALAR_KERNELS)
-        const __m128i VecBlank = _mm_set1_epi8(' ');
-        const __m128i VecDelimiter = _mm_set1_epi8(ChrDelimiter);
-        for (; NdxByte + 16 <= NdxNumbers; NdxByte += 16) {
-          const __m128i VecBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(PtrBegin + NdxByte));
-          const __m128i VecIsBlank = _mm_cmpeq_epi8(VecBytes, VecBlank);
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(PtrOut + NdxByte),
-                           _mm_or_si128(_mm_and_si128(VecIsBlank, VecDelimiter), _mm_andnot_si128(VecIsBlank, VecBytes)));
-        }
-#endif
-        for (; NdxByte < NdxNumbers; ++NdxByte) PtrOut[NdxByte] = PtrBegin[NdxByte] == ' ' ? ChrDelimiter : PtrBegin[NdxByte];
-        if (MbrNdxNumbers > 0) PtrOut[NdxNumbers] = ChrDelimiter;
-        MbrPtrText->Used(NdxNumbers + (MbrNdxNumbers > 0 ? 1 : 0));
-        const char* PtrName = PtrList + 1;
-        const char* PtrNameEnd = PtrName;
-        while (PtrNameEnd < PtrEnd && *PtrNameEnd != ' ' && *PtrNameEnd != '=' && *PtrNameEnd != ']') ++PtrNameEnd;
-        AppendLabel(std::string_view(PtrName, static_cast<std::size_t>(PtrNameEnd - PtrName)));
-        MbrPtrText->Append("\n", 1);
-        return;
-      }
-    }
-    char* const PtrStart = MbrPtrText->Room(static_cast<std::size_t>(PtrEnd - PtrBegin) + 2);
-    char* PtrOut = PtrStart;
-    const char* PtrAt = PtrBegin;
-    for (int NdxWord = 0; NdxWord < MbrNdxNumbers; ++NdxWord) {
-      while (PtrAt < PtrEnd && *PtrAt == ' ') ++PtrAt;
-      if (NdxWord > 0) *PtrOut++ = MbrChrDelimiter;
-      while (PtrAt < PtrEnd && *PtrAt != ' ') *PtrOut++ = *PtrAt++;
-    }
-    MbrPtrText->Used(static_cast<std::size_t>(PtrOut - PtrStart));
-    if (MbrBlnLabelled) {
-      while (PtrAt < PtrEnd && *PtrAt == ' ') ++PtrAt;
-      const char* const PtrWord = PtrAt;
-      while (PtrAt < PtrEnd && *PtrAt != ' ') ++PtrAt;
-      if (MbrNdxNumbers > 0) MbrPtrText->Append(&MbrChrDelimiter, 1);
-      AppendLabel(FirstLabel(std::string_view(PtrWord, static_cast<std::size_t>(PtrAt - PtrWord))));
-    }
-    MbrPtrText->Append("\n", 1);
-  }
-
-  // The first label's name in the first word of a label list: "[a" gives
-  // "a", "[b=0.500000000" "b", "[]" nothing.
-  static std::string_view FirstLabel(std::string_view StrWord) {
-    if (StrWord.empty()) return StrWord;
-    StrWord.remove_prefix(1);
-    if (!StrWord.empty() && StrWord.back() == ']') StrWord.remove_suffix(1);
-    return StrWord.substr(0, StrWord.find('='));
-  }
-
-  // A mixed set's rows take turns among a few class names: each is decoded
-  // once (beyond the first NDX_DECODED names, once per row).
-  void AppendLabel(std::string_view StrLabel) {
-    for (const auto& Decoded : MbrDyaDecoded) {
-      if (Decoded.first == StrLabel) {
-        MbrPtrText->Append(Decoded.second.data(), Decoded.second.size());
-        return;
-      }
-    }
-    if (MbrDyaDecoded.size() < NDX_DECODED) {
-      // The cell as it is written, quoted where it needs to be.
-      TTextBlock Cell;
-      AppendCell(Cell, ClassValueOf(StrLabel), MbrChrDelimiter);
-      MbrDyaDecoded.emplace_back(std::string(StrLabel), std::string(Cell.Bytes(), Cell.Size()));
-      MbrPtrText->Append(Cell.Bytes(), Cell.Size());
-      return;
-    }
-    AppendCell(*MbrPtrText, ClassValueOf(StrLabel), MbrChrDelimiter);
-  }
-
-  static constexpr std::size_t NDX_DECODED = 64;
-
-  TSafeOutput* MbrPtrOutput;
-  TTextBlock* MbrPtrText;
-  const std::vector<TColumn>* MbrPtrDyaColumns;
-  int MbrNdxNumbers;
-  int MbrNdxInputs;
-  bool MbrBlnLabelled;
   char MbrChrDelimiter;
-  bool MbrBlnInOrder;             // the columns are the row's words in their order
-  bool MbrBlnRows = false;        // between the "[Data]" and "[~Data]" lines
-  std::string MbrStrCarry;        // the start of a line that the next bytes end
-  std::vector<std::string_view> MbrDyaWords;
-  std::vector<std::pair<std::string, std::string>> MbrDyaDecoded;  // label names and their class values' cells
+  std::unordered_map<std::string, std::string> MbrMapCells;
 };
 
 }  // namespace
@@ -366,60 +191,69 @@ int RunExport(const TExportOptions& Command) {
     return Fail(StrProblem);
   }
 
-  // Rows are kept in written form and come back through the library's
-  // writer as their text, which is turned into CSV as it comes; only a
-  // column per label value needs each row's labels as a list.
-  FileTools Files;
-  const char* StrOpen = std::strcmp(StrFile, "-") == 0 ? "/dev/stdin" : StrFile;
-  std::unique_ptr<Data> PtrDat;
-  TRowsKept Kept;
+  // Every destination is made before anything is read; neither the data-set
+  // file nor the CSV that names the columns may be it.
+  TOutputSet Outputs(STR_TOOL);
+  Outputs.AddNamedInput(StrFile, (std::string("the file read (") + StrFile + ")").c_str());
+  if (Command.MbrStrNamesFrom != nullptr) {
+    Outputs.AddNamedInput(Command.MbrStrNamesFrom, (std::string("the file read (") + Command.MbrStrNamesFrom + ")").c_str());
+  }
+  const int NdxOutput = Outputs.Add(StrDestination);
+  if (NdxOutput < 0) return Outputs.ReportFailure();
+  TSafeOutput& Output = Outputs.Output(NdxOutput);
+
+  // The rows: in written form, as the rows come, so that nothing is sized
+  // from a header that its file might not hold; for a column per label
+  // name, as a data set, whose label values keep every digit the file gives.
+  TInputFile In;
+  if (!In.Open(StrFile)) return Fail(std::string("cannot read ") + StrFile + ": " + std::strerror(In.Reason()));
+  TWrittenRows* PtrRowsLoaded = nullptr;
+  Data* PtrDatExpected = nullptr;
+  Data* PtrDatGenerated = nullptr;
   int IntStatus = SUCCESS;
   try {
     if (BlnLabelValues) {
-      Data* PtrDatLoaded = nullptr;
-      try {
-        IntStatus = Files.LoadDataSet(StrOpen, &PtrDatLoaded);
-      } catch (...) {
-        delete PtrDatLoaded;
-        throw;
-      }
-      PtrDat.reset(PtrDatLoaded);
+      IntStatus = TDataSetLoader().LoadDataSets(In, &PtrDatExpected, &PtrDatGenerated);
     } else {
-      TInputFile In;
-      if (!In.Open(StrFile)) {
-        IntStatus = OPEN_FAILED;
-      } else {
-        IntStatus = TDataSetLoader().LoadRows(In, &KeepEveryRow, &Kept);
-      }
+      IntStatus = TDataSetLoader().LoadWrittenRows(In, &PtrRowsLoaded, nullptr);
     }
   } catch (const FileTools::Error& Err) {
+    delete PtrRowsLoaded;
+    delete PtrDatExpected;
+    delete PtrDatGenerated;
     ReportFileError(STR_TOOL, StrFile, Err);
     return 1;
   }
-  if (IntStatus == OPEN_FAILED) return Fail(std::string("cannot read ") + StrFile + ": " + ReasonNotOpened(StrOpen));
-  if (IntStatus == BAD_FORMAT) {
-    return Fail(std::string(StrFile) + ": holds generated outputs; export writes files of inputs and expected outputs "
-                                       "or labels");
+  const std::unique_ptr<TWrittenRows> PtrRows(PtrRowsLoaded);
+  const std::unique_ptr<Data> PtrDat(PtrDatExpected);
+  const std::unique_ptr<Data> PtrDatUnused(PtrDatGenerated);
+  if (IntStatus == BAD_FORMAT || PtrDatGenerated != nullptr) {
+    return Fail(std::string(StrFile) + ": holds generated outputs; export writes files of inputs and expected "
+                                       "outputs or labels");
   }
-  const int NdxInputs = PtrDat ? PtrDat->MbrNdxInputs : Kept.MbrPtrRows->Inputs();
-  const int NdxOutputs = PtrDat ? PtrDat->MbrNdxOutputs : Kept.MbrPtrRows->Outputs();
-  const bool BlnLabelled = PtrDat ? PtrDat->MbrBlnLabelled : Kept.MbrPtrRows->Labelled();
-  const int NdxRows = PtrDat ? PtrDat->MbrNdxDataRows : Kept.MbrPtrRows->Slots();
+  // A file without columns holds no data set: its rows have nothing to write.
+  Data Nothing(0, 0, 0, false);
+  Data& Table = PtrDat != nullptr ? *PtrDat : Nothing;
+  // A labelled table's list of slot NdxSlot, or null.
+  auto LabelsOf = [&](int NdxSlot) {
+    TLabelList* PtrLabels = nullptr;
+    if (PtrDat != nullptr && Table.MbrBlnLabelled) Table.GetLabels(NdxSlot, &PtrLabels);
+    return static_cast<const TLabelList*>(PtrLabels);
+  };
+  const int NdxInputs = PtrRows != nullptr ? PtrRows->Inputs() : Table.MbrNdxInputs;
+  const int NdxOutputs = PtrRows != nullptr ? PtrRows->Outputs() : Table.MbrNdxOutputs;
+  const bool BlnLabelled = PtrRows != nullptr ? PtrRows->Labelled() : Table.MbrBlnLabelled;
+  const int NdxRows = PtrRows != nullptr ? PtrRows->Slots() : Table.MbrNdxDataRows;
 
   // The label names of every row, in the order they first come, for a column each.
-  std::vector<std::string> DyaStrLabelNames;
-  if (BlnLabelled && BlnLabelValues) {
-    for (int NdxSlot = 0; NdxSlot < NdxRows; ++NdxSlot) {
-      TLabelList* PtrLabels = nullptr;
-      PtrDat->GetLabels(NdxSlot, &PtrLabels);
-      for (int NdxLabel = 0; PtrLabels != nullptr && NdxLabel < PtrLabels->MbrNdxLabels; ++NdxLabel) {
-        const char* StrName = PtrLabels->MbrDyaLabels[NdxLabel].MbrStrName;
-        bool BlnKnown = false;
-        for (const std::string& StrKnown : DyaStrLabelNames) BlnKnown = BlnKnown || StrKnown == StrName;
-        if (!BlnKnown) DyaStrLabelNames.emplace_back(StrName);
-      }
+  TLabelNames Names;
+  for (int NdxSlot = 0; BlnLabelled && BlnLabelValues && NdxSlot < NdxRows; ++NdxSlot) {
+    const TLabelList* PtrLabels = LabelsOf(NdxSlot);
+    for (int NdxLabel = 0; PtrLabels != nullptr && NdxLabel < PtrLabels->MbrNdxLabels; ++NdxLabel) {
+      Names.Add(PtrLabels->MbrDyaLabels[NdxLabel].MbrStrName);
     }
   }
+  const std::vector<std::string>& DyaStrLabelNames = Names.MbrDyaStrNames;
 
   // The columns, in the order they are written, and their names.
   std::vector<TColumn> DyaColumns;
@@ -476,72 +310,71 @@ int RunExport(const TExportOptions& Command) {
     for (std::size_t NdxColumn = 0; NdxColumn < NdxNamed; ++NdxColumn) DyaColumns[NdxColumn].MbrStrName = DyaStrNames[NdxColumn];
   }
 
-  TSafeOutput Output;
-  if (!Output.Create(StrDestination)) {
-    return ReportOutputFailure(STR_TOOL, "create", StrDestination, std::strerror(Output.MbrIntReason));
-  }
   TTextBlock Text;
   for (std::size_t NdxColumn = 0; NdxColumn < DyaColumns.size(); ++NdxColumn) {
     if (NdxColumn > 0) Text.Append(&ChrDelimiter, 1);
     AppendCell(Text, DyaColumns[NdxColumn].MbrStrName, ChrDelimiter);
   }
   Text.Append("\n", 1);
-  // The class value of the row before, decoded once for the rows that share it.
-  std::string StrLastName;
-  std::string StrLastValue;
-  if (!PtrDat) {
-    TCsvFromRows Convert(&Output, &Text, &DyaColumns, NdxInputs, NdxOutputs, BlnLabelled, ChrDelimiter);
-    int IntReason = 0;
-    if (TRowWriter::SaveWrittenRows(&TCsvFromRows::Take, &Convert, Kept.MbrPtrRows.get(), &IntReason) != SUCCESS) {
-      return ReportOutputFailure(STR_TOOL, "write", StrDestination, std::strerror(IntReason));
+  TLabelCells Cells(ChrDelimiter);
+  // A row's value of each label name, for the columns per label name.
+  std::vector<double> DyaDblLabelValues(DyaStrLabelNames.size(), 0.0);
+  for (int NdxSlot = 0; NdxSlot < NdxRows; ++NdxSlot) {
+    const TLabelList* PtrLabels = LabelsOf(NdxSlot);
+    if (!DyaStrLabelNames.empty()) {
+      std::fill(DyaDblLabelValues.begin(), DyaDblLabelValues.end(), 0.0);
+      for (int NdxLabel = 0; PtrLabels != nullptr && NdxLabel < PtrLabels->MbrNdxLabels; ++NdxLabel) {
+        const TLabel& Label = PtrLabels->MbrDyaLabels[NdxLabel];
+        DyaDblLabelValues[static_cast<std::size_t>(Names.ColumnOf(Label.MbrStrName))] = Label.MbrDblValue;
+      }
     }
-  }
-  for (int NdxSlot = 0; PtrDat && NdxSlot < NdxRows; ++NdxSlot) {
-    TLabelList* PtrLabels = nullptr;
-    if (BlnLabelled) PtrDat->GetLabels(NdxSlot, &PtrLabels);
     for (std::size_t NdxColumn = 0; NdxColumn < DyaColumns.size(); ++NdxColumn) {
       const TColumn& Column = DyaColumns[NdxColumn];
       if (NdxColumn > 0) Text.Append(&ChrDelimiter, 1);
-      if (Column.MbrIntKind == COLUMN_LABEL) {
-        if (PtrLabels == nullptr || PtrLabels->MbrNdxLabels == 0) continue;
-        const char* StrName = PtrLabels->MbrDyaLabels[0].MbrStrName;
-        if (StrLastName != StrName) {
-          StrLastName = StrName;
-          StrLastValue = ClassValueOf(StrLastName);
+      switch (Column.MbrIntKind) {
+        case COLUMN_INPUT:
+        case COLUMN_OUTPUT: {
+          char* const PtrAt = Text.Room(TWrittenRows::NDX_NUMBER_TEXT);
+          const bool BlnInput = Column.MbrIntKind == COLUMN_INPUT;
+          if (PtrRows != nullptr) {
+            const int NdxNumber = BlnInput ? Column.MbrNdxIndex : NdxInputs + Column.MbrNdxIndex;
+            Text.Used(static_cast<std::size_t>(PtrRows->NumberText(NdxSlot, NdxNumber, PtrAt)));
+          } else {
+            const double DblValue = (BlnInput ? Table.MbrDyaRtpInputs : Table.MbrDyaRtpOutputs)[NdxSlot][Column.MbrNdxIndex];
+            Text.Used(static_cast<std::size_t>(TWrittenNumbers::Format(DblValue, PtrAt)));
+          }
+          break;
         }
-        AppendCell(Text, StrLastValue, ChrDelimiter);
-        continue;
-      }
-      double DblValue = 0;
-      if (Column.MbrIntKind == COLUMN_INPUT) {
-        DblValue = PtrDat->MbrDyaRtpInputs[NdxSlot][Column.MbrNdxIndex];
-      } else if (Column.MbrIntKind == COLUMN_OUTPUT) {
-        DblValue = PtrDat->MbrDyaRtpOutputs[NdxSlot][Column.MbrNdxIndex];
-      } else {
-        const std::string& StrWanted = DyaStrLabelNames[static_cast<std::size_t>(Column.MbrNdxIndex)];
-        for (int NdxLabel = 0; PtrLabels != nullptr && NdxLabel < PtrLabels->MbrNdxLabels; ++NdxLabel) {
-          if (StrWanted == PtrLabels->MbrDyaLabels[NdxLabel].MbrStrName) DblValue = PtrLabels->MbrDyaLabels[NdxLabel].MbrDblValue;
+        case COLUMN_LABEL: {
+          // The row's first label: its class.
+          TWrittenRows::TLabels Labels = PtrRows->Labels(NdxSlot);
+          const char* StrName = nullptr;
+          int NdxLength = 0;
+          double DblValue = 0;
+          if (Labels.Next(&StrName, &NdxLength, &DblValue)) {
+            const std::string& StrCell = Cells.CellOf(std::string_view(StrName, static_cast<std::size_t>(NdxLength)));
+            Text.Append(StrCell.data(), StrCell.size());
+          }
+          break;
+        }
+        default: {
+          char* const PtrAt = Text.Room(TWrittenNumbers::NDX_NUMBER_TEXT);
+          Text.Used(static_cast<std::size_t>(
+              TWrittenNumbers::Format(DyaDblLabelValues[static_cast<std::size_t>(Column.MbrNdxIndex)], PtrAt)));
+          break;
         }
       }
-      char* const PtrAt = Text.Room(TWrittenNumbers::NDX_NUMBER_TEXT);
-      Text.Used(static_cast<std::size_t>(TWrittenNumbers::Format(DblValue, PtrAt)));
     }
     Text.Append("\n", 1);
-    if (Text.Size() >= NDX_FLUSH && !Flush(Output, Text)) {
-      return ReportOutputFailure(STR_TOOL, "write", StrDestination, std::strerror(Output.MbrIntReason));
-    }
+    if (Text.Size() >= NDX_FLUSH && !Flush(Output, Text)) return Outputs.ReportFailure();
   }
-  if (!Flush(Output, Text) || !Output.Commit()) {
-    return ReportOutputFailure(STR_TOOL, "write", StrDestination, std::strerror(Output.MbrIntReason));
-  }
-  if (std::strcmp(StrDestination, "-") != 0) {
-    std::cout << StrDestination << ": " << NdxRows << (NdxRows == 1 ? " row, " : " rows, ") << DyaColumns.size()
-              << (DyaColumns.size() == 1 ? " column" : " columns") << std::endl;
-  }
+  if (!Flush(Output, Text) || !Outputs.Commit()) return Outputs.ReportFailure();
+  (Outputs.WritesStandardOutput() ? std::cerr : std::cout)
+      << (std::strcmp(StrDestination, "-") == 0 ? "(standard output)" : StrDestination) << ": " << NdxRows
+      << (NdxRows == 1 ? " row, " : " rows, ") << DyaColumns.size() << (DyaColumns.size() == 1 ? " column" : " columns")
+      << std::endl;
   return 0;
 }
-
-// ---------------------------------------------------------------- the command
 
 namespace {
 

@@ -1,7 +1,6 @@
 #include "apps/source/Data/dataset/Import.h"
 
 #include <cstring>
-#include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -9,15 +8,17 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Working/DataObject/Data.h"
+#include "Working/DataObject/LabelList.h"
 #include "Working/FileHandler/FileTools.h"
+#include "Working/FileHandler/RowWriter.h"
 #include "Working/FileHandler/WrittenNumbers.h"
 #include "apps/source/Data/dataset/ClassNames.h"
 #include "apps/source/Data/dataset/CommandLine.h"
 #include "apps/source/Data/dataset/CsvColumns.h"
 #include "apps/source/Data/dataset/CsvReader.h"
-#include "apps/source/Data/dataset/DataSetText.h"
 #include "apps/source/Data/shared/Messages.h"
+#include "apps/source/Data/shared/OutputSet.h"
+#include "apps/source/Data/shared/SafeOutput.h"
 
 namespace {
 
@@ -25,12 +26,24 @@ constexpr const char* STR_TOOL = "dataset";
 // A class file's name stays well below the 255 bytes file systems allow.
 constexpr std::size_t NDX_NAME_MAX = 200;
 
-// The rows of one class (or of the one file without --label), as the
-// library's writer lays them out.
-struct TClassRows {
-  std::string MbrStrName;       // the label name and the file's stem
-  std::string MbrStrLabelText;  // "  [name ] \n", what ends each of its rows
-  TTextChunks MbrTxtRows;
+// One class file (or the one file without --label): its rows go to the
+// library's row writer, which holds them until their count is known and
+// then writes the file through the class's destination.
+struct TClassFile {
+  explicit TClassFile(const std::string& StrName) : MbrStrName(StrName), MbrLabels(StrName.c_str(), 1.0),
+                                                    MbrWriter(&TClassFile::Write, this) {}
+  TClassFile(const TClassFile&) = delete;
+  TClassFile& operator=(const TClassFile&) = delete;
+
+  // TWriteBytes into the destination, once it is added.
+  static int Write(void* PtrContext, const char* PtrBytes, int NdxBytes) {
+    return static_cast<TClassFile*>(PtrContext)->MbrPtrOutput->Write(PtrBytes, NdxBytes);
+  }
+
+  std::string MbrStrName;  // the label name and the file's stem
+  TLabelList MbrLabels;    // the one label of each of its rows
+  TSafeOutput* MbrPtrOutput = nullptr;
+  TRowWriter MbrWriter;
   long long MbrLngRows = 0;
 };
 
@@ -51,16 +64,18 @@ class TImporter {
   int MbrNdxLabel = -1;
   bool MbrBlnHeader = false;
 
-  std::vector<std::unique_ptr<TClassRows>> MbrDyaClasses;
+  std::vector<std::unique_ptr<TClassFile>> MbrDyaClasses;
   long long MbrLngSkipped = 0;
   std::string MbrStrFirstSkip;  // where the first row left out was, for the report
 
-  // Sets up the row layout once the columns are known.
-  void Prepare() {
-    MbrNdxRowRoom = (MbrDyaNdxInputs.size() + MbrDyaNdxOutputs.size()) * (TWrittenNumbers::NDX_NUMBER_TEXT + 1) + 4;
+  // Sets up the rows once the columns are known: without --label, the one
+  // file, written to PtrOutput.
+  void Prepare(TSafeOutput* PtrOutput) {
+    MbrDyaCells.resize(MbrDyaNdxInputs.size() + MbrDyaNdxOutputs.size());
     if (MbrNdxLabel < 0) {
-      MbrDyaClasses.push_back(std::make_unique<TClassRows>());
-      MbrDyaClasses.back()->MbrStrLabelText = "  \n";
+      MbrDyaClasses.push_back(std::make_unique<TClassFile>(std::string()));
+      MbrDyaClasses.back()->MbrPtrOutput = PtrOutput;
+      Begin(*MbrDyaClasses.back());
     }
   }
 
@@ -74,7 +89,7 @@ class TImporter {
                    "is put in double quotes" << std::endl;
       return false;
     }
-    TClassRows* PtrClass = nullptr;
+    TClassFile* PtrClass = nullptr;
     if (MbrNdxLabel >= 0) {
       const std::string_view StrValue = TrimmedCell(DyaFields[MbrNdxLabel]);
       if (StrValue.empty()) return Invalid(LngLine, MbrNdxLabel, StrValue, "is empty: the row has no class");
@@ -83,48 +98,50 @@ class TImporter {
     } else {
       PtrClass = MbrDyaClasses.front().get();
     }
-    char* const PtrRow = PtrClass->MbrTxtRows.Room(MbrNdxRowRoom + PtrClass->MbrStrLabelText.size());
-    char* PtrAt = PtrRow;
-    for (const int NdxColumn : MbrDyaNdxInputs) {
-      if (!Number(DyaFields[NdxColumn], &PtrAt)) return Invalid(LngLine, NdxColumn, TrimmedCell(DyaFields[NdxColumn]), nullptr);
+    // Every cell is read before the row is added, so that a row left out
+    // adds nothing.
+    std::size_t NdxCell = 0;
+    for (const std::vector<int>* PtrDyaColumns : {&MbrDyaNdxInputs, &MbrDyaNdxOutputs}) {
+      for (const int NdxColumn : *PtrDyaColumns) {
+        TCell& Cell = MbrDyaCells[NdxCell++];
+        Cell.MbrStrText = TrimmedCell(DyaFields[NdxColumn]);
+        const int NdxLength = static_cast<int>(Cell.MbrStrText.size());
+        Cell.MbrBlnWritten = TWrittenNumbers::IsWritten(Cell.MbrStrText.data(), NdxLength);
+        if (!Cell.MbrBlnWritten && !TWrittenNumbers::Parse(Cell.MbrStrText.data(), NdxLength, &Cell.MbrDblValue)) {
+          return Invalid(LngLine, NdxColumn, Cell.MbrStrText, nullptr);
+        }
+      }
     }
-    *PtrAt++ = ' ';
-    *PtrAt++ = ' ';
-    for (const int NdxColumn : MbrDyaNdxOutputs) {
-      if (!Number(DyaFields[NdxColumn], &PtrAt)) return Invalid(LngLine, NdxColumn, TrimmedCell(DyaFields[NdxColumn]), nullptr);
-    }
-    // The label text begins with the two blanks written above.
-    const std::string& StrEnd = PtrClass->MbrStrLabelText;
-    std::memcpy(PtrAt, StrEnd.data() + 2, StrEnd.size() - 2);
-    PtrAt += StrEnd.size() - 2;
     if (PtrClass->MbrLngRows == 2147483647) {
       std::cerr << STR_TOOL << ": " << MbrStrFile << ':' << LngLine
                 << ": more rows than one data set holds (2147483647)" << std::endl;
       return false;
     }
-    PtrClass->MbrTxtRows.Used(static_cast<std::size_t>(PtrAt - PtrRow));
+    TRowWriter& Writer = PtrClass->MbrWriter;
+    for (const TCell& Cell : MbrDyaCells) {
+      if (Cell.MbrBlnWritten) {
+        Writer.AddNumberText(Cell.MbrStrText.data(), static_cast<int>(Cell.MbrStrText.size()));
+      } else {
+        Writer.AddNumber(Cell.MbrDblValue);
+      }
+    }
+    Writer.EndRow(MbrNdxLabel >= 0 ? &PtrClass->MbrLabels : nullptr);
     ++PtrClass->MbrLngRows;
     return true;
   }
 
  private:
-  bool Number(const TCsvField& Field, char** PtrPtrAt) {
-    const std::string_view StrCell = TrimmedCell(Field);
-    char* PtrAt = *PtrPtrAt;
-    // The common cell, already as the writer writes its value, is copied.
-    if (TWrittenNumbers::IsWritten(StrCell.data(), static_cast<int>(StrCell.size()))) {
-      std::memcpy(PtrAt, StrCell.data(), StrCell.size());
-      PtrAt += StrCell.size();
-      *PtrAt++ = ' ';
-      *PtrPtrAt = PtrAt;
-      return true;
-    }
-    double DblValue = 0;
-    if (!TWrittenNumbers::Parse(StrCell.data(), static_cast<int>(StrCell.size()), &DblValue)) return false;
-    PtrAt += TWrittenNumbers::Format(DblValue, PtrAt);
-    *PtrAt++ = ' ';
-    *PtrPtrAt = PtrAt;
-    return true;
+  // A cell of the row being read: its text, and its value where the text is
+  // not already the writer's.
+  struct TCell {
+    std::string_view MbrStrText;
+    bool MbrBlnWritten = false;
+    double MbrDblValue = 0.0;
+  };
+
+  void Begin(TClassFile& Class) {
+    Class.MbrWriter.Begin(static_cast<int>(MbrDyaNdxInputs.size()), static_cast<int>(MbrDyaNdxOutputs.size()),
+                          MbrNdxLabel >= 0, -1);
   }
 
   // A cell that is not a number (StrWhat null) or an empty class value:
@@ -152,26 +169,20 @@ class TImporter {
     return false;
   }
 
-  TClassRows* ClassOf(std::string_view StrValue) {
+  TClassFile* ClassOf(std::string_view StrValue) {
     if (MbrPtrLast != nullptr && MbrStrLastValue == StrValue) return MbrPtrLast;
     auto It = MbrDyaClassOf.find(StrValue);
     if (It == MbrDyaClassOf.end()) {
-      auto PtrClass = std::make_unique<TClassRows>();
-      PtrClass->MbrStrName = ClassNameOf(StrValue);
-      if (PtrClass->MbrStrName.size() > NDX_NAME_MAX) {
+      const std::string StrName = ClassNameOf(StrValue);
+      if (StrName.size() > NDX_NAME_MAX) {
         std::cerr << STR_TOOL << ": " << MbrStrFile << ": the class value '" << StrValue.substr(0, 60)
-                  << "...' is too long to name a file (" << PtrClass->MbrStrName.size() << " bytes as a name)" << std::endl;
+                  << "...' is too long to name a file (" << StrName.size() << " bytes as a name)" << std::endl;
         return nullptr;
       }
-      TLabelList Labels(PtrClass->MbrStrName.c_str(), 1.0);
-      std::ostringstream Text;
-      Text << "  ";
-      MbrFiles.WriteLabelList(Text, &Labels);
-      Text << '\n';
-      PtrClass->MbrStrLabelText = Text.str();
+      MbrDyaClasses.push_back(std::make_unique<TClassFile>(StrName));
+      Begin(*MbrDyaClasses.back());
       MbrDyaValues.push_back(std::make_unique<std::string>(StrValue));
-      It = MbrDyaClassOf.emplace(std::string_view(*MbrDyaValues.back()), static_cast<int>(MbrDyaClasses.size())).first;
-      MbrDyaClasses.push_back(std::move(PtrClass));
+      It = MbrDyaClassOf.emplace(std::string_view(*MbrDyaValues.back()), static_cast<int>(MbrDyaClasses.size() - 1)).first;
     }
     MbrPtrLast = MbrDyaClasses[static_cast<std::size_t>(It->second)].get();
     MbrStrLastValue = It->first;
@@ -180,12 +191,11 @@ class TImporter {
 
   const char* MbrStrFile;
   bool MbrBlnSkip;
-  FileTools MbrFiles;
-  std::size_t MbrNdxRowRoom = 0;
+  std::vector<TCell> MbrDyaCells;
   // Class values, each kept once; the map's keys point into them.
   std::vector<std::unique_ptr<std::string>> MbrDyaValues;
   std::unordered_map<std::string_view, int> MbrDyaClassOf;
-  TClassRows* MbrPtrLast = nullptr;  // the class of the row before, the common next one
+  TClassFile* MbrPtrLast = nullptr;  // the class of the row before, the common next one
   std::string_view MbrStrLastValue;
 };
 
@@ -223,21 +233,6 @@ bool LooksLikeHeader(const std::vector<TCsvField>& DyaFirst, const std::vector<T
   return false;
 }
 
-// The head, the rows and the tail as one file.
-bool WriteClassFile(const char* StrDestination, const std::string& StrHead, const TTextChunks& Rows,
-                    const std::string& StrTail, std::string* PtrStrVerb, std::string* PtrStrReason) {
-  std::vector<const char*> DyaPtrParts{StrHead.data()};
-  std::vector<std::size_t> DyaNdxSizes{StrHead.size()};
-  for (int NdxChunk = 0; NdxChunk < Rows.Chunks(); ++NdxChunk) {
-    DyaPtrParts.push_back(Rows.ChunkBytes(NdxChunk));
-    DyaNdxSizes.push_back(Rows.ChunkSize(NdxChunk));
-  }
-  DyaPtrParts.push_back(StrTail.data());
-  DyaNdxSizes.push_back(StrTail.size());
-  return WriteWholeFile(StrDestination, static_cast<int>(DyaPtrParts.size()), DyaPtrParts.data(), DyaNdxSizes.data(),
-                        PtrStrVerb, PtrStrReason);
-}
-
 std::string RowsText(long long LngRows) { return std::to_string(LngRows) + (LngRows == 1 ? " row" : " rows"); }
 
 }  // namespace
@@ -260,6 +255,22 @@ int RunImport(const TImportOptions& Command) {
   if (Command.MbrBlnHeader && Command.MbrBlnNoHeader) return Fail("--header and --no-header exclude each other");
   if (StrLabel != nullptr && std::strcmp(StrDestination, "-") == 0) {
     return Fail("with --label the destination is a folder, one class file per value; '-' cannot hold them");
+  }
+
+  // Every destination is made before the file is read: the one file, or the
+  // folder, whose class files are added once the classes are known. None
+  // is replaced unless all are complete.
+  TOutputSet Outputs(STR_TOOL);
+  Outputs.AddNamedInput(StrFile, (std::string("the file read (") + StrFile + ")").c_str());
+  int NdxFolder = -1;
+  TSafeOutput* PtrSingle = nullptr;
+  if (StrLabel != nullptr) {
+    NdxFolder = Outputs.AddFolder(StrDestination);
+    if (NdxFolder < 0) return Outputs.ReportFailure();
+  } else {
+    const int NdxOutput = Outputs.Add(StrDestination);
+    if (NdxOutput < 0) return Outputs.ReportFailure();
+    PtrSingle = &Outputs.Output(NdxOutput);
   }
 
   int IntReason = 0;
@@ -322,7 +333,7 @@ int RunImport(const TImportOptions& Command) {
       if (!DyaBlnTaken[static_cast<std::size_t>(NdxColumn)]) Importer.MbrDyaNdxInputs.push_back(NdxColumn);
     }
   }
-  Importer.Prepare();
+  Importer.Prepare(PtrSingle);
 
   if (!Importer.MbrBlnHeader && !Importer.Row(DyaFirst.data(), static_cast<int>(DyaFirst.size()), LngFirstLine)) {
     return 1;
@@ -340,21 +351,15 @@ int RunImport(const TImportOptions& Command) {
               << ")" << std::endl;
   }
   const int NdxInputs = static_cast<int>(Importer.MbrDyaNdxInputs.size());
-  const bool BlnToStandardOutput = std::strcmp(StrDestination, "-") == 0;
-  std::ostream& Report = BlnToStandardOutput ? std::cerr : std::cout;
-  const std::string StrTail = DataSetTail();
-  std::string StrVerb;
-  std::string StrReason;
   if (Importer.MbrNdxLabel < 0) {
-    const TClassRows& Rows = *Importer.MbrDyaClasses.front();
-    const std::string StrHead =
-        DataSetHead(static_cast<int>(Rows.MbrLngRows), NdxInputs, static_cast<int>(Importer.MbrDyaNdxOutputs.size()));
-    if (!WriteClassFile(StrDestination, StrHead, Rows.MbrTxtRows, StrTail, &StrVerb, &StrReason)) {
-      return ReportOutputFailure(STR_TOOL, StrVerb.c_str(), StrDestination, StrReason.c_str());
-    }
-    Report << (BlnToStandardOutput ? "(standard output)" : StrDestination) << ": " << RowsText(Rows.MbrLngRows) << ", "
-           << NdxInputs << (NdxInputs == 1 ? " input, " : " inputs, ") << Importer.MbrDyaNdxOutputs.size()
-           << (Importer.MbrDyaNdxOutputs.size() == 1 ? " expected output" : " expected outputs") << std::endl;
+    TClassFile& Rows = *Importer.MbrDyaClasses.front();
+    if (Rows.MbrWriter.Finish(nullptr) != SUCCESS || !Outputs.Commit()) return Outputs.ReportFailure();
+    const bool BlnToStandardOutput = Outputs.WritesStandardOutput();
+    (BlnToStandardOutput ? std::cerr : std::cout)
+        << (std::strcmp(StrDestination, "-") == 0 ? "(standard output)" : StrDestination) << ": "
+        << RowsText(Rows.MbrLngRows) << ", " << NdxInputs << (NdxInputs == 1 ? " input, " : " inputs, ")
+        << Importer.MbrDyaNdxOutputs.size()
+        << (Importer.MbrDyaNdxOutputs.size() == 1 ? " expected output" : " expected outputs") << std::endl;
     return 0;
   }
 
@@ -362,22 +367,20 @@ int RunImport(const TImportOptions& Command) {
     return Fail(std::string(StrFile) + ": no rows with a class value to write" +
                 (Importer.MbrLngSkipped > 0 ? " (all were left out)" : ""));
   }
-  std::error_code ErrCode;
-  std::filesystem::create_directories(StrDestination, ErrCode);
-  if (!std::filesystem::is_directory(StrDestination)) {
-    return ReportOutputFailure(STR_TOOL, "create the folder", StrDestination,
-                               ErrCode ? ErrCode.message().c_str() : "not a folder");
+  // Each class file in turn: made in the folder, written whole, parked, so
+  // that thousands of classes keep few descriptors open.
+  for (const auto& PtrClass : Importer.MbrDyaClasses) {
+    const int NdxOutput = Outputs.AddInFolder(NdxFolder, (PtrClass->MbrStrName + ".dat").c_str());
+    if (NdxOutput < 0) return Outputs.ReportFailure();
+    PtrClass->MbrPtrOutput = &Outputs.Output(NdxOutput);
+    if (PtrClass->MbrWriter.Finish(nullptr) != SUCCESS || !Outputs.Park(NdxOutput)) return Outputs.ReportFailure();
   }
+  if (!Outputs.Commit()) return Outputs.ReportFailure();
   std::string StrFolder = StrDestination;
   if (StrFolder.back() != '/') StrFolder += '/';
   for (const auto& PtrClass : Importer.MbrDyaClasses) {
-    const std::string StrPath = StrFolder + PtrClass->MbrStrName + ".dat";
-    const std::string StrHead = DataSetHead(static_cast<int>(PtrClass->MbrLngRows), NdxInputs, -1);
-    if (!WriteClassFile(StrPath.c_str(), StrHead, PtrClass->MbrTxtRows, StrTail, &StrVerb, &StrReason)) {
-      return ReportOutputFailure(STR_TOOL, StrVerb.c_str(), StrPath.c_str(), StrReason.c_str());
-    }
-    Report << StrPath << ": " << RowsText(PtrClass->MbrLngRows) << ", " << NdxInputs
-           << (NdxInputs == 1 ? " input" : " inputs") << std::endl;
+    std::cout << StrFolder << PtrClass->MbrStrName << ".dat: " << RowsText(PtrClass->MbrLngRows) << ", " << NdxInputs
+              << (NdxInputs == 1 ? " input" : " inputs") << std::endl;
   }
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Working/DataObject/Data.h"
@@ -73,18 +74,20 @@ bool ReadInfo(const char* StrFile, bool BlnLabels, TFileInfo* PtrInfo) {
         return false;
       }
       PtrInfo->MbrBlnCounted = true;
+      std::unordered_map<std::string, std::size_t> MapCountOf;
       for (Data* PtrDat : {PtrExpected.get(), PtrGenerated.get()}) {
         if (PtrDat == nullptr || !PtrDat->MbrBlnLabelled) continue;
         for (int NdxSlot = 0; NdxSlot < PtrDat->MbrNdxDataRows; ++NdxSlot) {
           TLabelList* PtrLabels = nullptr;
           PtrDat->GetLabels(NdxSlot, &PtrLabels);
           for (int NdxLabel = 0; PtrLabels != nullptr && NdxLabel < PtrLabels->MbrNdxLabels; ++NdxLabel) {
+            // Each name's count found by hash: many names cost no more per
+            // name than a few.
             const char* StrName = PtrLabels->MbrDyaLabels[NdxLabel].MbrStrName;
             auto& DyaCounts = PtrInfo->MbrDyaLabelRows;
-            std::size_t NdxKnown = 0;
-            while (NdxKnown < DyaCounts.size() && DyaCounts[NdxKnown].first != StrName) ++NdxKnown;
-            if (NdxKnown == DyaCounts.size()) DyaCounts.emplace_back(StrName, 0);
-            ++DyaCounts[NdxKnown].second;
+            const auto Found = MapCountOf.emplace(StrName, DyaCounts.size());
+            if (Found.second) DyaCounts.emplace_back(StrName, 0);
+            ++DyaCounts[Found.first->second].second;
           }
         }
       }

@@ -9,12 +9,15 @@
 #include "Working/Common/Random.h"
 #include "Working/DataObject/Data.h"
 #include "Working/DataTools/DataManip/DataManip.h"
+#include "Working/FileHandler/DataSetLoader.h"
 #include "Working/FileHandler/FileTools.h"
+#include "Working/FileHandler/InputFile.h"
 #include "Working/FileHandler/RowWriter.h"
 #include "Working/KQmessage/TException.h"
 #include "apps/source/Data/dataset/CommandLine.h"
 #include "apps/source/Data/shared/CommandKit.h"
 #include "apps/source/Data/shared/Messages.h"
+#include "apps/source/Data/shared/OutputSet.h"
 #include "apps/source/Data/shared/SafeOutput.h"
 
 namespace {
@@ -57,26 +60,38 @@ int RunSplit(const TSplitOptions& Command) {
   }
   const unsigned int IntSeed = Command.MbrBlnSeeded ? Command.MbrIntSeed : SystemSeed();
 
-  FileTools Files;
+  // Every part is made before the file is read, and none replaced unless
+  // all are complete; the file read is none of them.
+  TOutputSet Outputs(STR_TOOL);
+  Outputs.AddNamedInput(StrFile, (std::string("the file read (") + StrFile + ")").c_str());
+  for (int NdxPart = 0; NdxPart < NdxParts; ++NdxPart) {
+    if (Outputs.Add(DyaStrWords[static_cast<std::size_t>(1 + NdxParts + NdxPart)]) < 0) return Outputs.ReportFailure();
+  }
+
+  TInputFile In;
+  if (!In.Open(StrFile)) return Fail(std::string("cannot read ") + StrFile + ": " + std::strerror(In.Reason()));
   Data* PtrDatLoaded = nullptr;
-  int IntStatus = SUCCESS;
-  const char* StrOpen = std::strcmp(StrFile, "-") == 0 ? "/dev/stdin" : StrFile;
+  Data* PtrDatGenerated = nullptr;
   try {
-    IntStatus = Files.LoadDataSet(StrOpen, &PtrDatLoaded);
+    TDataSetLoader().LoadDataSets(In, &PtrDatLoaded, &PtrDatGenerated);
   } catch (const FileTools::Error& Err) {
     delete PtrDatLoaded;
+    delete PtrDatGenerated;
     ReportFileError(STR_TOOL, StrFile, Err);
     return 1;
   }
   const std::unique_ptr<Data> PtrSource(PtrDatLoaded);
-  if (IntStatus == OPEN_FAILED) return Fail(std::string("cannot read ") + StrFile + ": " + ReasonNotOpened(StrOpen));
-  if (IntStatus == BAD_FORMAT) return Fail(std::string(StrFile) + ": holds generated outputs; split divides class files");
+  const std::unique_ptr<Data> PtrGenerated(PtrDatGenerated);
+  if (PtrGenerated != nullptr) return Fail(std::string(StrFile) + ": holds generated outputs; split divides class files");
+  // A file without columns holds no data set, and no rows to divide.
+  const Data Nothing(0, 0, 0, false);
+  const int NdxHeld = PtrSource != nullptr ? PtrSource->MbrNdxDataRows : Nothing.MbrNdxDataRows;
 
   long long LngTotal = 0;
   for (const int NdxSize : DyaNdxSizes) LngTotal += NdxSize;
-  if (LngTotal > PtrSource->MbrNdxDataRows) {
-    return Fail(std::string("split: the sizes add up to ") + std::to_string(LngTotal) + " rows; " + StrFile + " holds " +
-                std::to_string(PtrSource->MbrNdxDataRows));
+  if (LngTotal > NdxHeld) {
+    return Fail(std::string("split: the sizes add up to ") + std::to_string(LngTotal) +
+                (LngTotal == 1 ? " row; " : " rows; ") + StrFile + " holds " + std::to_string(NdxHeld));
   }
   std::unique_ptr<Data> PtrShuffled;
   Data* PtrOrdered = PtrSource.get();
@@ -110,25 +125,22 @@ int RunSplit(const TSplitOptions& Command) {
   }
 
   for (int NdxPart = 0; NdxPart < NdxParts; ++NdxPart) {
-    const char* StrDestination = DyaStrWords[static_cast<std::size_t>(1 + NdxParts + NdxPart)];
-    TSafeOutput Output;
-    if (!Output.Create(StrDestination)) {
-      return ReportOutputFailure(STR_TOOL, "create", StrDestination, std::strerror(Output.MbrIntReason));
-    }
-    int IntReason = 0;
+    TSafeOutput& Output = Outputs.Output(NdxPart);
     const int IntSaved = TRowWriter::SaveDataSet(&TSafeOutput::WriteBytes, &Output,
-                                                  Parts.MbrDyaPtrDat[static_cast<std::size_t>(NdxPart)], nullptr, &IntReason);
+                                                  Parts.MbrDyaPtrDat[static_cast<std::size_t>(NdxPart)], nullptr, nullptr);
     if (IntSaved == BAD_FORMAT) {
-      return ReportOutputFailure(STR_TOOL, "write", StrDestination, "a label name is not a word and would not read back");
+      return ReportOutputFailure(STR_TOOL, "write", Outputs.DestinationName(NdxPart),
+                                 "a label name is not a word and would not read back");
     }
-    if (IntSaved != SUCCESS || !Output.Commit()) {
-      return ReportOutputFailure(STR_TOOL, "write", StrDestination,
-                                 std::strerror(IntSaved != SUCCESS ? IntReason : Output.MbrIntReason));
-    }
-    if (std::strcmp(StrDestination, "-") != 0) {
-      const int NdxRows = DyaNdxSizes[static_cast<std::size_t>(NdxPart)];
-      std::cout << StrDestination << ": " << NdxRows << (NdxRows == 1 ? " row" : " rows") << std::endl;
-    }
+    if (IntSaved != SUCCESS) return Outputs.ReportFailure();
+  }
+  if (!Outputs.Commit()) return Outputs.ReportFailure();
+  std::ostream& Report = Outputs.WritesStandardOutput() ? std::cerr : std::cout;
+  for (int NdxPart = 0; NdxPart < NdxParts; ++NdxPart) {
+    const char* StrDestination = Outputs.DestinationName(NdxPart);
+    const int NdxRows = DyaNdxSizes[static_cast<std::size_t>(NdxPart)];
+    Report << (std::strcmp(StrDestination, "-") == 0 ? "(standard output)" : StrDestination) << ": " << NdxRows
+           << (NdxRows == 1 ? " row" : " rows") << std::endl;
   }
   return 0;
 }

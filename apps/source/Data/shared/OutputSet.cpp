@@ -60,6 +60,12 @@ void TOutputSet::AddInput(const struct stat& Status, const char* StrInput) {
                           static_cast<unsigned long long>(Status.st_ino), StrInput});
 }
 
+void TOutputSet::AddNamedInput(const char* StrName, const char* StrInput) {
+  struct stat Status {};
+  const int IntResult = std::strcmp(StrName, "-") == 0 ? fstat(STDIN_FILENO, &Status) : stat(StrName, &Status);
+  if (IntResult == 0) AddInput(Status, StrInput);
+}
+
 std::vector<std::string> TOutputSet::KeysOf(const TSafeOutput& Output) {
   std::vector<std::string> DyaKeys;
   if (Output.MbrBlnFileKnown && Output.MbrBlnFileRegular) {

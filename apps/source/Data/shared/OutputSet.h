@@ -70,6 +70,11 @@ class TOutputSet {
   // status (from stat or fstat).
   void AddInput(const struct stat& Status, const char* StrInput);
 
+  // AddInput for the input StrName names on a command line ("-": standard
+  // input), found by its name; a name that reaches no file adds nothing (its
+  // opening fails later, in its place).
+  void AddNamedInput(const char* StrName, const char* StrInput);
+
   // Opens the destination StrDestination as TSafeOutput::Create does, unless
   // it is one of the inputs or the same file as a destination added before:
   // the same existing file by device and inode (however it is named, links
