@@ -45,15 +45,19 @@ int TDataSetLoader::LoadRows(TInputFile& In, TRowPlanner FunPlan, void* PtrConte
 namespace {
 
 // The planner of LoadWrittenRows: every row, in its own slot, into rows
-// made for the file's shape that grow as they are read.
+// made for the file's shape: as many as the header promises where the file
+// can be trusted to hold them (its size bounds the promise, which the header
+// check has held it to), else growing as they are read.
 struct TEveryRow {
   TWrittenRows** MbrPtrPtrRows;
   TDataSetHeader* MbrPtrHeader;
+  bool MbrBlnSizeKnown;
 };
 
 void KeepEveryRow(void* PtrContext, TRowSelection* PtrSelection) {
   const TEveryRow& Every = *static_cast<const TEveryRow*>(PtrContext);
-  *Every.MbrPtrPtrRows = new TWrittenRows(0, PtrSelection->MbrNdxInputs, PtrSelection->MbrNdxOutputs,
+  *Every.MbrPtrPtrRows = new TWrittenRows(Every.MbrBlnSizeKnown ? PtrSelection->MbrNdxRows : 0,
+                                          PtrSelection->MbrNdxInputs, PtrSelection->MbrNdxOutputs,
                                           PtrSelection->MbrBlnLabelled);
   if (Every.MbrPtrHeader != nullptr) *Every.MbrPtrHeader = *PtrSelection;
   PtrSelection->MbrPtrWrtTarget = *Every.MbrPtrPtrRows;
@@ -64,6 +68,6 @@ void KeepEveryRow(void* PtrContext, TRowSelection* PtrSelection) {
 
 int TDataSetLoader::LoadWrittenRows(TInputFile& In, TWrittenRows** PtrPtrRows, TDataSetHeader* PtrHeader) {
   *PtrPtrRows = nullptr;
-  TEveryRow Every{PtrPtrRows, PtrHeader};
+  TEveryRow Every{PtrPtrRows, PtrHeader, In.ContentSize() >= 0};
   return LoadRows(In, &KeepEveryRow, &Every);
 }

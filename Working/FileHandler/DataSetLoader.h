@@ -68,9 +68,10 @@ class TDataSetLoader {
 
   // Every row of the expected half in written form: *PtrPtrRows receives a
   // new TWrittenRows, the caller's, holding row r in slot r (labelled when
-  // the file is), made as the rows are read, so that a header that promises
-  // more rows than its file holds sizes nothing; also when an error passes
-  // out, with the rows read before it. Returns BAD_FORMAT when the file has a
+  // the file is); also when an error passes out, with the rows read before
+  // it. Its room is the header's row count where the input's size bounds it
+  // (a plain regular file), else made as the rows are read, so that a
+  // header that promises more rows than its file holds sizes nothing. Returns BAD_FORMAT when the file has a
   // generated half (the rows are still delivered), else SUCCESS; *PtrHeader,
   // when given, receives the header.
   int LoadWrittenRows(TInputFile& In, TWrittenRows** PtrPtrRows, TDataSetHeader* PtrHeader);

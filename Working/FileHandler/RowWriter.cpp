@@ -8,6 +8,7 @@
 #include <climits>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "Working/DataObject/Data.h"
 #include "Working/FileHandler/CharClass.h"
@@ -32,6 +33,10 @@ struct TRowWriter::TState {
   bool MbrBlnBadName = false;
   long long MbrLngRows = 0;
   int MbrNdxInRow = 0;  // numbers of the row being added so far
+  // AddNumberTexts's reading of a row: each cell's value, or NaN's place
+  // marked by MbrDyaBlnWritten for a text copied as it stands.
+  std::vector<double> MbrDyaDblCells;
+  std::vector<char> MbrDyaBlnWritten;
   // The text on its way: to the caller's function, or held until Finish.
   std::optional<TTextOut> MbrOut;
 
@@ -120,6 +125,40 @@ bool TRowWriter::AddNumberText(const char* PtrText, int NdxLength) {
   State.MbrOut->Put(' ');
   ++State.MbrNdxInRow;
   return true;
+}
+
+int TRowWriter::AddNumberTexts(const char* const* DyaStrCells, const int* DyaNdxLengths, int NdxCells) {
+  TState& State = *MbrPtrState;
+  assert(State.MbrBlnBegun && State.MbrNdxInRow == 0 && NdxCells == State.MbrNdxInputs + State.MbrNdxOutputs);
+  const std::size_t NdxCount = static_cast<std::size_t>(NdxCells);
+  if (State.MbrDyaDblCells.size() < NdxCount) {
+    State.MbrDyaDblCells.resize(NdxCount);
+    State.MbrDyaBlnWritten.resize(NdxCount);
+  }
+  // Every cell is read before any is added, so that a row left out adds
+  // nothing; the common cell, already as the writer writes its value, is
+  // then copied.
+  for (int NdxCell = 0; NdxCell < NdxCells; ++NdxCell) {
+    const std::size_t NdxAt = static_cast<std::size_t>(NdxCell);
+    const bool BlnWritten = TWrittenNumbers::IsWritten(DyaStrCells[NdxCell], DyaNdxLengths[NdxCell]);
+    State.MbrDyaBlnWritten[NdxAt] = BlnWritten;
+    if (!BlnWritten && !TWrittenNumbers::Parse(DyaStrCells[NdxCell], DyaNdxLengths[NdxCell], &State.MbrDyaDblCells[NdxAt])) {
+      return NdxCell;
+    }
+  }
+  TTextOut& Out = *State.MbrOut;
+  for (int NdxCell = 0; NdxCell < NdxCells; ++NdxCell) {
+    const std::size_t NdxAt = static_cast<std::size_t>(NdxCell);
+    State.BeforeNumber();
+    if (State.MbrDyaBlnWritten[NdxAt]) {
+      Out.Put(std::string_view(DyaStrCells[NdxCell], static_cast<std::size_t>(DyaNdxLengths[NdxCell])));
+    } else {
+      Out.PutGeneral(State.MbrDyaDblCells[NdxAt]);
+    }
+    Out.Put(' ');
+    ++State.MbrNdxInRow;
+  }
+  return -1;
 }
 
 void TRowWriter::EndRow(const TLabelList* PtrLabels) {

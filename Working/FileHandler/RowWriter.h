@@ -61,6 +61,13 @@ class TRowWriter {
   // that is already that form is copied as it stands. False, and nothing is
   // added, when the text is not a number.
   bool AddNumberText(const char* PtrText, int NdxLength);
+  // A whole row of numbers given as texts, the inputs then the outputs
+  // (NdxCells of them, the writer's inputs and outputs, at DyaStrCells:
+  // NdxCells pairs of text and length), each read as AddNumberText reads
+  // it. Returns -1 after adding them all, or the index of the first that is
+  // not a number, having added nothing: a row can be left out whole. EndRow
+  // ends it.
+  int AddNumberTexts(const char* const* DyaStrCells, const int* DyaNdxLengths, int NdxCells);
   // Ends the row, which must have received its inputs and outputs; a
   // labelled row's list is PtrLabels (null: an empty list), which stays the
   // caller's. A label name that is not a word would not read back: it fails

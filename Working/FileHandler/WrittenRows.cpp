@@ -143,6 +143,17 @@ int TWrittenRows::NumberText(int NdxSlot, int NdxColumn, char* DyaChrOut) const 
   return static_cast<int>(FileHandler::PutWrittenText(DyaChrOut, Row(NdxSlot)[NdxColumn]) - DyaChrOut);
 }
 
+int TWrittenRows::NumbersText(int NdxSlot, char ChrSeparator, char* DyaChrOut) const {
+  const int NdxNumbers = MbrNdxInputs + MbrNdxOutputs;
+  const unsigned long long* const DyaLngRow = Row(NdxSlot);
+  char* PtrAt = DyaChrOut;
+  for (int NdxColumn = 0; NdxColumn < NdxNumbers; ++NdxColumn) {
+    if (NdxColumn > 0) *PtrAt++ = ChrSeparator;
+    PtrAt = FileHandler::PutWrittenText(PtrAt, DyaLngRow[NdxColumn]);
+  }
+  return static_cast<int>(PtrAt - DyaChrOut);
+}
+
 double TWrittenRows::Value(int NdxSlot, int NdxColumn) const {
   // The text is what a file of these rows holds, so its value is what the
   // reader of that file makes.

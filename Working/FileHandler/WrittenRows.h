@@ -56,6 +56,14 @@ class TWrittenRows {
   // DyaChrOut, which has room for NDX_NUMBER_TEXT bytes; returns the length
   // written (no terminator).
   int NumberText(int NdxSlot, int NdxColumn, char* DyaChrOut) const;
+  // Every number of the row in NdxSlot as NumberText writes it, the inputs
+  // then the outputs, ChrSeparator after each but the last, into DyaChrOut,
+  // which has room for RowTextRoom() bytes; returns the length written.
+  int NumbersText(int NdxSlot, char ChrSeparator, char* DyaChrOut) const;
+  // The most bytes NumbersText writes.
+  std::size_t RowTextRoom() const {
+    return (static_cast<std::size_t>(MbrNdxInputs) + static_cast<std::size_t>(MbrNdxOutputs)) * NDX_NUMBER_TEXT;
+  }
   // The same number as a double: the value its text reads back as.
   double Value(int NdxSlot, int NdxColumn) const;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -128,43 +129,52 @@ bool Flush(TSafeOutput& Output, TTextBlock& Text) {
   return true;
 }
 
+// Names looked up as they stand, without a string made for each.
+struct TNameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view StrName) const { return std::hash<std::string_view>()(StrName); }
+};
+
 // The label names of a labelled file's rows, each once, in the order they
 // first come, with each name's column: found by hash, so that many names
 // cost no more per name than a few.
 struct TLabelNames {
   std::vector<std::string> MbrDyaStrNames;
-  std::unordered_map<std::string, int> MbrMapColumnOf;
+  std::unordered_map<std::string, int, TNameHash, std::equal_to<>> MbrMapColumnOf;
 
   int ColumnOf(std::string_view StrName) const {
-    const auto It = MbrMapColumnOf.find(std::string(StrName));
+    const auto It = MbrMapColumnOf.find(StrName);
     return It == MbrMapColumnOf.end() ? -1 : It->second;
   }
   void Add(std::string_view StrName) {
-    if (MbrMapColumnOf.emplace(std::string(StrName), static_cast<int>(MbrDyaStrNames.size())).second) {
-      MbrDyaStrNames.emplace_back(StrName);
-    }
+    if (MbrMapColumnOf.find(StrName) != MbrMapColumnOf.end()) return;
+    MbrMapColumnOf.emplace(std::string(StrName), static_cast<int>(MbrDyaStrNames.size()));
+    MbrDyaStrNames.emplace_back(StrName);
   }
 };
 
 // The CSV cells of label names as class values (%XX made bytes again,
 // quoted where they need to be), each made once: a mixed set's rows take
-// turns among a few.
+// turns among a few, and a run of rows of one class asks for the same.
 class TLabelCells {
  public:
   explicit TLabelCells(char ChrDelimiter) : MbrChrDelimiter(ChrDelimiter) {}
   const std::string& CellOf(std::string_view StrName) {
-    auto It = MbrMapCells.find(std::string(StrName));
+    if (MbrPtrLast != nullptr && MbrPtrLast->first == StrName) return MbrPtrLast->second;
+    auto It = MbrMapCells.find(StrName);
     if (It == MbrMapCells.end()) {
       TTextBlock Cell;
       AppendCell(Cell, ClassValueOf(StrName), MbrChrDelimiter);
       It = MbrMapCells.emplace(std::string(StrName), std::string(Cell.Bytes(), Cell.Size())).first;
     }
+    MbrPtrLast = &*It;
     return It->second;
   }
 
  private:
   char MbrChrDelimiter;
-  std::unordered_map<std::string, std::string> MbrMapCells;
+  std::unordered_map<std::string, std::string, TNameHash, std::equal_to<>> MbrMapCells;
+  const std::pair<const std::string, std::string>* MbrPtrLast = nullptr;
 };
 
 }  // namespace
@@ -317,6 +327,15 @@ int RunExport(const TExportOptions& Command) {
   }
   Text.Append("\n", 1);
   TLabelCells Cells(ChrDelimiter);
+  // The common order, the rows' own numbers first, takes each row's numbers
+  // in one piece.
+  bool BlnNumbersInOrder = PtrRows != nullptr && DyaColumns.size() >= static_cast<std::size_t>(NdxInputs + NdxOutputs);
+  for (int NdxColumn = 0; BlnNumbersInOrder && NdxColumn < NdxInputs + NdxOutputs; ++NdxColumn) {
+    const TColumn& Column = DyaColumns[static_cast<std::size_t>(NdxColumn)];
+    BlnNumbersInOrder = Column.MbrIntKind == (NdxColumn < NdxInputs ? COLUMN_INPUT : COLUMN_OUTPUT) &&
+                        Column.MbrNdxIndex == (NdxColumn < NdxInputs ? NdxColumn : NdxColumn - NdxInputs);
+  }
+  const std::size_t NdxFirstColumn = BlnNumbersInOrder ? static_cast<std::size_t>(NdxInputs + NdxOutputs) : 0;
   // A row's value of each label name, for the columns per label name.
   std::vector<double> DyaDblLabelValues(DyaStrLabelNames.size(), 0.0);
   for (int NdxSlot = 0; NdxSlot < NdxRows; ++NdxSlot) {
@@ -328,7 +347,11 @@ int RunExport(const TExportOptions& Command) {
         DyaDblLabelValues[static_cast<std::size_t>(Names.ColumnOf(Label.MbrStrName))] = Label.MbrDblValue;
       }
     }
-    for (std::size_t NdxColumn = 0; NdxColumn < DyaColumns.size(); ++NdxColumn) {
+    if (NdxFirstColumn > 0) {
+      char* const PtrAt = Text.Room(PtrRows->RowTextRoom());
+      Text.Used(static_cast<std::size_t>(PtrRows->NumbersText(NdxSlot, ChrDelimiter, PtrAt)));
+    }
+    for (std::size_t NdxColumn = NdxFirstColumn; NdxColumn < DyaColumns.size(); ++NdxColumn) {
       const TColumn& Column = DyaColumns[NdxColumn];
       if (NdxColumn > 0) Text.Append(&ChrDelimiter, 1);
       switch (Column.MbrIntKind) {

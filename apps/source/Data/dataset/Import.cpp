@@ -71,7 +71,8 @@ class TImporter {
   // Sets up the rows once the columns are known: without --label, the one
   // file, written to PtrOutput.
   void Prepare(TSafeOutput* PtrOutput) {
-    MbrDyaCells.resize(MbrDyaNdxInputs.size() + MbrDyaNdxOutputs.size());
+    MbrDyaStrCells.resize(MbrDyaNdxInputs.size() + MbrDyaNdxOutputs.size());
+    MbrDyaNdxLengths.resize(MbrDyaStrCells.size());
     if (MbrNdxLabel < 0) {
       MbrDyaClasses.push_back(std::make_unique<TClassFile>(std::string()));
       MbrDyaClasses.back()->MbrPtrOutput = PtrOutput;
@@ -98,32 +99,30 @@ class TImporter {
     } else {
       PtrClass = MbrDyaClasses.front().get();
     }
-    // Every cell is read before the row is added, so that a row left out
-    // adds nothing.
-    std::size_t NdxCell = 0;
-    for (const std::vector<int>* PtrDyaColumns : {&MbrDyaNdxInputs, &MbrDyaNdxOutputs}) {
-      for (const int NdxColumn : *PtrDyaColumns) {
-        TCell& Cell = MbrDyaCells[NdxCell++];
-        Cell.MbrStrText = TrimmedCell(DyaFields[NdxColumn]);
-        const int NdxLength = static_cast<int>(Cell.MbrStrText.size());
-        Cell.MbrBlnWritten = TWrittenNumbers::IsWritten(Cell.MbrStrText.data(), NdxLength);
-        if (!Cell.MbrBlnWritten && !TWrittenNumbers::Parse(Cell.MbrStrText.data(), NdxLength, &Cell.MbrDblValue)) {
-          return Invalid(LngLine, NdxColumn, Cell.MbrStrText, nullptr);
-        }
-      }
-    }
     if (PtrClass->MbrLngRows == 2147483647) {
       std::cerr << STR_TOOL << ": " << MbrStrFile << ':' << LngLine
                 << ": more rows than one data set holds (2147483647)" << std::endl;
       return false;
     }
-    TRowWriter& Writer = PtrClass->MbrWriter;
-    for (const TCell& Cell : MbrDyaCells) {
-      if (Cell.MbrBlnWritten) {
-        Writer.AddNumberText(Cell.MbrStrText.data(), static_cast<int>(Cell.MbrStrText.size()));
-      } else {
-        Writer.AddNumber(Cell.MbrDblValue);
+    std::size_t NdxCell = 0;
+    for (const std::vector<int>* PtrDyaColumns : {&MbrDyaNdxInputs, &MbrDyaNdxOutputs}) {
+      for (const int NdxColumn : *PtrDyaColumns) {
+        const std::string_view StrCell = TrimmedCell(DyaFields[NdxColumn]);
+        MbrDyaStrCells[NdxCell] = StrCell.data();
+        MbrDyaNdxLengths[NdxCell] = static_cast<int>(StrCell.size());
+        ++NdxCell;
       }
+    }
+    TRowWriter& Writer = PtrClass->MbrWriter;
+    // The writer reads every cell before it adds the row: a row left out
+    // adds nothing.
+    const int NdxBad = Writer.AddNumberTexts(MbrDyaStrCells.data(), MbrDyaNdxLengths.data(), static_cast<int>(NdxCell));
+    if (NdxBad >= 0) {
+      const std::size_t NdxAt = static_cast<std::size_t>(NdxBad);
+      const int NdxColumn = NdxAt < MbrDyaNdxInputs.size() ? MbrDyaNdxInputs[NdxAt]
+                                                           : MbrDyaNdxOutputs[NdxAt - MbrDyaNdxInputs.size()];
+      return Invalid(LngLine, NdxColumn, std::string_view(MbrDyaStrCells[NdxAt], static_cast<std::size_t>(MbrDyaNdxLengths[NdxAt])),
+                     nullptr);
     }
     Writer.EndRow(MbrNdxLabel >= 0 ? &PtrClass->MbrLabels : nullptr);
     ++PtrClass->MbrLngRows;
@@ -131,14 +130,6 @@ class TImporter {
   }
 
  private:
-  // A cell of the row being read: its text, and its value where the text is
-  // not already the writer's.
-  struct TCell {
-    std::string_view MbrStrText;
-    bool MbrBlnWritten = false;
-    double MbrDblValue = 0.0;
-  };
-
   void Begin(TClassFile& Class) {
     Class.MbrWriter.Begin(static_cast<int>(MbrDyaNdxInputs.size()), static_cast<int>(MbrDyaNdxOutputs.size()),
                           MbrNdxLabel >= 0, -1);
@@ -191,7 +182,9 @@ class TImporter {
 
   const char* MbrStrFile;
   bool MbrBlnSkip;
-  std::vector<TCell> MbrDyaCells;
+  // The cells of the row being read, as texts, in the writer's order.
+  std::vector<const char*> MbrDyaStrCells;
+  std::vector<int> MbrDyaNdxLengths;
   // Class values, each kept once; the map's keys point into them.
   std::vector<std::unique_ptr<std::string>> MbrDyaValues;
   std::unordered_map<std::string_view, int> MbrDyaClassOf;
