@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -158,6 +160,72 @@ TEST_F(DatasetOutputsTest, ASwappedTemporaryFileIsFoundOutAndReplacesNothing) {
                             " was replaced by another file while it was written\n");
   EXPECT_EQ(ReadFile(Scratch.Work() / "victim.dat"), "victim\n");
   EXPECT_EQ(ReadFile(Scratch.Work() / "out.dat"), STR_OLD);
+}
+
+// An import of many classes over an earlier one, interrupted at any time or
+// stopped by a full disk, leaves the earlier class files all as they were:
+// never new ones beside old.
+TEST_F(DatasetOutputsTest, AnInterruptedOrFailedImportOfManyClassesReplacesNoneOrAll) {
+  constexpr int NDX_CLASSES = 600;
+  std::string StrCsv = "a,b,cls\n";
+  for (int NdxRow = 0; NdxRow < 3 * NDX_CLASSES; ++NdxRow) {
+    StrCsv += std::to_string(NdxRow) + "," + std::to_string(NdxRow % 7) + ",c" + std::to_string(NdxRow % NDX_CLASSES) + "\n";
+  }
+  WriteFile(Scratch.Work() / "many.csv", StrCsv);
+  ASSERT_EQ(Dataset({"import", "--label", "cls", "many.csv", "many"}).IntStatus, 0);
+  // The classes as the earlier import left them, marked.
+  for (int NdxClass = 0; NdxClass < NDX_CLASSES; ++NdxClass) {
+    WriteFile(Scratch.Work() / "many" / ("c" + std::to_string(NdxClass) + ".dat"), STR_OLD);
+  }
+  const std::string StrNew = [&] {
+    TScratch Other;
+    WriteFile(Other.Work() / "many.csv", StrCsv);
+    EXPECT_EQ(Other.RunTool(DATASET_TOOL_PATH, {"import", "--label", "cls", "many.csv", "many"}).IntStatus, 0);
+    return ReadFile(Other.Work() / "many" / "c7.dat");
+  }();
+  // All the class files old, or all new; nothing else in the folder.
+  auto ExpectAllOrNone = [&](bool* PtrBlnNew) {
+    int NdxNew = 0;
+    for (int NdxClass = 0; NdxClass < NDX_CLASSES; ++NdxClass) {
+      const std::string StrText = ReadFile(Scratch.Work() / "many" / ("c" + std::to_string(NdxClass) + ".dat"));
+      if (StrText != STR_OLD) ++NdxNew;
+    }
+    EXPECT_TRUE(NdxNew == 0 || NdxNew == NDX_CLASSES) << NdxNew << " of " << NDX_CLASSES << " classes replaced";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Scratch.Work() / "many"),
+                            std::filesystem::directory_iterator()),
+              NDX_CLASSES);
+    *PtrBlnNew = NdxNew == NDX_CLASSES;
+  };
+  const std::pair<int, int> DyaInterrupts[] = {{0, SIGTERM}, {10, SIGINT}, {25, SIGHUP}, {50, SIGTERM}, {100, SIGINT},
+                                               {200, SIGTERM}};
+  for (const auto& [IntDelay, IntSignal] : DyaInterrupts) {
+    {
+      SCOPED_TRACE(std::to_string(IntDelay) + " ms, signal " + std::to_string(IntSignal));
+      const pid_t IntChild = Scratch.StartTool(DATASET_TOOL_PATH, {"import", "--label", "cls", "many.csv", "many"});
+      ASSERT_GT(IntChild, 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(IntDelay));
+      kill(IntChild, IntSignal);
+      const TRun Run = Scratch.Finish(IntChild);
+      bool BlnNew = false;
+      ExpectAllOrNone(&BlnNew);
+      EXPECT_TRUE(Run.IntSignal == IntSignal || (Run.IntStatus == 0 && BlnNew)) << Run.StrErr;
+      if (BlnNew) {
+        EXPECT_EQ(ReadFile(Scratch.Work() / "many" / "c7.dat"), StrNew);
+        for (int NdxClass = 0; NdxClass < NDX_CLASSES; ++NdxClass) {
+          WriteFile(Scratch.Work() / "many" / ("c" + std::to_string(NdxClass) + ".dat"), STR_OLD);
+        }
+      }
+    }
+  }
+  // A disk that fills up halfway (a file-size limit): none replaced.
+  toolrun::TLimits Limits;
+  Limits.LngFileSize = 140;
+  const TRun Full = Scratch.RunTool(DATASET_TOOL_PATH, {"import", "--label", "cls", "many.csv", "many"}, Limits);
+  EXPECT_EQ(Full.IntStatus, 1);
+  EXPECT_NE(Full.StrErr.find("File too large"), std::string::npos) << Full.StrErr;
+  bool BlnNew = true;
+  ExpectAllOrNone(&BlnNew);
+  EXPECT_FALSE(BlnNew);
 }
 
 TEST_F(DatasetOutputsTest, InfoTellsTheGeneratedCountsOfACompressedFile) {
