@@ -348,7 +348,7 @@ TEST(DatasetTool, FailuresNameTheFileAndThePlace) {
        "dataset: cannot read missing.dat: No such file or directory"},
       {"names that do not fit", "[DataSet]\n[Rows = 0]\n[Inputs = 2]\n[Data]\n[~Data]\n[~DataSet]\n",
        {"export", "--names", "a", "data.csv", "out.csv"},
-       "dataset: --names gives 1 names; data.csv has 2 columns to name (2 inputs)"},
+       "dataset: --names gives 1 name; data.csv has 2 columns to name (2 inputs)"},
       {"split sizes beyond the rows", "[DataSet]\n[Rows = 1]\n[Inputs = 1]\n[Data]\n5\n[~Data]\n[~DataSet]\n",
        {"split", "data.csv", "1", "1", "a.dat", "b.dat"}, "dataset: split: the sizes add up to 2 rows; data.csv holds 1"},
       {"a split size not a number", "", {"split", "data.csv", "1x", "a.dat"},

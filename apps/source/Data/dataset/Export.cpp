@@ -288,7 +288,8 @@ int RunExport(const TExportOptions& Command) {
   if (Command.MbrStrNames != nullptr) {
     const std::vector<std::string> DyaStrNames = SplitNames(Command.MbrStrNames);
     if (DyaStrNames.size() != NdxNamed) {
-      return Fail("--names gives " + std::to_string(DyaStrNames.size()) + " names; " + StrFile + " has " +
+      return Fail("--names gives " + std::to_string(DyaStrNames.size()) + (DyaStrNames.size() == 1 ? " name; " : " names; ") +
+                  StrFile + " has " +
                   std::to_string(NdxNamed) + " columns to name (" + StrShape + ")");
     }
     for (std::size_t NdxColumn = 0; NdxColumn < NdxNamed; ++NdxColumn) DyaColumns[NdxColumn].MbrStrName = DyaStrNames[NdxColumn];
