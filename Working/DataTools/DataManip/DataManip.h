@@ -26,7 +26,9 @@ class Data;
 //
 // Random draws come from the library's generator (Working/Common/Random.h);
 // nothing here seeds it. With the same seed and the same earlier draws, every
-// operation repeats its result exactly.
+// operation repeats its result exactly. A generator that nobody seeded with
+// Common::SeedRandom takes its state from the C library's rand at its first
+// draw, so that a caller's srand seed decides it.
 //
 // The operations keep no state: they are static members, called with the
 // class prefix (TDataManip::Shuffle). Single-threaded: the generator is shared
