@@ -25,9 +25,11 @@ inline constexpr int BAD_ROW_COUNT = -83;
 
 // Reading and writing of the library's block files and of data-set files.
 //
-// The syntax: words separated by separators (every byte below 33, DEL and
-// ","); a word's bytes from 0x80 on make UTF-8 text (label names such as
-// "café" or "日本"), and such bytes that are not UTF-8 stop the reading with
+// The syntax: words separated by separators (every byte below 33, DEL, ","
+// and the white space of Unicode beyond ASCII, U+00A0 and the other space
+// separators, U+0085, U+2028 and U+2029); a word's other bytes from 0x80 on
+// make UTF-8 text (label names such as "café" or "日本"), and such bytes
+// that are not UTF-8 stop the reading with
 // "Invalid UTF-8" outside comments, which may hold any bytes. The special
 // characters "[]/*=<>", bracketed entries "[Key = Value]",
 // blocks opened by "[Name]" and closed by "[~Name]", nested comments "/* */"

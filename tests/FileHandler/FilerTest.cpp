@@ -347,8 +347,9 @@ TEST_F(FilerTest, WriterReportsWhatItCannotDo) {
 }
 
 // A label name of UTF-8 text is a word: it is written as it is and reads
-// back the same; a name with other bytes from 0x80 on is refused before the
-// file is touched, as a name with a separator is.
+// back the same; a name with other bytes from 0x80 on, or with white space
+// beyond ASCII, is refused before the file is touched, as a name with a
+// separator is.
 TEST_F(FilerTest, Utf8LabelNamesReadBackAndOtherHighBytesAreRefused) {
   const struct {
     const char* StrName;
@@ -359,6 +360,8 @@ TEST_F(FilerTest, Utf8LabelNamesReadBackAndOtherHighBytesAreRefused) {
       {"\x80", false},                 {"a\xe6\x97", false},          {"\xc0\x80", false},
       {"\xed\xa0\x80", false},         {"\xf5\x80\x80\x80", false},   {"\xff", false},
       {"a\x7f" "b", false},
+      {"a\xc2\xa0" "b", false},        {"\xe3\x80\x80", false},      {"x\xe2\x80\xa9", false},
+      {"x\xe2\x80\x8by", true},       {"\xe2\x80\x99s", true},       // U+200B is no white space, U+2019 neither
   };
   const std::string StrKept = WriteFile("kept.dat", "old content");
   for (const auto& Case : Cases) {
@@ -562,6 +565,11 @@ TEST_F(FilerTest, ReadsWhatTheFormatAllows) {
                    "1 [caf\xc3\xa9 na\xc3\xafve_x=0.5]\n2.5\xc3\xa9 [\xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80=2 caf\xc3\xa9]"
                    " /* caf\xe9 \xff */\n"),
        "2/2 1x0 labelled; none; 1 | | caf\xc3\xa9=1 na\xc3\xafve_x=0.5; 2.5 | | \xe6\x97\xa5\xe6\x9c\xac=1 \xf0\x9f\x98\x80=2 caf\xc3\xa9=1"},
+      // White space beyond ASCII separates the words of a header, a row
+      // and a label list, as a blank does.
+      {DataSetFile("[Rows\xc2\xa0=\xe3\x80\x80" "2][Inputs = 2][ExpectedOutputs = Labels]",
+                   "1\xc2\xa0" "2\xe2\x80\xa8[a\xe2\x80\xaf" "b=0.5]\n3\xe2\x80\x83 4 [\xc2\xa0" "c\xc2\xa0]\n"),
+       "2/2 2x0 labelled; none; 1 2 | | a=1 b=0.5; 3 4 | | c=1"},
   };
   for (const auto& Case : Cases) EXPECT_EQ(Load(Case.StrText), Case.StrResult) << Case.StrText;
 }
