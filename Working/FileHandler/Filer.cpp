@@ -83,7 +83,7 @@ void ReadFileHeader(FileTools& Tools, TInputFile& File, TRead FunRead) {
 
 // The header's counts for the data sets to be written: SUCCESS, or
 // BAD_ROW_COUNT (no data set, or capacities differ) and BAD_FORMAT (a label
-// name that is not a word), both before anything is written.
+// list that would not read back), both before anything is written.
 struct THeaderCounts {
   int NdxInputs = 0;
   int NdxExpected = 0;
@@ -115,9 +115,7 @@ int CountsOf(Data* PtrDatExpected, Data* PtrDatGenerated, THeaderCounts* PtrCoun
       Counts.NdxGenerated = -1;
     }
   }
-  if (!FileHandler::LabelNamesAreWords(PtrDatExpected) || !FileHandler::LabelNamesAreWords(PtrDatGenerated)) {
-    return BAD_FORMAT;
-  }
+  if (!FileHandler::LabelListsReadBack(PtrDatExpected, PtrDatGenerated)) return BAD_FORMAT;
   return SUCCESS;
 }
 
@@ -344,9 +342,7 @@ int FileTools::WriteDataSetRows(const char* StrFileName, Data* PtrDatExpected, D
   delete PtrReply;
   int NdxRows = -1;
   if (FileHandler::RowCountOf(PtrDatExpected, PtrDatGenerated, &NdxRows) != SUCCESS) return BAD_ROW_COUNT;
-  if (!FileHandler::LabelNamesAreWords(PtrDatExpected) || !FileHandler::LabelNamesAreWords(PtrDatGenerated)) {
-    return BAD_FORMAT;
-  }
+  if (!FileHandler::LabelListsReadBack(PtrDatExpected, PtrDatGenerated)) return BAD_FORMAT;
   return WriteFile(StrFileName, std::ios::app, [&](TTextOut& Text) {
     FileHandler::WriteRowsTo(Text, PtrDatExpected, PtrDatGenerated, NdxRows);
   });

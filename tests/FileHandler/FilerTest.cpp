@@ -346,6 +346,91 @@ TEST_F(FilerTest, WriterReportsWhatItCannotDo) {
   }
 }
 
+// A list of one label "FormatVersion" of a value other than 1 is written as
+// "[FormatVersion=0.500000000 ]", which, where numbers of the row follow it,
+// is the format-version entry that the reader skips among them: such a list
+// is refused there, before the file is touched, and every other list reads
+// back as it was written.
+TEST_F(FilerTest, ALabelListThatWouldReadAsAFormatVersionIsRefused) {
+  struct TList {
+    std::vector<std::pair<const char*, double>> DyaLabels;
+  };
+  const TList ONE_HALF{{{"FormatVersion", 0.5}}};
+  const TList ONE_UPPER{{{"FORMATVERSION", 2.0}}};
+  const TList ONE_BARE{{{"formatversion", 1.0}}};
+  const TList ONE_OF_TWO{{{"FormatVersion", 0.5}, {"b", 1.0}}};
+  const TList SECOND_OF_TWO{{{"b", 1.0}, {"FormatVersion", 0.5}}};
+  const struct {
+    const TList* PtrExpected;  // labels of the expected half, or none
+    const TList* PtrGenerated;  // labels of the generated half, or none
+    int NdxGenerated;           // generated outputs (with no generated labels)
+    int NdxErrors;
+    bool BlnRefused;
+  } Cases[] = {
+      {&ONE_HALF, nullptr, 1, 0, true},
+      {&ONE_UPPER, nullptr, 0, 1, true},
+      {&ONE_HALF, &ONE_BARE, 0, 1, true},
+      {nullptr, &ONE_HALF, 0, 2, true},
+      {&ONE_HALF, nullptr, 0, 0, false},   // nothing follows the list: it is read as a list
+      {&ONE_BARE, nullptr, 1, 1, false},
+      {&ONE_OF_TWO, nullptr, 1, 0, false},
+      {&SECOND_OF_TWO, nullptr, 1, 0, false},
+      {&ONE_HALF, &ONE_HALF, 0, 0, false},  // a list follows it, and no number
+      {nullptr, &ONE_HALF, 0, 0, false},
+  };
+  const std::string StrKept = WriteFile("kept.dat", "old content");
+  int NdxCase = 0;
+  for (const auto& Case : Cases) {
+    ++NdxCase;
+    auto Labelled = [](const TList& List) {
+      TLabelList Labels;
+      for (const auto& Label : List.DyaLabels) Labels.AddLabel(Label.first, Label.second);
+      return Labels;
+    };
+    const double DyaValues[] = {1.0, 2.0};
+    std::unique_ptr<Data> DatExpected;
+    std::unique_ptr<Data> DatGenerated;
+    if (Case.PtrExpected != nullptr) {
+      DatExpected = std::make_unique<Data>(1, 1, 0, true);
+      TLabelList Labels = Labelled(*Case.PtrExpected);
+      DatExpected->AppendRow(DyaValues, nullptr, &Labels);
+    } else {
+      DatExpected = std::make_unique<Data>(1, 1, 1, false);
+      DatExpected->AppendRow(DyaValues, DyaValues, nullptr);
+    }
+    if (Case.PtrGenerated != nullptr) {
+      DatGenerated = std::make_unique<Data>(1, 0, Case.NdxErrors, true);
+      TLabelList Labels = Labelled(*Case.PtrGenerated);
+      DatGenerated->AppendRow(nullptr, DyaValues, &Labels);
+    } else if (Case.NdxGenerated + Case.NdxErrors > 0) {
+      DatGenerated = std::make_unique<Data>(1, Case.NdxGenerated, Case.NdxErrors, false);
+      DatGenerated->AppendRow(DyaValues, DyaValues, nullptr);
+    }
+    if (Case.BlnRefused) {
+      EXPECT_EQ(Tools.SaveDataSet(StrKept.c_str(), DatExpected.get(), DatGenerated.get(), nullptr), BAD_FORMAT)
+          << "case " << NdxCase;
+      EXPECT_EQ(Tools.WriteDataSetRows(StrKept.c_str(), DatExpected.get(), DatGenerated.get(), nullptr), BAD_FORMAT)
+          << "case " << NdxCase;
+      EXPECT_EQ(ReadFile(StrKept), "old content");
+      continue;
+    }
+    const std::string StrPath = PathOf("version.dat");
+    ASSERT_EQ(Tools.SaveDataSet(StrPath.c_str(), DatExpected.get(), DatGenerated.get(), nullptr), SUCCESS)
+        << "case " << NdxCase;
+    Data* PtrDatExpected = nullptr;
+    Data* PtrDatGenerated = nullptr;
+    try {
+      ASSERT_EQ(Tools.LoadDataSets(StrPath.c_str(), &PtrDatExpected, &PtrDatGenerated, nullptr), SUCCESS);
+    } catch (const FileTools::Error& Err) {
+      ADD_FAILURE() << "case " << NdxCase << ": " << ErrorText(Err) << "\n" << ReadFile(StrPath);
+    }
+    const std::unique_ptr<Data> DatReadExpected(PtrDatExpected);
+    const std::unique_ptr<Data> DatReadGenerated(PtrDatGenerated);
+    EXPECT_EQ(RowsOf(DatReadExpected.get()), RowsOf(DatExpected.get())) << "case " << NdxCase;
+    EXPECT_EQ(RowsOf(DatReadGenerated.get()), RowsOf(DatGenerated.get())) << "case " << NdxCase;
+  }
+}
+
 // A label name of UTF-8 text is a word: it is written as it is and reads
 // back the same; a name with other bytes from 0x80 on, or with white space
 // beyond ASCII, is refused before the file is touched, as a name with a
