@@ -279,8 +279,10 @@ void TDataSetReader<TSource>::ReadLabelList(TLabelsRead* PtrLabels) {
   for (;;) {
     MbrSyntax.SkipSeparators();
     ChrNext = Src.Get();
-    // The comment skipper starts at the "*", as if the "/*" were "/" alone.
     if (ChrNext != '/' || Src.Peek() != '*') break;
+    // The "*" belongs to the "/*" that opens the comment, as everywhere
+    // else: "/*/" opens a comment without closing it.
+    Src.Get();
     MbrSyntax.SkipComment();
   }
   if (ChrNext == CHR_END) MbrSyntax.FailAtEnd("Unexpected end of file");

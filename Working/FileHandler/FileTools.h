@@ -372,7 +372,8 @@ class FileTools {
                         Element* PtrEnded);
 
   // Reads one label list "[name name=value ...]" (comments may stand before
-  // it). Returns a new list owned by the caller. Throws "Label list expected"
+  // it, read as everywhere else: "/*/" opens one without closing it).
+  // Returns a new list owned by the caller. Throws "Label list expected"
   // when something else comes, "Unexpected end of file" when the input ends
   // before the list is closed.
   TLabelList* ReadLabelList(std::istream& In);

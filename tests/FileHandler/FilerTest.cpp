@@ -659,6 +659,49 @@ TEST_F(FilerTest, ReadsWhatTheFormatAllows) {
   for (const auto& Case : Cases) EXPECT_EQ(Load(Case.StrText), Case.StrResult) << Case.StrText;
 }
 
+// A comment before a label list is read as it is everywhere: "/*/" opens a
+// comment and does not close it. So it is for the label-list reader on a
+// stream, and for the loader with the list after the row's numbers and in
+// the place of its outputs.
+TEST_F(FilerTest, ACommentBeforeALabelListReadsAsEverywhere) {
+  const struct {
+    const char* StrComment;
+    const char* StrResult;  // the labels read, or the error
+  } Cases[] = {
+      {"/**/", "x=1"},
+      {"/*/ c */", "x=1"},
+      {"/* a /* b */ c */", "x=1"},
+      {"/* a /*/ b */ c */", "x=1"},
+      {"/*/", "Unexpected end of file during comment"},
+  };
+  for (const auto& Case : Cases) {
+    const std::string StrList = std::string(Case.StrComment) + " [x]\n";
+    std::istringstream In(StrList);
+    std::string StrRead;
+    try {
+      const std::unique_ptr<TLabelList> PtrLabels(Tools.ReadLabelList(In));
+      for (int NdxLabel = 0; NdxLabel < PtrLabels->MbrNdxLabels; ++NdxLabel) {
+        StrRead += std::string(PtrLabels->MbrDyaLabels[NdxLabel].MbrStrName) + "=" +
+                   std::to_string(static_cast<int>(PtrLabels->MbrDyaLabels[NdxLabel].MbrDblValue));
+      }
+    } catch (const FileTools::Error& Err) {
+      StrRead = Err.message;
+    }
+    EXPECT_EQ(StrRead, Case.StrResult) << StrList;
+    const bool BlnRead = std::string(Case.StrResult) == "x=1";
+    const std::string StrHeader = "[Rows = 1][Inputs = 1][ExpectedOutputs = Labels][GeneratedOutputs = 1]";
+    const std::string StrAfter = Load(DataSetFile(StrHeader, "1 2 " + StrList));
+    const std::string StrInPlace = Load(DataSetFile(StrHeader, "1 " + StrList + " 2\n"));
+    if (BlnRead) {
+      EXPECT_EQ(StrAfter, "1/1 1x0 labelled; 1/1 1x0; 1 | | x=1; 2 |") << StrList;
+      EXPECT_EQ(StrInPlace, "1/1 1x0 labelled; 1/1 1x0; 1 | | x=1; 2 |") << StrList;
+    } else {
+      EXPECT_NE(StrAfter.find(Case.StrResult), std::string::npos) << StrAfter;
+      EXPECT_NE(StrInPlace.find(Case.StrResult), std::string::npos) << StrInPlace;
+    }
+  }
+}
+
 TEST_F(FilerTest, RefusesMalformedFilesNamingThePlace) {
   const std::string STR_NOT_UTF8 = ": words take UTF-8 text, and other bytes from 0x80 on stand only in comments";
   const std::string StrHeader = "[Rows = 2]\n[Inputs = 2]";
