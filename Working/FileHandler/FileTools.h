@@ -483,7 +483,11 @@ class FileTools {
   // after the "[Data]" block start into new data sets of that capacity, and
   // sets *PtrNdxOffset to where the next call continues. The places are set to
   // null after the file is opened. Returns SUCCESS or OPEN_FAILED (places
-  // untouched). Throws FileTools::Error for malformed content.
+  // untouched). Throws FileTools::Error for malformed content, and "Token
+  // (number) expected" at the data block's end tag when fewer rows follow the
+  // offset (its detail tells the rows asked for and the rows there were); the
+  // data sets in the places then hold the rows read, and none is sized from
+  // a count that the rest of the file cannot hold.
   int LoadDataSetsChunk(const char* StrFileName, int* PtrNdxOffset, const int* PtrNdxRows,
                         Data** PtrDatExpected, Data** PtrDatGenerated);
 

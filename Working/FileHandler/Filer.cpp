@@ -275,7 +275,7 @@ int FileTools::LoadDataSetsChunk(const char* StrFileName, int* PtrNdxOffset, con
     Reader.ReadLayout(&Layout);
     const long long LngDataStart = Src.Tell();
     if (!Src.Seek(LngDataStart + *PtrNdxOffset)) Reader.Syntax().FailAtEnd("Unexpected end of file");
-    Reader.ReadBody(Layout, *PtrNdxRows, Src.Consumed(), PtrDatExpected, PtrDatGenerated);
+    Reader.ReadChunk(Layout, *PtrNdxRows, *PtrNdxOffset, PtrDatExpected, PtrDatGenerated);
     const long long LngNextOffset = Src.Tell() - LngDataStart;
     if (LngNextOffset > INT_MAX) Reader.Syntax().FailAtEnd("Offset beyond the 32-bit range");
     *PtrNdxOffset = static_cast<int>(LngNextOffset);

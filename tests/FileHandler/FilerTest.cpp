@@ -1320,10 +1320,50 @@ TEST_F(FilerTest, ChunkReadersKeepToTheirContract) {
   } catch (const FileTools::Error& Err) {
     EXPECT_STREQ(Err.message, "[Rows = <integer>] expected");
   }
-  // More rows than can follow the offset are refused before anything is made.
-  const int NdxHuge = 2000000000;
-  NdxOffset = 0;
-  EXPECT_THROW(Tools.LoadDataSetChunk(StrPath.c_str(), &NdxOffset, &NdxHuge, &PtrDatExpected), FileTools::Error);
+}
+
+// More rows than follow the offset: the reading stops where the rows run
+// out, at the data block's end tag, with the rows read in the places and a
+// detail that tells the rows asked for and the rows there were; nothing is
+// sized from the count asked for.
+TEST_F(FilerTest, AChunkOfMoreRowsThanFollowStopsWhereTheyRunOut) {
+  const std::string StrPath =
+      WriteFile("four.dat", DataSetFile("[Rows = 4][Inputs = 1][ExpectedOutputs = 1][GeneratedOutputs = 1]",
+                                        "1 10 100\n2 20 200\n3 30 300\n4 40 400\n"));
+  const struct {
+    int NdxOffset;
+    int NdxAsked;
+    const char* StrError;
+    int NdxRead;
+  } Cases[] = {
+      // Offset 18 is the line end before row 3, 27 before row 4, 36 after it.
+      {18, 3, "10:1: Token (number) expected / 3 rows were asked for from offset 18 of the data block, which ends "
+              "after 2 whole rows from there", 2},
+      {0, 2000000000, "10:1: Token (number) expected / 2000000000 rows were asked for from offset 0 of the data "
+                      "block, which ends after 4 whole rows from there", 4},
+      {27, 2, "10:1: Token (number) expected / 2 rows were asked for from offset 27 of the data block, which ends "
+              "after 1 whole row from there", 1},
+      {36, 1, "10:1: Token (number) expected / 1 row was asked for from offset 36 of the data block, which ends "
+              "after 0 whole rows from there", 0},
+  };
+  for (const auto& Case : Cases) {
+    int NdxOffset = Case.NdxOffset;
+    Data* PtrDatExpected = nullptr;
+    Data* PtrDatGenerated = nullptr;
+    try {
+      Tools.LoadDataSetsChunk(StrPath.c_str(), &NdxOffset, &Case.NdxAsked, &PtrDatExpected, &PtrDatGenerated);
+      ADD_FAILURE() << Case.NdxAsked << " rows were read";
+    } catch (const FileTools::Error& Err) {
+      EXPECT_EQ(ErrorText(Err), Case.StrError);
+    }
+    const std::unique_ptr<Data> DatExpected(PtrDatExpected);
+    const std::unique_ptr<Data> DatGenerated(PtrDatGenerated);
+    ASSERT_NE(DatExpected, nullptr);
+    ASSERT_NE(DatGenerated, nullptr);
+    EXPECT_EQ(DatExpected->MbrNdxDataRows, Case.NdxRead);
+    EXPECT_EQ(DatGenerated->MbrNdxDataRows, Case.NdxRead);
+    EXPECT_EQ(NdxOffset, Case.NdxOffset);
+  }
 }
 
 }  // namespace
