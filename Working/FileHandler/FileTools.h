@@ -191,8 +191,11 @@ class FileTools {
   // returns the length written (no terminator).
   int FormatNumberText(double DblValue, char* DyaChrOut);
 
-  // ---- Writing the syntax. Line ends are plain newlines; the stream is not
-  // flushed by these operations. A failed write shows in the stream's state.
+  // ---- Writing the syntax. A line end is a newline after which the stream
+  // is flushed, as by the stream's end-of-line manipulator: every form below
+  // that ends a line leaves what it wrote flushed; the bare forms of a label
+  // list end no line and leave the stream unflushed. A failed write shows in
+  // the stream's state.
 
   // Writes Elt (kinds End, Word, BlockStart, Entry, FormatVersion) in the
   // bracketed header form or, with BlnBracket off, in the bare form of a label
@@ -204,6 +207,7 @@ class FileTools {
   void WriteCloseBracket(std::ostream& Out, bool BlnBracket, bool BlnNewline);
   // "[FormatVersion = 1.0]" and an empty line.
   void WriteFormatVersion(std::ostream& Out);
+  // A line end.
   void WriteNewline(std::ostream& Out);
   // "[Name]" and a line end; bare: the name and a blank.
   void WriteBlockStart(std::ostream& Out, const char* StrName, bool BlnBracket);

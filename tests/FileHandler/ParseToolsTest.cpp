@@ -646,11 +646,31 @@ TEST(ParseToolsTest, ErrorsCopyTheirMessage) {
 
 // ---- the writing primitives
 
-std::string Written(const std::function<void(FileTools&, std::ostream&)>& Write) {
+// A stream buffer that keeps, at each flush, what had been written by then.
+class TFlushedBuffer : public std::stringbuf {
+ public:
+  const std::string& Flushed() const { return MbrStrFlushed; }
+
+ protected:
+  int sync() override {
+    MbrStrFlushed = str();
+    return std::stringbuf::sync();
+  }
+
+ private:
+  std::string MbrStrFlushed;
+};
+
+// What Write writes; *PtrStrFlushed (when given) receives what had been
+// written by the last flush of the stream.
+std::string Written(const std::function<void(FileTools&, std::ostream&)>& Write,
+                    std::string* PtrStrFlushed = nullptr) {
   FileTools Tools;
-  std::ostringstream Out;
+  TFlushedBuffer Buffer;
+  std::ostream Out(&Buffer);
   Write(Tools, Out);
-  return Out.str();
+  if (PtrStrFlushed != nullptr) *PtrStrFlushed = Buffer.Flushed();
+  return Buffer.str();
 }
 
 TEST(ParseToolsTest, WritesElementsInBothForms) {
@@ -691,8 +711,20 @@ TEST(ParseToolsTest, WritesElementsInBothForms) {
          T.WriteElement(FileTools::Element{FileTools::FormatVersion, nullptr, nullptr, false}, O, true);
        },
        "1.5 [~X]\n[FormatVersion = 1.0]\n\n"},
+      {[](FileTools& T, std::ostream& O) {
+         T.WriteIntegerEntry(O, "Rows", 1, true);
+         T.WriteBlockStart(O, "a", false);
+       },
+       "[Rows = 1]\na "},
   };
-  for (const auto& Case : Cases) EXPECT_EQ(Written(Case.Write), Case.StrText);
+  // A line end flushes the stream, as the stream's end-of-line manipulator
+  // does; the bare forms, which end no line, do not.
+  for (const auto& Case : Cases) {
+    std::string StrFlushed;
+    const std::string StrText = Written(Case.Write, &StrFlushed);
+    EXPECT_EQ(StrText, Case.StrText);
+    EXPECT_EQ(StrFlushed, StrText.substr(0, StrText.rfind('\n') + 1)) << Case.StrText;
+  }
   // Any precision and magnitude is written in full, as "%.*f" writes it.
   for (const int NdxPrecision : {-1, 0, 9, 200}) {
     for (const double DblValue : {-1.7976931348623157e308, 1e-300, 0.1, 1e9, -1e8}) {
