@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -305,6 +307,67 @@ TEST_F(FilerTest, ValuesReadBackAsTheirFifteenDigitText) {
   EXPECT_EQ(DblValue, std::strtod("0.333333333333333", nullptr));
   DatRead->GetInputDatum(0, 4, &DblValue);
   EXPECT_EQ(DblValue, std::strtod("4.94065645841247e-324", nullptr));
+}
+
+// The four largest magnitudes, whose 15 digits would read back as
+// infinities, are written in their shortest text and read back as
+// themselves: saved from a Data, kept in written form and saved again, and
+// as number texts on their own. The next below keeps its 15 digits.
+TEST_F(FilerTest, TheLargestDoublesReadBackThroughEveryWay) {
+  std::vector<double> DyaDblValues;
+  for (double DblTop = DBL_MAX; DyaDblValues.size() < 8; DblTop = std::nextafter(DblTop, 0.0)) {
+    DyaDblValues.push_back(DblTop);
+    DyaDblValues.push_back(-DblTop);
+  }
+  const int NdxColumns = static_cast<int>(DyaDblValues.size());
+  Data DatValues(1, NdxColumns, 0, false);
+  DatValues.AppendRow(DyaDblValues.data(), nullptr, nullptr);
+  const std::string StrPath = PathOf("largest.dat");
+  ASSERT_EQ(Tools.SaveDataSet(StrPath.c_str(), &DatValues, nullptr, nullptr), SUCCESS);
+  EXPECT_NE(ReadFile(StrPath).find("\n1.7976931348623157e+308 -1.7976931348623157e+308 1.7976931348623155e+308 "
+                                   "-1.7976931348623155e+308 1.7976931348623153e+308 -1.7976931348623153e+308 "
+                                   "1.7976931348623151e+308 -1.7976931348623151e+308   \n"),
+            std::string::npos)
+      << ReadFile(StrPath);
+  Data* PtrDatRead = nullptr;
+  ASSERT_EQ(Tools.LoadDataSet(StrPath.c_str(), &PtrDatRead), SUCCESS);
+  const std::unique_ptr<Data> DatRead(PtrDatRead);
+  for (int NdxColumn = 0; NdxColumn < NdxColumns; ++NdxColumn) {
+    double DblValue = 0.0;
+    DatRead->GetInputDatum(0, NdxColumn, &DblValue);
+    EXPECT_EQ(DblValue, DyaDblValues[static_cast<std::size_t>(NdxColumn)]) << NdxColumn;
+    char DyaChrText[FileTools::NDX_NUMBER_TEXT];
+    const int NdxLength = Tools.FormatNumberText(DblValue, DyaChrText);
+    double DblParsed = 0.0;
+    ASSERT_TRUE(Tools.ParseNumberText(DyaChrText, NdxLength, &DblParsed));
+    EXPECT_EQ(DblParsed, DblValue) << std::string(DyaChrText, static_cast<std::size_t>(NdxLength));
+  }
+  // The same rows in written form, and the one below them, which keeps its
+  // 15 digits.
+  const double DyaDblBelow[] = {std::nextafter(DyaDblValues[6], 0.0)};
+  Data DatBelow(1, 1, 0, false);
+  DatBelow.AppendRow(DyaDblBelow, nullptr, nullptr);
+  char DyaChrBelow[FileTools::NDX_NUMBER_TEXT];
+  EXPECT_EQ(std::string(DyaChrBelow, static_cast<std::size_t>(Tools.FormatNumberText(DyaDblBelow[0], DyaChrBelow))),
+            "1.79769313486231e+308");
+  struct TPlan {
+    std::unique_ptr<FileTools::TWrittenRows> PtrRows;
+    int DyaNdxSlots[1] = {0};
+  };
+  auto FunPlan = [](void* PtrContext, FileTools::TRowSelection* PtrSelection) {
+    TPlan& Plan = *static_cast<TPlan*>(PtrContext);
+    Plan.PtrRows = std::make_unique<FileTools::TWrittenRows>(1, PtrSelection->MbrNdxInputs, 0);
+    PtrSelection->MbrPtrWrtTarget = Plan.PtrRows.get();
+    PtrSelection->MbrDyaNdxSlots = Plan.DyaNdxSlots;
+  };
+  for (Data* PtrDat : {&DatValues, &DatBelow}) {
+    ASSERT_EQ(Tools.SaveDataSet(StrPath.c_str(), PtrDat, nullptr, nullptr), SUCCESS);
+    TPlan Plan;
+    ASSERT_EQ(Tools.LoadDataSetRows(StrPath.c_str(), FunPlan, &Plan), SUCCESS);
+    const std::string StrWritten = PathOf("written.dat");
+    ASSERT_EQ(Tools.SaveWrittenRows(StrWritten.c_str(), Plan.PtrRows.get()), SUCCESS);
+    EXPECT_EQ(ReadFile(StrWritten), ReadFile(StrPath));
+  }
 }
 
 TEST_F(FilerTest, WriterReportsWhatItCannotDo) {

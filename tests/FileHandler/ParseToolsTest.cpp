@@ -790,12 +790,15 @@ TEST(ParseToolsTest, ValuesAreWrittenAsTheStreamWritesThemAtPrecision15) {
        {"999999999999999", "999999999999999.4", "999999999999999.5", "1e15", "99999999999999.9",
         "0.0001", "0.00009999999999999999", "0.000099999999999999", "9.99999999999999e-5",
         "0.000123456789012345", "2.2250738585072014e-308", "2.225073858507201e-308", "4.9e-324",
-        "1.7976931348623157e308", "123456789012345", "1234567890123456", "0.1", "100", "1e22", "1e21"}) {
+        "1.797693134862315e308", "123456789012345", "1234567890123456", "0.1", "100", "1e22", "1e21"}) {
     const double DblValue = std::strtod(StrText, nullptr);
     std::ostringstream Out;
     Out << std::setprecision(15) << DblValue;
     EXPECT_EQ(General(DblValue), Out.str()) << StrText;
   }
+  // Above it, the 15 digits would read back as an infinity: the fewest that
+  // read back as the value.
+  EXPECT_EQ(General(-1.7976931348623157e308), "-1.7976931348623157e+308");
 }
 
 // Number texts on their own: a whole text is one number or none, and its
