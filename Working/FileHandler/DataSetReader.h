@@ -463,8 +463,8 @@ void TDataSetReader<TSource>::ReadRows(const TLayout& Layout, int NdxRows, TSink
         Err.SetDetail(StrDetail.c_str());
       }
     } else if (MbrSyntax.MbrBlnEndForNumber) {
-      const std::string StrDetail =
-          "the header's [Rows = " + StrRows + "] promises " + StrRows + " rows, but the data block ends after " + StrWhole;
+      const std::string StrDetail = "the header's [Rows = " + StrRows + "] promises " + StrRows +
+                                    (NdxRows == 1 ? " row" : " rows") + ", but the data block ends after " + StrWhole;
       Err.SetDetail(StrDetail.c_str());
     } else if (std::string_view(Err.message) == "Unexpected end of file") {
       const std::string StrDetail = "the file ends after " + StrWhole + " of the " + StrRows +
@@ -519,7 +519,7 @@ void TDataSetReader<TSource>::ReadEndTags(const TLayout& Layout) {
     } catch (FileTools::Error& Err) {
       const std::string StrRows = std::to_string(Layout.NdxRows);
       const std::string StrDetail = "the header's [Rows = " + StrRows + "] promises " + StrRows +
-                                    " rows, but the data block holds more: row " +
+                                    (Layout.NdxRows == 1 ? " row" : " rows") + ", but the data block holds more: row " +
                                     std::to_string(static_cast<long long>(Layout.NdxRows) + 1) + " begins here";
       Err.SetDetail(StrDetail.c_str());
       throw;

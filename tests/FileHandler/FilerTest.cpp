@@ -789,6 +789,12 @@ TEST_F(FilerTest, RefusesMalformedFilesNamingThePlace) {
       {DataSetFile("[Rows = 3][Inputs = 1][ExpectedOutputs = Labels]", "1 [a]\n2 [b]\n"),
        "8:1: Token (number) expected / the header's [Rows = 3] promises 3 rows, but the data block ends after 2 whole "
        "rows"},
+      {DataSetFile("[Rows = 1][Inputs = 2]", "1\n"),
+       "7:1: Token (number) expected / the header's [Rows = 1] promises 1 row, but the data block ends after 0 "
+       "whole rows"},
+      {DataSetFile("[Rows = 1][Inputs = 2]", "1 2\n3 4\n"),
+       "7:1: End Tag expected / the header's [Rows = 1] promises 1 row, but the data block holds more: row 2 "
+       "begins here"},
       {DataSetFile("[Rows = 0][Inputs = 1][ExpectedOutputs = Labels]", "1 [a]\n"),
        "6:1: End Tag expected / the header's [Rows = 0] promises 0 rows, but the data block holds more: row 1 begins "
        "here"},
