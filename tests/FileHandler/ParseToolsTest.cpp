@@ -210,9 +210,8 @@ TYPED_TEST(SyntaxTest, WhiteSpaceBeyondAsciiSeparatesWords) {
       const std::string StrText = StrPrefix + StrSpace + "x" + StrSpace + StrSpace + "y" + StrSpace + "[" + StrSpace +
                                   "~z]" + StrSpace + "1.5" + StrSpace;
       EXPECT_EQ(this->Tokens(StrText), (std::vector<std::string>{"x", "y", "[", "~z", "]", "1.5"})) << StrText;
-      EXPECT_EQ(this->Elements(StrPrefix + "[Rows" + StrSpace + "=" + StrSpace + "5" + StrSpace + "]", nullptr, false, 2),
-                (std::vector<std::string>{"3 Rows=5", "0"}))
-          << StrText;
+      const std::string StrEntry = StrPrefix + "[Rows" + StrSpace + "=" + StrSpace + "5" + StrSpace + "]";
+      EXPECT_EQ(this->Elements(StrEntry, nullptr, false, 2), (std::vector<std::string>{"3 Rows=5", "0"})) << StrText;
       EXPECT_EQ(this->Elements(StrPrefix + "a" + StrSpace + "b" + StrSpace + "=" + StrSpace + "0.25" + StrSpace + "c" +
                                    StrSpace + "]",
                                nullptr, true, 3),
