@@ -1,6 +1,7 @@
 #include "Working/Common/Random.h"
 
 #include <cassert>
+#include <cstdlib>
 
 namespace Common {
 
@@ -22,16 +23,39 @@ std::uint64_t RotateLeft(std::uint64_t LngValue, int NdxBits) {
   return (LngValue << NdxBits) | (LngValue >> (64 - NdxBits));
 }
 
-}  // namespace
-
-void SeedRandom(unsigned int NdxSeed) {
-  std::uint64_t LngMix = NdxSeed;
+// Four consecutive SplitMix64 values, never all zero: SplitMix64 maps its
+// counters one to one, and only one of them to zero.
+void StateFromSeed(std::uint64_t LngSeed) {
+  std::uint64_t LngMix = LngSeed;
   for (std::uint64_t& LngWord : DyaLngRandomState) LngWord = SplitMix64(&LngMix);
   BlnRandomSeeded = true;
 }
 
+// The state of a stream that nobody seeded, taken from the C library's
+// generator. A program that uses the library without seeding it may still
+// seed the C library's generator with srand, as it would for a library that
+// draws from rand; its srand seed then decides the draws here too (srand(1)
+// and srand(2) shuffle differently, the same seed the same), and an
+// unseeded C library starts as srand(1) does. The C library's values are
+// only mixed into this seed; no draw of the stream ever comes from rand, whose
+// range and sequence differ between platforms. A seed given to SeedRandom,
+// as the tools always give one, never looks at rand.
+void StateFromCLibrary() {
+  constexpr int NDX_C_VALUES = 4;
+  std::uint64_t LngSeed = 0;
+  for (int Ndx = 0; Ndx < NDX_C_VALUES; ++Ndx) {
+    LngSeed ^= static_cast<std::uint64_t>(static_cast<unsigned int>(std::rand()));
+    LngSeed = SplitMix64(&LngSeed);
+  }
+  StateFromSeed(LngSeed);
+}
+
+}  // namespace
+
+void SeedRandom(unsigned int NdxSeed) { StateFromSeed(NdxSeed); }
+
 std::uint64_t RandomBits() {
-  if (!BlnRandomSeeded) SeedRandom(1);
+  if (!BlnRandomSeeded) StateFromCLibrary();
   std::uint64_t* const S = DyaLngRandomState;
   const std::uint64_t LngResult = RotateLeft(S[1] * 5, 7) * 9;
   const std::uint64_t LngShifted = S[1] << 17;

@@ -8,7 +8,8 @@ namespace Common {
 // The library's pseudo-random generator: one process-wide stream of draws.
 // It is the library's own so that a seed gives the same sequence on every
 // platform and compiler (the C library's rand differs between them and does
-// not keep to 0..32767).
+// not keep to 0..32767). Only a stream nobody seeded looks at rand, once, for
+// its state (see SeedRandom).
 //
 // The stream is xoshiro256** (Blackman and Vigna), whose 256 bits of state
 // are made from the seed by SplitMix64: every seed, 0, 1, 2 and so on as
@@ -19,8 +20,10 @@ namespace Common {
 // Largest value Random() returns.
 constexpr int RANDOM_MAX = 32767;
 
-// Restarts the stream from NdxSeed. Without a call, the stream starts as if
-// seeded with 1.
+// Restarts the stream from NdxSeed. Until the first call, the stream takes
+// its state from the C library's generator (a few values of rand, as the
+// caller's srand seeded it) at its first draw, and runs on its own from then
+// on: a later srand changes nothing, a call of SeedRandom restarts it.
 void SeedRandom(unsigned int NdxSeed);
 
 // Returns the next 64 bits of the stream, every value equally likely.

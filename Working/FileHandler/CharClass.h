@@ -5,7 +5,9 @@
 // 33, DEL and ","), the special characters "[]/*=<>", the ASCII bytes of
 // words, and the bytes from 0x80 on, which belong to a word where they make
 // well-formed UTF-8 (U+0080 to U+10FFFF in its shortest form, no surrogates)
-// and are an error anywhere else outside a comment. Internal to the library.
+// other than white space, and are an error anywhere else outside a comment.
+// The white space of Unicode beyond ASCII separates words as a blank does.
+// Internal to the library.
 
 #include <array>
 #include <cstddef>
@@ -86,8 +88,54 @@ inline int Utf8SequenceAt(const char* PtrChr, const char* PtrLimit) {
   return NdxLength;
 }
 
+// ---------------------------------------------------------------- white space beyond ASCII
+//
+// The space separators of Unicode (U+00A0, U+1680, U+2000 to U+200A,
+// U+202F, U+205F, U+3000) and its line ends beyond ASCII (U+0085, U+2028,
+// U+2029) separate words as a blank does: files that other programs wrote
+// put them between words and numbers (a no-break space above all), and a
+// word holding one could not be told from two words by whoever reads it.
+// Every one is two or three bytes of UTF-8, the first of them C2, E1, E2 or
+// E3.
+
+// Whether a sequence that ChrLead begins may be white space.
+inline bool MayBeginSpace(int ChrLead) {
+  return ChrLead == 0xC2 || (ChrLead >= 0xE1 && ChrLead <= 0xE3);
+}
+
+// The length (2 or 3) of the white space that the bytes ChrLead, ChrSecond
+// and ChrThird begin (each 0..255, or negative for the end of the input,
+// which none matches); 0 when
+// they begin none. ChrThird is looked at only for three-byte sequences.
+inline int SpaceLength(int ChrLead, int ChrSecond, int ChrThird) {
+  switch (ChrLead) {
+    case 0xC2: return ChrSecond == 0x85 || ChrSecond == 0xA0 ? 2 : 0;
+    case 0xE1: return ChrSecond == 0x9A && ChrThird == 0x80 ? 3 : 0;
+    case 0xE2:
+      if (ChrSecond == 0x80) {
+        return (ChrThird >= 0x80 && ChrThird <= 0x8A) || ChrThird == 0xA8 || ChrThird == 0xA9 || ChrThird == 0xAF ? 3
+                                                                                                                  : 0;
+      }
+      return ChrSecond == 0x81 && ChrThird == 0x9F ? 3 : 0;
+    case 0xE3: return ChrSecond == 0x80 && ChrThird == 0x80 ? 3 : 0;
+    default: return 0;
+  }
+}
+
+// SpaceLength of the bytes from PtrChr (one at least) within PtrLimit; -1
+// when PtrLimit comes before the bytes that tell.
+inline int SpaceLengthAt(const char* PtrChr, const char* PtrLimit) {
+  const int ChrLead = static_cast<unsigned char>(*PtrChr);
+  if (!MayBeginSpace(ChrLead)) return 0;
+  const int NdxNeeded = ChrLead == 0xC2 ? 2 : 3;
+  if (PtrLimit - PtrChr < NdxNeeded) return -1;
+  return SpaceLength(ChrLead, static_cast<unsigned char>(PtrChr[1]),
+                     NdxNeeded == 3 ? static_cast<unsigned char>(PtrChr[2]) : 0);
+}
+
 // Whether StrText is a word that the tokenizer reads back whole: not empty,
-// of word bytes only, its bytes from 0x80 on all in well-formed sequences.
+// of word bytes only, its bytes from 0x80 on all in well-formed sequences
+// that are not white space.
 inline bool IsWordText(std::string_view StrText) {
   if (StrText.empty()) return false;
   const char* PtrChr = StrText.data();
@@ -100,7 +148,7 @@ inline bool IsWordText(std::string_view StrText) {
     }
     if (ChrClass != CLS_UTF8) return false;
     const int NdxLength = Utf8SequenceAt(PtrChr, PtrLimit);
-    if (NdxLength <= 0) return false;
+    if (NdxLength <= 0 || SpaceLengthAt(PtrChr, PtrLimit) > 0) return false;
     PtrChr += NdxLength;
   }
   return true;

@@ -84,10 +84,18 @@ class TDataSetReader {
   // buffers have grown.
   void ReadLabelList(TLabelsRead* PtrLabels);
 
+  // What the rest of the source can hold of NdxRows rows of the layout:
+  // every value takes at least one character and every label list two
+  // ("[]").
+  enum : int { ROOM_NONE = 0, ROOM_FITS = 1, ROOM_UNKNOWN = 2, ROOM_TOO_SMALL = 3 };
+  // ROOM_NONE when such rows hold nothing (no data set, nothing to read),
+  // ROOM_UNKNOWN for a source of unknown size, ROOM_TOO_SMALL when the rest
+  // cannot hold them, else ROOM_FITS.
+  int RowsRoom(const TLayout& Layout, int NdxRows);
+
   // False when rows of NdxRows hold nothing (no data set, nothing to read).
   // A row count that the rest of the source cannot hold is refused, before
-  // anything is allocated: every value takes at least one character and every
-  // label list two ("[]"). Sources of unknown size are not checked. LngMark
+  // anything is allocated. Sources of unknown size are not checked. LngMark
   // names the place to blame.
   bool RowsFit(const TLayout& Layout, int NdxRows, long long LngMark);
 
@@ -98,14 +106,26 @@ class TDataSetReader {
   // Reads NdxRows rows into Sink. A row holds the inputs, the expected
   // outputs, the generated outputs and the errors, each group as numbers
   // unless it is labels; each label list stands either in the place of its
-  // group (as the writer puts it) or after all the row's numbers.
+  // group (as the writer puts it) or after all the row's numbers. Without
+  // BlnCountsFit (the rest of the source may not hold what the header's
+  // counts say) the buffers of a row grow with what is read, as for a source
+  // of unknown size.
   template <RowSink TSink>
-  void ReadRows(const TLayout& Layout, int NdxRows, TSink& Sink);
+  void ReadRows(const TLayout& Layout, int NdxRows, TSink& Sink, bool BlnCountsFit = true);
 
   // Makes the data sets for NdxRows rows and reads the rows into them; from a
   // source of unknown size the data sets grow with the rows read.
   void ReadBody(const TLayout& Layout, int NdxRows, long long LngMark, Data** PtrDatExpected,
                 Data** PtrDatGenerated);
+
+  // The rows of a chunk: NdxRows rows from where the source stands,
+  // LngOffset bytes into the data block, as ReadBody reads them. Rows that
+  // the rest of the source cannot hold are read all the same, into data sets
+  // that grow with them, so that the reading stops where they run out, with
+  // the error found there and a detail that tells the rows asked for and the
+  // rows read.
+  void ReadChunk(const TLayout& Layout, int NdxRows, long long LngOffset, Data** PtrDatExpected,
+                 Data** PtrDatGenerated);
 
   // The end tags of the data block and of the data-set block, then the end.
   void ReadEndTags(const TLayout& Layout);
@@ -136,10 +156,19 @@ class TDataSetReader {
   // value must be.
   [[noreturn]] void RefuseCount(long long LngMark, const char* StrKey, const char* StrValue, const char* StrRule);
 
+  // Makes the data sets for NdxRows rows and reads the rows into them; with
+  // BlnSized they are made at once with their rows, else they grow with the
+  // rows read.
+  void ReadRowsInto(const TLayout& Layout, int NdxRows, bool BlnSized, Data** PtrDatExpected,
+                    Data** PtrDatGenerated);
+
   TSyntaxReader<TSource> MbrSyntax;
   // A list read for a TLabelList.
   TLabelsRead MbrLabels;
   TRowProgressHook MbrProgress;
+  // The offset into the data block of the chunk being read, or -1 while the
+  // header's rows are read.
+  long long MbrLngChunkOffset = -1;
 };
 
 template <class TSource>
@@ -282,8 +311,10 @@ void TDataSetReader<TSource>::ReadLabelList(TLabelsRead* PtrLabels) {
   for (;;) {
     MbrSyntax.SkipSeparators();
     ChrNext = Src.Get();
-    // The comment skipper starts at the "*", as if the "/*" were "/" alone.
     if (ChrNext != '/' || Src.Peek() != '*') break;
+    // The "*" belongs to the "/*" that opens the comment, as everywhere
+    // else: "/*/" opens a comment without closing it.
+    Src.Get();
     MbrSyntax.SkipComment();
   }
   if (ChrNext == CHR_END) MbrSyntax.FailAtEnd("Unexpected end of file");
@@ -297,19 +328,24 @@ void TDataSetReader<TSource>::ReadLabelList(TLabelsRead* PtrLabels) {
 }
 
 template <class TSource>
-bool TDataSetReader<TSource>::RowsFit(const TLayout& Layout, int NdxRows, long long LngMark) {
+int TDataSetReader<TSource>::RowsRoom(const TLayout& Layout, int NdxRows) {
   const long long LngPerRow = static_cast<long long>(Layout.NdxInputs) + Layout.NdxExpected +
                               Layout.NdxGenerated + Layout.NdxErrors +
                               2LL * (Layout.BlnExpectedLabels + Layout.BlnGeneratedLabels);
-  if (LngPerRow == 0) return false;
+  if (LngPerRow == 0) return ROOM_NONE;
   TSource& Src = MbrSyntax.Source();
   const long long LngSize = Src.Size();
   const long long LngHere = Src.Tell();
-  if (LngSize >= 0 && LngHere >= 0) {
-    const long long LngLeft = LngSize > LngHere ? LngSize - LngHere : 0;
-    if (NdxRows > LngLeft / LngPerRow) MbrSyntax.Fail(LngMark, "Row count larger than the file can hold");
-  }
-  return true;
+  if (LngSize < 0 || LngHere < 0) return ROOM_UNKNOWN;
+  const long long LngLeft = LngSize > LngHere ? LngSize - LngHere : 0;
+  return NdxRows > LngLeft / LngPerRow ? ROOM_TOO_SMALL : ROOM_FITS;
+}
+
+template <class TSource>
+bool TDataSetReader<TSource>::RowsFit(const TLayout& Layout, int NdxRows, long long LngMark) {
+  const int IntRoom = RowsRoom(Layout, NdxRows);
+  if (IntRoom == ROOM_TOO_SMALL) MbrSyntax.Fail(LngMark, "Row count larger than the file can hold");
+  return IntRoom != ROOM_NONE;
 }
 
 template <class TSource>
@@ -320,14 +356,14 @@ bool TDataSetReader<TSource>::SizeKnown() {
 
 template <class TSource>
 template <RowSink TSink>
-void TDataSetReader<TSource>::ReadRows(const TLayout& Layout, int NdxRows, TSink& Sink) {
+void TDataSetReader<TSource>::ReadRows(const TLayout& Layout, int NdxRows, TSink& Sink, bool BlnCountsFit) {
   if (NdxRows == 0) return;
   const bool BlnExpectedLabels = Layout.BlnExpectedLabels;
   const bool BlnGeneratedLabels = Layout.BlnGeneratedLabels;
   const char* StrDataName = Layout.StrDataName.get();
   // The buffers of a source of unknown size start small: the header's
   // counts are only promises there.
-  const bool BlnSizeKnown = SizeKnown();
+  const bool BlnSizeKnown = BlnCountsFit && SizeKnown();
   constexpr std::size_t NDX_FIRST_VALUES = 256;
   const std::size_t NdxInputs = static_cast<std::size_t>(Layout.NdxInputs);
   const std::size_t NdxExpected = static_cast<std::size_t>(Layout.NdxExpected);
@@ -416,9 +452,22 @@ void TDataSetReader<TSource>::ReadRows(const TLayout& Layout, int NdxRows, TSink
     // number expected at the block's end: the user is told what to mend.
     const std::string StrRows = std::to_string(NdxRows);
     const std::string StrWhole = std::to_string(NdxRow) + (NdxRow == 1 ? " whole row" : " whole rows");
-    if (MbrSyntax.MbrBlnEndForNumber) {
-      const std::string StrDetail =
-          "the header's [Rows = " + StrRows + "] promises " + StrRows + " rows, but the data block ends after " + StrWhole;
+    if (MbrLngChunkOffset >= 0) {
+      // A chunk asks for its own count of rows, which the header does not.
+      const std::string StrAsked = StrRows + (NdxRows == 1 ? " row was" : " rows were") +
+                                   " asked for from offset " + std::to_string(MbrLngChunkOffset) +
+                                   " of the data block";
+      if (MbrSyntax.MbrBlnEndForNumber) {
+        const std::string StrDetail = StrAsked + ", which ends after " + StrWhole + " from there";
+        Err.SetDetail(StrDetail.c_str());
+      } else if (std::string_view(Err.message) == "Unexpected end of file") {
+        const std::string StrDetail =
+            StrAsked + ", and the file ends after " + StrWhole + " from there: it may have been cut short";
+        Err.SetDetail(StrDetail.c_str());
+      }
+    } else if (MbrSyntax.MbrBlnEndForNumber) {
+      const std::string StrDetail = "the header's [Rows = " + StrRows + "] promises " + StrRows +
+                                    (NdxRows == 1 ? " row" : " rows") + ", but the data block ends after " + StrWhole;
       Err.SetDetail(StrDetail.c_str());
     } else if (std::string_view(Err.message) == "Unexpected end of file") {
       const std::string StrDetail = "the file ends after " + StrWhole + " of the " + StrRows +
@@ -432,11 +481,29 @@ void TDataSetReader<TSource>::ReadRows(const TLayout& Layout, int NdxRows, TSink
 template <class TSource>
 void TDataSetReader<TSource>::ReadBody(const TLayout& Layout, int NdxRows, long long LngMark,
                                        Data** PtrDatExpected, Data** PtrDatGenerated) {
-  if (!RowsFit(Layout, NdxRows, LngMark)) return;
-  if (!SizeKnown()) {
+  const int IntRoom = RowsRoom(Layout, NdxRows);
+  if (IntRoom == ROOM_NONE) return;
+  if (IntRoom == ROOM_TOO_SMALL) MbrSyntax.Fail(LngMark, "Row count larger than the file can hold");
+  ReadRowsInto(Layout, NdxRows, IntRoom == ROOM_FITS, PtrDatExpected, PtrDatGenerated);
+}
+
+template <class TSource>
+void TDataSetReader<TSource>::ReadChunk(const TLayout& Layout, int NdxRows, long long LngOffset,
+                                        Data** PtrDatExpected, Data** PtrDatGenerated) {
+  const int IntRoom = RowsRoom(Layout, NdxRows);
+  if (IntRoom == ROOM_NONE) return;
+  MbrLngChunkOffset = LngOffset;
+  ReadRowsInto(Layout, NdxRows, IntRoom == ROOM_FITS, PtrDatExpected, PtrDatGenerated);
+  MbrLngChunkOffset = -1;
+}
+
+template <class TSource>
+void TDataSetReader<TSource>::ReadRowsInto(const TLayout& Layout, int NdxRows, bool BlnSized,
+                                           Data** PtrDatExpected, Data** PtrDatGenerated) {
+  if (!BlnSized) {
     MakeDataSets(Layout, 0, PtrDatExpected, PtrDatGenerated);
     TGrowingAppendSink Sink(PtrDatExpected, PtrDatGenerated, NdxRows);
-    ReadRows(Layout, NdxRows, Sink);
+    ReadRows(Layout, NdxRows, Sink, false);
     return;
   }
   MakeDataSets(Layout, NdxRows, PtrDatExpected, PtrDatGenerated);
@@ -455,7 +522,7 @@ void TDataSetReader<TSource>::ReadEndTags(const TLayout& Layout) {
     } catch (FileTools::Error& Err) {
       const std::string StrRows = std::to_string(Layout.NdxRows);
       const std::string StrDetail = "the header's [Rows = " + StrRows + "] promises " + StrRows +
-                                    " rows, but the data block holds more: row " +
+                                    (Layout.NdxRows == 1 ? " row" : " rows") + ", but the data block holds more: row " +
                                     std::to_string(static_cast<long long>(Layout.NdxRows) + 1) + " begins here";
       Err.SetDetail(StrDetail.c_str());
       throw;

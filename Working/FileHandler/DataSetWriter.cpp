@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Working/Common/MemoryHints.h"
+#include "Working/Common/StrCaseCmp.h"
 #include "Working/DataObject/Data.h"
 #include "Working/FileHandler/CharClass.h"
 #include "Working/FileHandler/RowSinks.h"
@@ -19,6 +20,31 @@ namespace {
 // word bytes, those from 0x80 on in UTF-8 sequences, as the tokenizer
 // gathers them into one.
 bool IsWord(const char* StrName) { return StrName != nullptr && IsWordText(StrName); }
+
+// Every label list of PtrDat (null: none) reads back as it is written: its
+// names are words, and, where numbers of the row follow the list
+// (BlnNumbersFollow), it is not one label "FormatVersion" (in any letter
+// case) of a value other than 1.
+bool EveryListReadsBack(Data* PtrDat, bool BlnNumbersFollow) {
+  if (PtrDat == nullptr || !PtrDat->MbrBlnLabelled) return true;
+  for (int NdxRow = 0; NdxRow < PtrDat->MbrNdxRows; ++NdxRow) {
+    TLabelList* PtrLabels = nullptr;
+    PtrDat->GetLabels(NdxRow, &PtrLabels);
+    if (PtrLabels == nullptr) continue;
+    for (int NdxLabel = 0; NdxLabel < PtrLabels->MbrNdxLabels; ++NdxLabel) {
+      if (!IsWord(PtrLabels->MbrDyaLabels[NdxLabel].MbrStrName)) return false;
+    }
+    // A list of one label written "[FormatVersion=V ]" stands where the
+    // reader takes a closed format-version entry among the row's numbers
+    // for one and skips it, as it must for files that hold one there: the
+    // label would be lost and the row misread.
+    if (BlnNumbersFollow && PtrLabels->MbrNdxLabels == 1 && PtrLabels->MbrDyaLabels[0].MbrDblValue != 1.0 &&
+        Common::strcasecmp(PtrLabels->MbrDyaLabels[0].MbrStrName, "FORMATVERSION") == 0) {
+      return false;
+    }
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -37,17 +63,15 @@ int RowCountOf(const Data* PtrDatExpected, const Data* PtrDatGenerated, int* Ptr
   return SUCCESS;
 }
 
-bool LabelNamesAreWords(Data* PtrDat) {
-  if (PtrDat == nullptr || !PtrDat->MbrBlnLabelled) return true;
-  for (int NdxRow = 0; NdxRow < PtrDat->MbrNdxRows; ++NdxRow) {
-    TLabelList* PtrLabels = nullptr;
-    PtrDat->GetLabels(NdxRow, &PtrLabels);
-    if (PtrLabels == nullptr) continue;
-    for (int NdxLabel = 0; NdxLabel < PtrLabels->MbrNdxLabels; ++NdxLabel) {
-      if (!IsWord(PtrLabels->MbrDyaLabels[NdxLabel].MbrStrName)) return false;
-    }
-  }
-  return true;
+bool LabelListsReadBack(Data* PtrDatExpected, Data* PtrDatGenerated) {
+  // Numbers of the row follow the expected list when the generated half
+  // has numbers, and the generated list when there are errors.
+  const bool BlnAfterGenerated = PtrDatGenerated != nullptr && PtrDatGenerated->MbrNdxOutputs > 0;
+  const bool BlnAfterExpected =
+      BlnAfterGenerated ||
+      (PtrDatGenerated != nullptr && !PtrDatGenerated->MbrBlnLabelled && PtrDatGenerated->MbrNdxInputs > 0);
+  return EveryListReadsBack(PtrDatExpected, BlnAfterExpected) &&
+         EveryListReadsBack(PtrDatGenerated, BlnAfterGenerated);
 }
 
 void WriteHeaderTo(TTextOut& Out, int NdxInputs, int NdxExpected, int NdxGenerated, int NdxErrors, int NdxRows) {

@@ -19,8 +19,12 @@ namespace FileHandler {
 // or BAD_ROW_COUNT when none is given or their capacities differ.
 int RowCountOf(const Data* PtrDatExpected, const Data* PtrDatGenerated, int* PtrNdxRows);
 
-// Every label name of PtrDat (null: none) is a word, and so reads back.
-bool LabelNamesAreWords(Data* PtrDat);
+// Every label list of the data sets to be written in one file (either may
+// be null) reads back as it is written: its names are words, and where
+// numbers of the row follow it, it is not one label "FormatVersion" (in any
+// letter case) of a value other than 1, which would be written as a
+// format-version entry among those numbers.
+bool LabelListsReadBack(Data* PtrDatExpected, Data* PtrDatGenerated);
 
 // The header's counts for the data sets to be written.
 struct THeaderCounts {

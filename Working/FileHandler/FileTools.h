@@ -22,9 +22,11 @@ inline constexpr int BAD_ROW_COUNT = -83;
 
 // Reading and writing of the library's block files and of data-set files.
 //
-// The syntax: words separated by separators (every byte below 33, DEL and
-// ","); a word's bytes from 0x80 on make UTF-8 text (label names such as
-// "café" or "日本"), and such bytes that are not UTF-8 stop the reading with
+// The syntax: words separated by separators (every byte below 33, DEL, ","
+// and the white space of Unicode beyond ASCII, U+00A0 and the other space
+// separators, U+0085, U+2028 and U+2029); a word's other bytes from 0x80 on
+// make UTF-8 text (label names such as "café" or "日本"), and such bytes
+// that are not UTF-8 stop the reading with
 // "Invalid UTF-8" outside comments, which may hold any bytes. The special
 // characters "[]/*=<>", bracketed entries "[Key = Value]",
 // blocks opened by "[Name]" and closed by "[~Name]", nested comments "/* */"
@@ -175,8 +177,11 @@ class FileTools {
   // A new[] copy of StrText, owned by the caller.
   char* CopyText(const char* StrText);
 
-  // ---- Writing the syntax. Line ends are plain newlines; the stream is not
-  // flushed by these operations. A failed write shows in the stream's state.
+  // ---- Writing the syntax. A line end is a newline after which the stream
+  // is flushed, as by the stream's end-of-line manipulator: every form below
+  // that ends a line leaves what it wrote flushed; the bare forms of a label
+  // list end no line and leave the stream unflushed. A failed write shows in
+  // the stream's state.
 
   // Writes Elt (kinds End, Word, BlockStart, Entry, FormatVersion) in the
   // bracketed header form or, with BlnBracket off, in the bare form of a label
@@ -188,6 +193,7 @@ class FileTools {
   void WriteCloseBracket(std::ostream& Out, bool BlnBracket, bool BlnNewline);
   // "[FormatVersion = 1.0]" and an empty line.
   void WriteFormatVersion(std::ostream& Out);
+  // A line end.
   void WriteNewline(std::ostream& Out);
   // "[Name]" and a line end; bare: the name and a blank.
   void WriteBlockStart(std::ostream& Out, const char* StrName, bool BlnBracket);
@@ -237,7 +243,8 @@ class FileTools {
                         Element* PtrEnded);
 
   // Reads one label list "[name name=value ...]" (comments may stand before
-  // it). Returns a new list owned by the caller. Throws "Label list expected"
+  // it, read as everywhere else: "/*/" opens one without closing it).
+  // Returns a new list owned by the caller. Throws "Label list expected"
   // when something else comes, "Unexpected end of file" when the input ends
   // before the list is closed.
   TLabelList* ReadLabelList(std::istream& In);
@@ -282,7 +289,11 @@ class FileTools {
   // after the "[Data]" block start into new data sets of that capacity, and
   // sets *PtrNdxOffset to where the next call continues. The places are set to
   // null after the file is opened. Returns SUCCESS or OPEN_FAILED (places
-  // untouched). Throws FileTools::Error for malformed content.
+  // untouched). Throws FileTools::Error for malformed content, and "Token
+  // (number) expected" at the data block's end tag when fewer rows follow the
+  // offset (its detail tells the rows asked for and the rows there were); the
+  // data sets in the places then hold the rows read, and none is sized from
+  // a count that the rest of the file cannot hold.
   int LoadDataSetsChunk(const char* StrFileName, int* PtrNdxOffset, const int* PtrNdxRows,
                         Data** PtrDatExpected, Data** PtrDatGenerated);
 

@@ -77,9 +77,7 @@ int CountsOf(Data* PtrDatExpected, Data* PtrDatGenerated, THeaderCounts* PtrCoun
       Counts.NdxGenerated = -1;
     }
   }
-  if (!LabelNamesAreWords(PtrDatExpected) || !LabelNamesAreWords(PtrDatGenerated)) {
-    return BAD_FORMAT;
-  }
+  if (!LabelListsReadBack(PtrDatExpected, PtrDatGenerated)) return BAD_FORMAT;
   return SUCCESS;
 }
 
@@ -201,7 +199,7 @@ int FileTools::LoadDataSetsChunk(const char* StrFileName, int* PtrNdxOffset, con
     Reader.ReadLayout(&Layout);
     const long long LngDataStart = Src.Tell();
     if (!Src.Seek(LngDataStart + *PtrNdxOffset)) Reader.Syntax().FailAtEnd("Unexpected end of file");
-    Reader.ReadBody(Layout, *PtrNdxRows, Src.Consumed(), PtrDatExpected, PtrDatGenerated);
+    Reader.ReadChunk(Layout, *PtrNdxRows, *PtrNdxOffset, PtrDatExpected, PtrDatGenerated);
     const long long LngNextOffset = Src.Tell() - LngDataStart;
     if (LngNextOffset > INT_MAX) Reader.Syntax().FailAtEnd("Offset beyond the 32-bit range");
     *PtrNdxOffset = static_cast<int>(LngNextOffset);
@@ -254,9 +252,7 @@ int FileTools::WriteDataSetRows(const char* StrFileName, Data* PtrDatExpected, D
   delete PtrReply;
   int NdxRows = -1;
   if (FileHandler::RowCountOf(PtrDatExpected, PtrDatGenerated, &NdxRows) != SUCCESS) return BAD_ROW_COUNT;
-  if (!FileHandler::LabelNamesAreWords(PtrDatExpected) || !FileHandler::LabelNamesAreWords(PtrDatGenerated)) {
-    return BAD_FORMAT;
-  }
+  if (!FileHandler::LabelListsReadBack(PtrDatExpected, PtrDatGenerated)) return BAD_FORMAT;
   return WriteFile(StrFileName, std::ios::app, [&](TTextOut& Text) {
     FileHandler::WriteRowsTo(Text, PtrDatExpected, PtrDatGenerated, NdxRows);
   });

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "Working/Common/CLocale.h"
 
@@ -76,6 +77,12 @@ TWritten WrittenOfRest(double DblValue) {
   if (std::isnan(DblValue)) return PackWritten(BlnNegative, static_cast<int>(LNG_WRITTEN_SPECIAL) - NDX_WRITTEN_BIAS, 1);
   if (std::isinf(DblValue)) return PackWritten(BlnNegative, static_cast<int>(LNG_WRITTEN_SPECIAL) - NDX_WRITTEN_BIAS, 0);
   if (DblMagnitude == 0.0) return WrittenZero(BlnNegative);
+  std::uint64_t LngBits = 0;
+  std::memcpy(&LngBits, &DblMagnitude, sizeof LngBits);
+  if (LngBits > LNG_LAST_FINITE_15_BITS) {
+    return PackWritten(BlnNegative, static_cast<int>(LNG_WRITTEN_SPECIAL) - NDX_WRITTEN_BIAS,
+                       LNG_WRITTEN_TOP + (LNG_LARGEST_BITS - LngBits));
+  }
   // "d.dddddddddddddde-XXX": the digits around the point, then the exponent.
   char DyaChrText[32];
   const char* const PtrEnd =
@@ -86,6 +93,16 @@ TWritten WrittenOfRest(double DblValue) {
   int NdxExponent = 0;
   for (const char* PtrChr = DyaChrText + 18; PtrChr < PtrEnd; ++PtrChr) NdxExponent = NdxExponent * 10 + (*PtrChr - '0');
   return PackWritten(BlnNegative, DyaChrText[17] == '-' ? -NdxExponent : NdxExponent, LngDigits);
+}
+
+char* PutTopText(char* PtrOut, std::uint64_t LngDigits) {
+  assert(LngDigits - LNG_WRITTEN_TOP < LNG_LARGEST_BITS - LNG_LAST_FINITE_15_BITS);
+  const std::uint64_t LngBits = LNG_LARGEST_BITS - (LngDigits - LNG_WRITTEN_TOP);
+  double DblMagnitude = 0.0;
+  std::memcpy(&DblMagnitude, &LngBits, sizeof DblMagnitude);
+  // The shortest text that reads back as the value, in the notation of
+  // "%.15g" for such magnitudes ("1.7976931348623157e+308").
+  return std::to_chars(PtrOut, PtrOut + NDX_NUMBER_TEXT_MAX - 1, DblMagnitude, std::chars_format::scientific).ptr;
 }
 
 }  // namespace FileHandler

@@ -11,7 +11,9 @@
 // 50 to 59 the decimal exponent X of the first significant digit, plus a
 // bias; bits 0 to 49 the 15 significant digits as an integer D,
 // 10^14 <= D < 10^15. D = 0 is a zero (all bits 0 is "0"), and the exponent
-// field's top value marks an infinity (D = 0) or a NaN (D = 1). A decimal
+// field's top value marks an infinity (D = 0), a NaN (D = 1) or one of the
+// largest finite magnitudes (D = 2 + k for the double k steps below the
+// largest), whose 15 digits would read back as an infinity. A decimal
 // text of at most 15 significant digits is the written form of its own value
 // whatever its layout ("1.50", "1E5"), so it is taken without a double in
 // between (see ScanExactDecimal); every other number goes through its double.
@@ -112,11 +114,24 @@ inline constexpr std::uint64_t LNG_WRITTEN_DIGITS = (std::uint64_t{1} << NDX_WRI
 // written as the writer writes its value.
 inline constexpr TWritten LNG_NOT_WRITTEN = ~std::uint64_t{0};
 
-// The longest text of a number in written form, "-1.23456789012345e-308":
-// PutWrittenText never writes more bytes than this, also past the end it
-// returns. Every bound on the room a number or a row needs in an output block
-// is made from it.
-inline constexpr std::size_t NDX_NUMBER_TEXT_MAX = 22;
+// The longest text of a number in written form, "-1.7976931348623157e+308"
+// (the shortest text of the largest double, which its 15 digits do not
+// give): PutWrittenText never writes more bytes than this, also past the end
+// it returns. Every bound on the room a number or a row needs in an output
+// block is made from it.
+inline constexpr std::size_t NDX_NUMBER_TEXT_MAX = 24;
+
+// The bits of the largest magnitude whose 15 significant digits read back as
+// a finite value (1.797693134862315e+308, written 1.79769313486231e+308).
+// Those of the few doubles above it, up to the largest, round to
+// 1.79769313486232e+308, which lies beyond the largest double by more than
+// half a step and reads back as an infinity: such values are written in the
+// fewest digits that read back as them instead.
+inline constexpr std::uint64_t LNG_LAST_FINITE_15_BITS = 0x7FEFFFFFFFFFFFFBULL;
+// The bits of the largest double.
+inline constexpr std::uint64_t LNG_LARGEST_BITS = 0x7FEFFFFFFFFFFFFFULL;
+// The first D of those values in the special field.
+inline constexpr std::uint64_t LNG_WRITTEN_TOP = 2;
 
 inline TWritten PackWritten(bool BlnNegative, int NdxExponent, std::uint64_t LngDigits) {
   return (std::uint64_t{BlnNegative} << 63) |
@@ -140,7 +155,9 @@ inline TWritten WrittenFromDecimal(bool BlnNegative, std::uint64_t LngMantissa, 
 TWritten WrittenOfRest(double DblValue);
 
 // The written form of DblValue: the 15 significant digits and the exponent
-// that "%.15g" writes, the exponent being that of "%.14e".
+// that "%.15g" writes, the exponent being that of "%.14e"; for the largest
+// finite magnitudes (above LNG_LAST_FINITE_15_BITS), whose 15 digits read
+// back as an infinity, their place below the largest instead.
 //
 // For a value of decimal exponent X from -8 to 36 the 15 significant digits
 // are the exact product DblValue * 10^(14-X), rounded to an integer m
@@ -334,9 +351,16 @@ const char* ScanExactDecimal(const char* PtrChr, const char* PtrLimit, double* P
 
 // ---------------------------------------------------------------- formatting the written form
 
-// The number of LngWritten as "%.15g" writes it, into PtrOut, which must
-// have room for NDX_NUMBER_TEXT_MAX bytes (some of them may be overwritten
-// past the end returned); returns the end.
+// The magnitude of a written form of the special field whose D is
+// LNG_WRITTEN_TOP + k (one of the largest finite magnitudes), in its
+// shortest text, into PtrOut (room for NDX_NUMBER_TEXT_MAX - 1 bytes);
+// returns the end.
+char* PutTopText(char* PtrOut, std::uint64_t LngDigits);
+
+// The number of LngWritten as "%.15g" writes it (the largest finite
+// magnitudes, which that would give as infinities, in their shortest text),
+// into PtrOut, which must have room for NDX_NUMBER_TEXT_MAX bytes (some of
+// them may be overwritten past the end returned); returns the end.
 inline char* PutWrittenText(char* PtrOut, TWritten LngWritten) {
   // The sign without a branch: signs of mixed numbers are not predictable.
   *PtrOut = '-';
@@ -344,6 +368,7 @@ inline char* PutWrittenText(char* PtrOut, TWritten LngWritten) {
   const std::uint64_t LngDigits = LngWritten & LNG_WRITTEN_DIGITS;
   const std::uint64_t LngField = (LngWritten >> NDX_WRITTEN_SHIFT) & 1023;
   if (LngField == LNG_WRITTEN_SPECIAL) {
+    if (LngDigits >= LNG_WRITTEN_TOP) return PutTopText(PtrNext, LngDigits);
     std::memcpy(PtrNext, LngDigits == 0 ? "inf" : "nan", 3);
     return PtrNext + 3;
   }
@@ -413,7 +438,8 @@ inline char* PutWrittenText(char* PtrOut, TWritten LngWritten) {
   return PtrNext + 1 - NdxExponent + NdxDigits;
 }
 
-// DblValue as "%.15g" writes it, with the room and result of PutWrittenText.
+// DblValue as "%.15g" writes it (the largest finite magnitudes in their
+// shortest text), with the room and result of PutWrittenText.
 inline char* FormatGeneral15(char* PtrOut, double DblValue) { return PutWrittenText(PtrOut, WrittenOf(DblValue)); }
 
 // The most bytes of "%.*f" at precision NdxPrecision (>= 0) for any double:

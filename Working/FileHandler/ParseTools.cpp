@@ -175,12 +175,28 @@ double FileTools::ParseNumber(std::istream& In, const char* StrText) {
 char* FileTools::CopyText(const char* StrText) { return Common::CopyText(StrText); }
 
 // ---------------------------------------------------------------- writing
+//
+// A primitive that ends a line flushes the stream after it, as the stream's
+// end-of-line manipulator does, so that what a caller writes line by line has
+// reached the file when the call returns; the bare forms, which end no line,
+// leave the stream alone. The data-set writer lays out its files through the
+// text writer itself and flushes once, at the end.
+
+namespace {
+
+// After a line end, hands Text on to its stream and flushes the stream.
+void EndLine(TTextOut& Text, bool BlnLineEnded) {
+  if (BlnLineEnded) Text.Push();
+}
+
+}  // namespace
 
 void FileTools::WriteElement(Element Elt, std::ostream& Out, bool BlnBracket) {
   const std::unique_ptr<char[]> StrName(Elt.name);
   const std::unique_ptr<char[]> StrValue(Elt.value);
   const bool bracket = BlnBracket;  // named as the consistency checks below have always named it
   TTextOut Text(Out);
+  bool BlnLineEnded = BlnBracket;
   switch (Elt.kind) {
     case FormatVersion:
       assert(bracket);
@@ -191,6 +207,7 @@ void FileTools::WriteElement(Element Elt, std::ostream& Out, bool BlnBracket) {
         assert(bracket);
         FileHandler::EmitEndTag(Text, StrName.get());
       }
+      BlnLineEnded = StrName != nullptr;
       break;
     case BlockStart:
       FileHandler::EmitBlockStart(Text, StrName.get(), BlnBracket);
@@ -201,10 +218,12 @@ void FileTools::WriteElement(Element Elt, std::ostream& Out, bool BlnBracket) {
     case Word:
       Text.Put(StrName.get());
       Text.Put(' ');
+      BlnLineEnded = false;
       break;
     default:
       assert(0);
   }
+  EndLine(Text, BlnLineEnded);
 }
 
 void FileTools::WriteOpenBracket(std::ostream& Out, bool BlnBracket) {
@@ -214,15 +233,16 @@ void FileTools::WriteOpenBracket(std::ostream& Out, bool BlnBracket) {
 void FileTools::WriteCloseBracket(std::ostream& Out, bool BlnBracket, bool BlnNewline) {
   if (!BlnBracket) return;
   Out.put(']');
-  if (BlnNewline) Out.put('\n');
+  if (BlnNewline) Out.put('\n').flush();
 }
 
 void FileTools::WriteFormatVersion(std::ostream& Out) {
   TTextOut Text(Out);
   FileHandler::EmitFormatVersion(Text);
+  EndLine(Text, true);
 }
 
-void FileTools::WriteNewline(std::ostream& Out) { Out.put('\n'); }
+void FileTools::WriteNewline(std::ostream& Out) { Out.put('\n').flush(); }
 
 void FileTools::WriteBlockStart(std::ostream& Out, const char* StrName, bool BlnBracket) {
   WriteElement(Element{BlockStart, CopyText(StrName), nullptr, false}, Out, BlnBracket);
@@ -231,6 +251,7 @@ void FileTools::WriteBlockStart(std::ostream& Out, const char* StrName, bool Bln
 void FileTools::WriteEndTag(std::ostream& Out, const char* StrName) {
   TTextOut Text(Out);
   FileHandler::EmitEndTag(Text, StrName);
+  EndLine(Text, StrName != nullptr);
 }
 
 void FileTools::WriteTextEntry(std::ostream& Out, const char* StrKey, const char* StrValue,
@@ -242,10 +263,12 @@ void FileTools::WriteIntegerEntry(std::ostream& Out, const char* StrKey, int Ndx
                                   bool BlnBracket) {
   TTextOut Text(Out);
   FileHandler::EmitIntegerEntry(Text, StrKey, NdxValue, BlnBracket);
+  EndLine(Text, BlnBracket);
 }
 
 void FileTools::WriteNumberEntry(std::ostream& Out, const char* StrKey, double DblValue,
                                  int NdxPrecision, bool BlnBracket) {
   TTextOut Text(Out);
   FileHandler::EmitNumberEntry(Text, StrKey, DblValue, NdxPrecision, BlnBracket);
+  EndLine(Text, BlnBracket);
 }

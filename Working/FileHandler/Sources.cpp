@@ -74,6 +74,27 @@ long long TStreamSource::Tell() {
   return static_cast<long long>(MbrPtrBuffer->pubseekoff(0, std::ios_base::cur, std::ios_base::in));
 }
 
+// The bytes before the one looked at are got and put back. Where the
+// stream's buffer holds them all, putting back is certain; elsewhere the
+// buffer goes back to where it stood, or, where it cannot be positioned,
+// puts the bytes back itself (as the standard buffers do).
+int TStreamSource::PeekAt(int NdxAhead) {
+  if (MbrPtrBuffer == nullptr || Peek() == CHR_END) return CHR_END;
+  constexpr int CHR_EOF = std::char_traits<char>::eof();
+  const bool BlnHeld = MbrPtrBuffer->in_avail() > NdxAhead;
+  const std::streampos LngHere =
+      BlnHeld ? std::streampos(-1) : MbrPtrBuffer->pubseekoff(0, std::ios_base::cur, std::ios_base::in);
+  int NdxGot = 0;
+  while (NdxGot < NdxAhead && MbrPtrBuffer->sbumpc() != CHR_EOF) ++NdxGot;
+  const int ChrAhead = NdxGot == NdxAhead ? MbrPtrBuffer->sgetc() : CHR_EOF;
+  if (LngHere != std::streampos(-1)) {
+    MbrPtrBuffer->pubseekpos(LngHere, std::ios_base::in);
+  } else {
+    for (; NdxGot > 0; --NdxGot) MbrPtrBuffer->sungetc();
+  }
+  return ChrAhead == CHR_EOF ? CHR_END : ChrAhead;
+}
+
 bool TStreamSource::Seek(long long LngPosition) {
   if (MbrPtrBuffer == nullptr) return false;
   return MbrPtrBuffer->pubseekpos(LngPosition, std::ios_base::in) != std::streampos(-1);
@@ -95,9 +116,9 @@ bool TStreamSource::Locate(long long LngPosition, int* PtrNdxLine, int* PtrNdxCo
 TBlockSource::TBlockSource(std::istream& In, std::size_t NdxBlock, bool BlnCountLines)
     : MbrPtrStream(&In),
       MbrPtrBuffer(In.good() ? In.rdbuf() : nullptr),
-      MbrDyaChrBlock(new char[std::max<std::size_t>(NdxBlock, 1) + 1]),
+      MbrDyaChrBlock(new char[std::max<std::size_t>(NdxBlock, 1) + NDX_KEPT]()),
       MbrNdxBlock(std::max<std::size_t>(NdxBlock, 1)),
-      MbrPtrOrigin(MbrDyaChrBlock.get() + 1),
+      MbrPtrOrigin(MbrDyaChrBlock.get() + NDX_KEPT),
       MbrPtrNext(MbrPtrOrigin),
       MbrPtrEnd(MbrPtrOrigin),
       MbrLngOriginConsumed(0),
@@ -117,17 +138,19 @@ TBlockSource::TBlockSource(std::istream& In, std::size_t NdxBlock, bool BlnCount
 
 bool TBlockSource::Refill() {
   if (MbrPtrBuffer == nullptr) return false;
-  // The byte delivered last stays in front of the new block for Unget.
-  const char ChrKept = MbrPtrEnd > MbrDyaChrBlock.get() ? MbrPtrEnd[-1] : '\0';
+  // The bytes delivered last stay in front of the new block for Unget and
+  // PeekAt (before the first block, zeros that are never delivered).
+  char DyaChrKept[NDX_KEPT];
+  std::memcpy(DyaChrKept, MbrPtrEnd - NDX_KEPT, NDX_KEPT);
   const long long LngConsumed = Consumed();
   const long long LngPosition = Tell();
   if (MbrBlnCountLines) {
     if (MbrPtrEnd == MbrPtrOrigin) {
       // Nothing delivered yet (or since a rewind): nothing to keep.
       const std::streamsize NdxGot =
-          MbrPtrBuffer->sgetn(MbrDyaChrBlock.get() + 1, static_cast<std::streamsize>(MbrNdxBlock));
+          MbrPtrBuffer->sgetn(MbrDyaChrBlock.get() + NDX_KEPT, static_cast<std::streamsize>(MbrNdxBlock));
       if (NdxGot <= 0) return false;
-      MbrPtrOrigin = MbrDyaChrBlock.get() + 1;
+      MbrPtrOrigin = MbrDyaChrBlock.get() + NDX_KEPT;
       MbrPtrNext = MbrPtrOrigin;
       MbrPtrEnd = MbrPtrOrigin + NdxGot;
       MbrLngOriginConsumed = LngConsumed;
@@ -135,13 +158,13 @@ bool TBlockSource::Refill() {
       MbrLngHeldPosition = LngPosition;
       return true;
     }
-    if (MbrDyaChrPrevious == nullptr) MbrDyaChrPrevious.reset(new char[MbrNdxBlock + 1]);
+    if (MbrDyaChrPrevious == nullptr) MbrDyaChrPrevious.reset(new char[MbrNdxBlock + NDX_KEPT]());
     // The block read next goes where the previous one was, whose line ends
     // are counted first; they count only once the read succeeds.
     TLineCount Count{MbrLngHeldLines, MbrLngHeldLineStart};
-    CountLines(MbrDyaChrPrevious.get() + 1, MbrNdxPrevious, MbrLngHeldPosition, &Count);
+    CountLines(MbrDyaChrPrevious.get() + NDX_KEPT, MbrNdxPrevious, MbrLngHeldPosition, &Count);
     const std::streamsize NdxGot =
-        MbrPtrBuffer->sgetn(MbrDyaChrPrevious.get() + 1, static_cast<std::streamsize>(MbrNdxBlock));
+        MbrPtrBuffer->sgetn(MbrDyaChrPrevious.get() + NDX_KEPT, static_cast<std::streamsize>(MbrNdxBlock));
     if (NdxGot <= 0) return false;
     MbrLngHeldLines = Count.LngEnds;
     MbrLngHeldLineStart = Count.LngLineStart;
@@ -149,19 +172,28 @@ bool TBlockSource::Refill() {
     MbrLngHeldPosition = MbrLngOriginPosition;
     MbrNdxPrevious = static_cast<std::size_t>(MbrPtrEnd - MbrPtrOrigin);
     MbrDyaChrBlock.swap(MbrDyaChrPrevious);
-    TakeBlock(NdxGot, ChrKept, LngConsumed, LngPosition);
+    TakeBlock(NdxGot, DyaChrKept, LngConsumed, LngPosition);
     return true;
   }
   const std::streamsize NdxGot =
-      MbrPtrBuffer->sgetn(MbrDyaChrBlock.get() + 1, static_cast<std::streamsize>(MbrNdxBlock));
+      MbrPtrBuffer->sgetn(MbrDyaChrBlock.get() + NDX_KEPT, static_cast<std::streamsize>(MbrNdxBlock));
   if (NdxGot <= 0) return false;
-  TakeBlock(NdxGot, ChrKept, LngConsumed, LngPosition);
+  TakeBlock(NdxGot, DyaChrKept, LngConsumed, LngPosition);
   return true;
 }
 
-void TBlockSource::TakeBlock(std::streamsize NdxGot, char ChrKept, long long LngConsumed, long long LngPosition) {
-  char* const PtrData = MbrDyaChrBlock.get() + 1;
-  MbrDyaChrBlock[0] = ChrKept;
+int TBlockSource::PeekAcross(int NdxAhead) {
+  int NdxGot = 0;
+  while (NdxGot < NdxAhead && Get() != CHR_END) ++NdxGot;
+  const int ChrAhead = NdxGot == NdxAhead ? Peek() : CHR_END;
+  MbrPtrNext -= NdxGot;
+  return ChrAhead;
+}
+
+void TBlockSource::TakeBlock(std::streamsize NdxGot, const char* DyaChrKept, long long LngConsumed,
+                             long long LngPosition) {
+  char* const PtrData = MbrDyaChrBlock.get() + NDX_KEPT;
+  std::memcpy(MbrDyaChrBlock.get(), DyaChrKept, NDX_KEPT);
   MbrPtrOrigin = PtrData;
   MbrPtrNext = PtrData;
   MbrPtrEnd = PtrData + NdxGot;
@@ -174,7 +206,7 @@ bool TBlockSource::Seek(long long LngPosition) {
   if (MbrBlnCountLines) return SeekCounted(LngPosition);
   if (MbrPtrBuffer->pubseekpos(LngPosition, std::ios_base::in) == std::streampos(-1)) return false;
   MbrLngOriginConsumed = Consumed();
-  MbrPtrOrigin = MbrDyaChrBlock.get() + 1;
+  MbrPtrOrigin = MbrDyaChrBlock.get() + NDX_KEPT;
   MbrPtrNext = MbrPtrOrigin;
   MbrPtrEnd = MbrPtrOrigin;
   MbrLngOriginPosition = LngPosition;
@@ -187,7 +219,7 @@ bool TBlockSource::SeekCounted(long long LngPosition) {
   if (LngPosition < MbrLngOriginPosition) {
     // Back before the present block: the stream starts again.
     if (MbrPtrBuffer->pubseekpos(0, std::ios_base::in) == std::streampos(-1)) return false;
-    MbrPtrOrigin = MbrDyaChrBlock.get() + 1;
+    MbrPtrOrigin = MbrDyaChrBlock.get() + NDX_KEPT;
     MbrPtrNext = MbrPtrOrigin;
     MbrPtrEnd = MbrPtrOrigin;
     MbrLngOriginPosition = 0;
@@ -238,7 +270,7 @@ bool TBlockSource::LocateCounted(long long LngPosition, int* PtrNdxLine, int* Pt
     if (LngUpTo > 0) CountLines(PtrBegin, static_cast<std::size_t>(LngUpTo), LngBegin, &Count);
   };
   if (MbrLngHeldPosition < MbrLngOriginPosition && MbrDyaChrPrevious != nullptr) {
-    CountRun(MbrDyaChrPrevious.get() + 1, MbrLngHeldPosition, static_cast<long long>(MbrNdxPrevious));
+    CountRun(MbrDyaChrPrevious.get() + NDX_KEPT, MbrLngHeldPosition, static_cast<long long>(MbrNdxPrevious));
   }
   CountRun(MbrPtrOrigin, MbrLngOriginPosition, MbrPtrEnd - MbrPtrOrigin);
   PlaceOf(Count, LngPosition, PtrNdxLine, PtrNdxColumn);

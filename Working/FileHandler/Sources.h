@@ -13,8 +13,10 @@
 namespace FileHandler {
 
 // A source delivers bytes as 0..255 and CHR_END at the end of the input
-// (Get), looks at the next one without consuming it (Peek), puts back the
-// byte just got (Unget, one at most), counts the bytes consumed (Consumed)
+// (Get), looks at the next one without consuming it (Peek) and at the one or
+// two after it (PeekAt, for the white space of UTF-8, which is two or three
+// bytes long), puts back the byte just got (Unget, one at most), counts the
+// bytes consumed (Consumed)
 // and, for error places and chunked reading, tells and sets its absolute
 // position and its total size (-1 when unknown). TStreamSource reads a
 // stream's buffer directly; TBufferSource reads a block of memory.
@@ -36,6 +38,8 @@ class TStreamSource {
     const int ChrNext = MbrPtrBuffer->sgetc();
     return ChrNext == std::char_traits<char>::eof() ? CHR_END : ChrNext;
   }
+  // The byte NdxAhead (1 or 2) places after the next one, or CHR_END.
+  int PeekAt(int NdxAhead);
   void Unget() {
     MbrPtrBuffer->sungetc();
     --MbrLngConsumed;
@@ -64,6 +68,9 @@ class TBufferSource {
       : MbrPtrBegin(PtrBegin), MbrPtrNext(PtrBegin), MbrPtrEnd(PtrBegin + NdxSize) {}
   int Get() { return MbrPtrNext < MbrPtrEnd ? static_cast<unsigned char>(*MbrPtrNext++) : CHR_END; }
   int Peek() const { return MbrPtrNext < MbrPtrEnd ? static_cast<unsigned char>(*MbrPtrNext) : CHR_END; }
+  int PeekAt(int NdxAhead) const {
+    return MbrPtrEnd - MbrPtrNext > NdxAhead ? static_cast<unsigned char>(MbrPtrNext[NdxAhead]) : CHR_END;
+  }
   void Unget() { --MbrPtrNext; }
   const char* Here() const { return MbrPtrNext; }
   const char* Limit() const { return MbrPtrEnd; }
@@ -83,8 +90,9 @@ class TBufferSource {
 
 // A stream read in large blocks into memory of its own, from the stream's
 // position at construction on, so that the bytes are taken from memory
-// rather than one call per byte. Only NdxBlock bytes (and one byte kept
-// for Unget) are held at a time, whatever the stream's size. It reads ahead
+// rather than one call per byte. Only NdxBlock bytes (and the last two bytes
+// before them, kept for Unget and PeekAt) are held at a time, whatever the
+// stream's size. It reads ahead
 // of what it has delivered, so the stream's own position means nothing
 // while it is in use: for streams that the library opened itself.
 // Positions (Tell, Seek, Size, Locate) are the stream's; Seek keeps the
@@ -109,6 +117,10 @@ class TBlockSource {
     if (MbrPtrNext == MbrPtrEnd && !Refill()) return CHR_END;
     return static_cast<unsigned char>(*MbrPtrNext);
   }
+  int PeekAt(int NdxAhead) {
+    if (MbrPtrEnd - MbrPtrNext > NdxAhead) return static_cast<unsigned char>(MbrPtrNext[NdxAhead]);
+    return PeekAcross(NdxAhead);
+  }
   void Unget() { --MbrPtrNext; }
   const char* Here() const { return MbrPtrNext; }
   const char* Limit() const { return MbrPtrEnd; }
@@ -123,18 +135,24 @@ class TBlockSource {
   std::istream* Stream() const { return MbrPtrStream; }
 
  private:
+  // The bytes kept in front of a block: the last ones delivered before it.
+  static constexpr std::size_t NDX_KEPT = 2;
+
   // Reads the next block; false at the end of the stream.
   bool Refill();
-  // Makes the NdxGot bytes just read after the kept byte the block at hand,
-  // ChrKept in front of them, starting at LngConsumed and LngPosition.
-  void TakeBlock(std::streamsize NdxGot, char ChrKept, long long LngConsumed, long long LngPosition);
+  // PeekAt where the byte lies beyond the block at hand: the bytes before it
+  // got (refilling as needed) and put back, which the kept bytes allow.
+  int PeekAcross(int NdxAhead);
+  // Makes the NdxGot bytes just read after the kept bytes the block at hand,
+  // DyaChrKept in front of them, starting at LngConsumed and LngPosition.
+  void TakeBlock(std::streamsize NdxGot, const char* DyaChrKept, long long LngConsumed, long long LngPosition);
   // The counting source's Seek and Locate.
   bool SeekCounted(long long LngPosition);
   bool LocateCounted(long long LngPosition, int* PtrNdxLine, int* PtrNdxColumn) const;
 
   std::istream* MbrPtrStream;
   std::streambuf* MbrPtrBuffer;         // null when the stream was not good
-  std::unique_ptr<char[]> MbrDyaChrBlock;  // one kept byte, then NdxBlock bytes
+  std::unique_ptr<char[]> MbrDyaChrBlock;  // NDX_KEPT kept bytes, then NdxBlock bytes
   std::size_t MbrNdxBlock;
   const char* MbrPtrOrigin;             // where the block read last begins
   const char* MbrPtrNext;
@@ -145,7 +163,7 @@ class TBlockSource {
   // begin, and the lines before that.
   bool MbrBlnCountLines;
   std::unique_ptr<char[]> MbrDyaChrPrevious;  // as MbrDyaChrBlock
-  std::size_t MbrNdxPrevious;           // the bytes of the previous block, after its kept byte
+  std::size_t MbrNdxPrevious;           // the bytes of the previous block, after its kept bytes
   long long MbrLngHeldPosition;         // the position of the first byte held
   long long MbrLngHeldLines;            // line ends before it
   long long MbrLngHeldLineStart;        // the position where its line begins

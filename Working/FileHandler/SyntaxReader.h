@@ -83,8 +83,8 @@ class TSyntaxReader {
   // The next token: empty at the end of the input, "[~", one special
   // character, or a word. Comments are skipped.
   TToken NextToken();
-  // Skips separators only (comments are not recognised here); the next
-  // character is left unread.
+  // Skips separators only (comments are not recognised here), white space
+  // beyond ASCII included; the next character is left unread.
   void SkipSeparators();
   // The next element, format-version entries checked and skipped; see
   // FileTools::ReadElement.
@@ -143,8 +143,16 @@ class TSyntaxReader {
   int ReadLabelEntry(TLabelsRead* PtrLabels, bool BlnFirst, long long LngBracketMark);
 
   // Skips the separators among the bytes at hand of an in-memory source and
-  // returns where it stopped: the next byte, or the limit.
+  // returns where it stopped: the next byte, or the limit. It stops at white
+  // space beyond ASCII too, which no number begins with and which the
+  // general ways skip (SkipSeparators, the tokenizer).
   const char* SkipSeparatorsAtHand();
+  // The length of the white space beyond ASCII that the next bytes make, or
+  // 0; nothing is consumed.
+  int SpaceAhead();
+  // SkipSeparators where a byte from 0x80 on stopped it: white space and the
+  // separators after it, as often as they follow one another.
+  [[gnu::noinline]] void SkipSpaces();
 
   TSource& MbrSrc;
   TTokenScratch& MbrStrToken;
@@ -224,6 +232,22 @@ void TSyntaxReader<TSource>::SkipComment() {
   }
 }
 
+// The end of a word whose bytes at PtrChr begin with one from 0x80 on,
+// within PtrLimit: where the bytes at hand end, or a byte of no word
+// (a separator, a special character, white space beyond ASCII) comes; null
+// where a sequence is not UTF-8 or the limit cuts one.
+[[gnu::noinline]] inline const char* Utf8WordEndAtHand(const char* PtrChr, const char* PtrLimit) {
+  for (;;) {
+    const int NdxSequence = Utf8SequenceAt(PtrChr, PtrLimit);
+    if (NdxSequence <= 0) return nullptr;
+    if (SpaceLengthAt(PtrChr, PtrLimit) > 0) return PtrChr;
+    PtrChr += NdxSequence;
+    unsigned char ChrClass = CLS_SEPARATOR;
+    while (PtrChr < PtrLimit && (ChrClass = ClassOf(static_cast<unsigned char>(*PtrChr))) == CLS_WORD) ++PtrChr;
+    if (PtrChr == PtrLimit || ChrClass != CLS_UTF8) return PtrChr;
+  }
+}
+
 template <class TSource>
 const char* TSyntaxReader<TSource>::SkipSeparatorsAtHand() {
   const char* PtrChr = MbrSrc.Here();
@@ -231,6 +255,18 @@ const char* TSyntaxReader<TSource>::SkipSeparatorsAtHand() {
   while (PtrChr < PtrLimit && ClassOf(static_cast<unsigned char>(*PtrChr)) == CLS_SEPARATOR) ++PtrChr;
   MbrSrc.Advance(PtrChr);
   return PtrChr;
+}
+
+template <class TSource>
+int TSyntaxReader<TSource>::SpaceAhead() {
+  const int ChrLead = MbrSrc.Peek();
+  if (!MayBeginSpace(ChrLead)) return 0;
+  const int ChrSecond = MbrSrc.PeekAt(1);
+  // The third byte only where the first two may begin white space.
+  if (ChrLead == 0xC2 || (ChrSecond != 0x80 && ChrSecond != 0x81 && ChrSecond != 0x9A)) {
+    return SpaceLength(ChrLead, ChrSecond, 0);
+  }
+  return SpaceLength(ChrLead, ChrSecond, MbrSrc.PeekAt(2));
 }
 
 template <class TSource>
@@ -260,7 +296,8 @@ TToken TSyntaxReader<TSource>::NextToken() {
     }
     // A word: up to the end, a separator (consumed) or a special character
     // (put back). It is gathered in MbrStrToken while it fits, then in
-    // MbrStrLongToken. Its bytes from 0x80 on must make UTF-8.
+    // MbrStrLongToken. Its bytes from 0x80 on must make UTF-8; white space
+    // among them is a separator.
     constexpr std::size_t NDX_ROOM = sizeof MbrStrToken - 1;
     if constexpr (InMemory<TSource>) {
       // The whole word at once when it ends inside the bytes at hand; else
@@ -270,18 +307,29 @@ TToken TSyntaxReader<TSource>::NextToken() {
       const char* const PtrLimit = MbrSrc.Limit();
       const char* PtrChr = PtrWord;
       unsigned char ChrClass = CLS_SEPARATOR;
+      // Where the reading goes on when the word ends at PtrChr: past a
+      // separator, at a special character; null while it cannot be told.
+      const char* PtrResume = nullptr;
       for (;;) {
         while (PtrChr < PtrLimit && (ChrClass = ClassOf(static_cast<unsigned char>(*PtrChr))) == CLS_WORD) ++PtrChr;
-        if (PtrChr == PtrLimit || ChrClass != CLS_UTF8) break;
+        if (PtrChr == PtrLimit) break;
+        if (ChrClass != CLS_UTF8) {
+          PtrResume = ChrClass == CLS_SEPARATOR ? PtrChr + 1 : PtrChr;
+          break;
+        }
         const int NdxSequence = Utf8SequenceAt(PtrChr, PtrLimit);
         if (NdxSequence <= 0) break;
+        if (SpaceLengthAt(PtrChr, PtrLimit) > 0) {
+          PtrResume = PtrChr + NdxSequence;
+          break;
+        }
         PtrChr += NdxSequence;
       }
       const std::size_t NdxLength = static_cast<std::size_t>(PtrChr - PtrWord);
-      if (PtrChr < PtrLimit && ChrClass != CLS_UTF8 && NdxLength <= NDX_ROOM) {
+      if (PtrResume != nullptr && NdxLength > 0 && NdxLength <= NDX_ROOM) {
         std::memcpy(MbrStrToken, PtrWord, NdxLength);
         MbrStrToken[NdxLength] = '\0';
-        MbrSrc.Advance(ChrClass == CLS_SEPARATOR ? PtrChr + 1 : PtrChr);
+        MbrSrc.Advance(PtrResume);
         return TToken{std::string_view(MbrStrToken, NdxLength), LngMark};
       }
     }
@@ -300,7 +348,7 @@ TToken TSyntaxReader<TSource>::NextToken() {
     };
     for (int ChrNext = ChrFirst;;) {
       Keep(ChrNext);
-      if (ClassOf(ChrNext) == CLS_UTF8) {
+      if (ClassOf(ChrNext) == CLS_UTF8) [[unlikely]] {
         // The rest of the sequence that this byte begins.
         int DyaChrSequence[4] = {ChrNext, CHR_END, CHR_END, CHR_END};
         const long long LngLead = MbrSrc.Consumed() - 1;
@@ -310,6 +358,15 @@ TToken TSyntaxReader<TSource>::NextToken() {
           DyaChrSequence[NdxAt] = MbrSrc.Get();
           if (!ContinuesUtf8(ChrNext, NdxAt, DyaChrSequence[NdxAt])) FailUtf8(LngLead, DyaChrSequence, NdxAt + 1);
           Keep(DyaChrSequence[NdxAt]);
+        }
+        if (SpaceLength(DyaChrSequence[0], DyaChrSequence[1], DyaChrSequence[2]) > 0) {
+          // White space ends the word, consumed as a separator is.
+          if (BlnLong) {
+            MbrStrLongToken.resize(MbrStrLongToken.size() - static_cast<std::size_t>(NdxSequence));
+          } else {
+            NdxLength -= static_cast<std::size_t>(NdxSequence);
+          }
+          break;
         }
       }
       ChrNext = MbrSrc.Get();
@@ -321,6 +378,8 @@ TToken TSyntaxReader<TSource>::NextToken() {
       }
     }
     if (BlnLong) return TToken{std::string_view(MbrStrLongToken), LngMark};
+    // White space that SkipSeparators left (none does) is no word.
+    if (NdxLength == 0) continue;
     MbrStrToken[NdxLength] = '\0';
     return TToken{std::string_view(MbrStrToken, NdxLength), LngMark};
   }
@@ -333,6 +392,19 @@ void TSyntaxReader<TSource>::SkipSeparators() {
   while (ChrNext != CHR_END && ClassOf(ChrNext) == CLS_SEPARATOR) {
     MbrSrc.Get();
     ChrNext = MbrSrc.Peek();
+  }
+  if (ChrNext >= 0x80) [[unlikely]] SkipSpaces();
+}
+
+template <class TSource>
+void TSyntaxReader<TSource>::SkipSpaces() {
+  for (int NdxSpace = SpaceAhead(); NdxSpace > 0; NdxSpace = SpaceAhead()) {
+    for (; NdxSpace > 0; --NdxSpace) MbrSrc.Get();
+    int ChrNext = MbrSrc.Peek();
+    while (ChrNext != CHR_END && ClassOf(ChrNext) == CLS_SEPARATOR) {
+      MbrSrc.Get();
+      ChrNext = MbrSrc.Peek();
+    }
   }
 }
 
@@ -587,22 +659,20 @@ bool TSyntaxReader<TSource>::ReadLabelListAtHand(TLabelsRead* PtrLabels) {
   } else {
     const char* PtrChr = MbrSrc.Here();
     const char* const PtrLimit = MbrSrc.Limit();
+    // White space beyond ASCII is not skipped here: a name then seems to
+    // begin with it, and the list is left to ReadLabel.
     auto SkipSeparatorBytes = [&]() {
       while (PtrChr < PtrLimit && ClassOf(static_cast<unsigned char>(*PtrChr)) == CLS_SEPARATOR) ++PtrChr;
       return PtrChr < PtrLimit;
     };
-    // The end of the word at PtrFrom, or null where a sequence of bytes from
-    // 0x80 on is not UTF-8 or the bytes at hand end inside it (ReadLabel
-    // tells which).
+    // The end of the word at PtrFrom (where white space begins, too), or
+    // null where a sequence of bytes from 0x80 on is not UTF-8 or the bytes
+    // at hand end inside it (ReadLabel tells which).
     auto WordEnd = [&](const char* PtrFrom) -> const char* {
-      for (;;) {
-        unsigned char ChrClass = CLS_SEPARATOR;
-        while (PtrFrom < PtrLimit && (ChrClass = ClassOf(static_cast<unsigned char>(*PtrFrom))) == CLS_WORD) ++PtrFrom;
-        if (PtrFrom == PtrLimit || ChrClass != CLS_UTF8) return PtrFrom;
-        const int NdxSequence = Utf8SequenceAt(PtrFrom, PtrLimit);
-        if (NdxSequence <= 0) return nullptr;
-        PtrFrom += NdxSequence;
-      }
+      unsigned char ChrClass = CLS_SEPARATOR;
+      while (PtrFrom < PtrLimit && (ChrClass = ClassOf(static_cast<unsigned char>(*PtrFrom))) == CLS_WORD) ++PtrFrom;
+      if (PtrFrom == PtrLimit || ChrClass != CLS_UTF8) return PtrFrom;
+      return Utf8WordEndAtHand(PtrFrom, PtrLimit);
     };
     if (!SkipSeparatorBytes() || *PtrChr != '[') return false;
     ++PtrChr;

@@ -91,9 +91,10 @@ class TKQstructure {
   static int ExpectInteger(const char* StrText);
   // The leading number of StrText as the C library's text-to-double conversion
   // reads it (white space skipped, trailing text ignored; "inf" and "nan"
-  // accepted). A text without one, or whose magnitude is too large for a
-  // double ("1e999"), throws Error (type = invalid-message, number-expected =
-  // StrText); a magnitude too small gives the nearest double (possibly 0).
+  // accepted). A text without one throws Error (type = invalid-message,
+  // number-expected = StrText); a magnitude too large for a double gives an
+  // infinity of its sign ("1e999": inf), one too small the nearest double
+  // (possibly 0).
   static double ExpectNumber(const char* StrText);
   // ExpectInteger / ExpectNumber for texts known to be well formed; a failed
   // conversion is a consistency-check failure.

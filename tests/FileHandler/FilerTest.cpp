@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +21,7 @@
 #include "tests/TestFiles.h"
 #include "tests/FileHandler/NamedLoads.h"
 #include "Working/FileHandler/RowWriter.h"
+#include "Working/FileHandler/WrittenNumbers.h"
 #include "Working/FileHandler/WrittenRows.h"
 #include "Working/FileHandler/RowSelection.h"
 
@@ -311,6 +314,67 @@ TEST_F(FilerTest, ValuesReadBackAsTheirFifteenDigitText) {
   EXPECT_EQ(DblValue, std::strtod("4.94065645841247e-324", nullptr));
 }
 
+// The four largest magnitudes, whose 15 digits would read back as
+// infinities, are written in their shortest text and read back as
+// themselves: saved from a Data, kept in written form and saved again, and
+// as number texts on their own. The next below keeps its 15 digits.
+TEST_F(FilerTest, TheLargestDoublesReadBackThroughEveryWay) {
+  std::vector<double> DyaDblValues;
+  for (double DblTop = DBL_MAX; DyaDblValues.size() < 8; DblTop = std::nextafter(DblTop, 0.0)) {
+    DyaDblValues.push_back(DblTop);
+    DyaDblValues.push_back(-DblTop);
+  }
+  const int NdxColumns = static_cast<int>(DyaDblValues.size());
+  Data DatValues(1, NdxColumns, 0, false);
+  DatValues.AppendRow(DyaDblValues.data(), nullptr, nullptr);
+  const std::string StrPath = PathOf("largest.dat");
+  ASSERT_EQ(Tools.SaveDataSet(StrPath.c_str(), &DatValues, nullptr, nullptr), SUCCESS);
+  EXPECT_NE(ReadFile(StrPath).find("\n1.7976931348623157e+308 -1.7976931348623157e+308 1.7976931348623155e+308 "
+                                   "-1.7976931348623155e+308 1.7976931348623153e+308 -1.7976931348623153e+308 "
+                                   "1.7976931348623151e+308 -1.7976931348623151e+308   \n"),
+            std::string::npos)
+      << ReadFile(StrPath);
+  Data* PtrDatRead = nullptr;
+  ASSERT_EQ(Tools.LoadDataSet(StrPath.c_str(), &PtrDatRead), SUCCESS);
+  const std::unique_ptr<Data> DatRead(PtrDatRead);
+  for (int NdxColumn = 0; NdxColumn < NdxColumns; ++NdxColumn) {
+    double DblValue = 0.0;
+    DatRead->GetInputDatum(0, NdxColumn, &DblValue);
+    EXPECT_EQ(DblValue, DyaDblValues[static_cast<std::size_t>(NdxColumn)]) << NdxColumn;
+    char DyaChrText[TWrittenNumbers::NDX_NUMBER_TEXT];
+    const int NdxLength = TWrittenNumbers::Format(DblValue, DyaChrText);
+    double DblParsed = 0.0;
+    ASSERT_TRUE(TWrittenNumbers::Parse(DyaChrText, NdxLength, &DblParsed));
+    EXPECT_EQ(DblParsed, DblValue) << std::string(DyaChrText, static_cast<std::size_t>(NdxLength));
+  }
+  // The same rows in written form, and the one below them, which keeps its
+  // 15 digits.
+  const double DyaDblBelow[] = {std::nextafter(DyaDblValues[6], 0.0)};
+  Data DatBelow(1, 1, 0, false);
+  DatBelow.AppendRow(DyaDblBelow, nullptr, nullptr);
+  char DyaChrBelow[TWrittenNumbers::NDX_NUMBER_TEXT];
+  EXPECT_EQ(std::string(DyaChrBelow, static_cast<std::size_t>(TWrittenNumbers::Format(DyaDblBelow[0], DyaChrBelow))),
+            "1.79769313486231e+308");
+  struct TPlan {
+    std::unique_ptr<TWrittenRows> PtrRows;
+    int DyaNdxSlots[1] = {0};
+  };
+  auto FunPlan = [](void* PtrContext, TRowSelection* PtrSelection) {
+    TPlan& Plan = *static_cast<TPlan*>(PtrContext);
+    Plan.PtrRows = std::make_unique<TWrittenRows>(1, PtrSelection->MbrNdxInputs, 0);
+    PtrSelection->MbrPtrWrtTarget = Plan.PtrRows.get();
+    PtrSelection->MbrDyaNdxSlots = Plan.DyaNdxSlots;
+  };
+  for (Data* PtrDat : {&DatValues, &DatBelow}) {
+    ASSERT_EQ(Tools.SaveDataSet(StrPath.c_str(), PtrDat, nullptr, nullptr), SUCCESS);
+    TPlan Plan;
+    ASSERT_EQ(namedloads::LoadRows(StrPath.c_str(), FunPlan, &Plan), SUCCESS);
+    const std::string StrWritten = PathOf("written.dat");
+    ASSERT_EQ(namedloads::SaveWrittenRows(StrWritten.c_str(), Plan.PtrRows.get()), SUCCESS);
+    EXPECT_EQ(ReadFile(StrWritten), ReadFile(StrPath));
+  }
+}
+
 TEST_F(FilerTest, WriterReportsWhatItCannotDo) {
   const std::unique_ptr<Data> DatThree = MakeData(3, 1, 1, false, 1.0);
   const std::unique_ptr<Data> DatTwo = MakeData(2, 1, 1, false, 1.0);
@@ -350,9 +414,95 @@ TEST_F(FilerTest, WriterReportsWhatItCannotDo) {
   }
 }
 
+// A list of one label "FormatVersion" of a value other than 1 is written as
+// "[FormatVersion=0.500000000 ]", which, where numbers of the row follow it,
+// is the format-version entry that the reader skips among them: such a list
+// is refused there, before the file is touched, and every other list reads
+// back as it was written.
+TEST_F(FilerTest, ALabelListThatWouldReadAsAFormatVersionIsRefused) {
+  struct TList {
+    std::vector<std::pair<const char*, double>> DyaLabels;
+  };
+  const TList ONE_HALF{{{"FormatVersion", 0.5}}};
+  const TList ONE_UPPER{{{"FORMATVERSION", 2.0}}};
+  const TList ONE_BARE{{{"formatversion", 1.0}}};
+  const TList ONE_OF_TWO{{{"FormatVersion", 0.5}, {"b", 1.0}}};
+  const TList SECOND_OF_TWO{{{"b", 1.0}, {"FormatVersion", 0.5}}};
+  const struct {
+    const TList* PtrExpected;  // labels of the expected half, or none
+    const TList* PtrGenerated;  // labels of the generated half, or none
+    int NdxGenerated;           // generated outputs (with no generated labels)
+    int NdxErrors;
+    bool BlnRefused;
+  } Cases[] = {
+      {&ONE_HALF, nullptr, 1, 0, true},
+      {&ONE_UPPER, nullptr, 0, 1, true},
+      {&ONE_HALF, &ONE_BARE, 0, 1, true},
+      {nullptr, &ONE_HALF, 0, 2, true},
+      {&ONE_HALF, nullptr, 0, 0, false},   // nothing follows the list: it is read as a list
+      {&ONE_BARE, nullptr, 1, 1, false},
+      {&ONE_OF_TWO, nullptr, 1, 0, false},
+      {&SECOND_OF_TWO, nullptr, 1, 0, false},
+      {&ONE_HALF, &ONE_HALF, 0, 0, false},  // a list follows it, and no number
+      {nullptr, &ONE_HALF, 0, 0, false},
+  };
+  const std::string StrKept = WriteFile("kept.dat", "old content");
+  int NdxCase = 0;
+  for (const auto& Case : Cases) {
+    ++NdxCase;
+    auto Labelled = [](const TList& List) {
+      TLabelList Labels;
+      for (const auto& Label : List.DyaLabels) Labels.AddLabel(Label.first, Label.second);
+      return Labels;
+    };
+    const double DyaValues[] = {1.0, 2.0};
+    std::unique_ptr<Data> DatExpected;
+    std::unique_ptr<Data> DatGenerated;
+    if (Case.PtrExpected != nullptr) {
+      DatExpected = std::make_unique<Data>(1, 1, 0, true);
+      TLabelList Labels = Labelled(*Case.PtrExpected);
+      DatExpected->AppendRow(DyaValues, nullptr, &Labels);
+    } else {
+      DatExpected = std::make_unique<Data>(1, 1, 1, false);
+      DatExpected->AppendRow(DyaValues, DyaValues, nullptr);
+    }
+    if (Case.PtrGenerated != nullptr) {
+      DatGenerated = std::make_unique<Data>(1, 0, Case.NdxErrors, true);
+      TLabelList Labels = Labelled(*Case.PtrGenerated);
+      DatGenerated->AppendRow(nullptr, DyaValues, &Labels);
+    } else if (Case.NdxGenerated + Case.NdxErrors > 0) {
+      DatGenerated = std::make_unique<Data>(1, Case.NdxGenerated, Case.NdxErrors, false);
+      DatGenerated->AppendRow(DyaValues, DyaValues, nullptr);
+    }
+    if (Case.BlnRefused) {
+      EXPECT_EQ(Tools.SaveDataSet(StrKept.c_str(), DatExpected.get(), DatGenerated.get(), nullptr), BAD_FORMAT)
+          << "case " << NdxCase;
+      EXPECT_EQ(Tools.WriteDataSetRows(StrKept.c_str(), DatExpected.get(), DatGenerated.get(), nullptr), BAD_FORMAT)
+          << "case " << NdxCase;
+      EXPECT_EQ(ReadFile(StrKept), "old content");
+      continue;
+    }
+    const std::string StrPath = PathOf("version.dat");
+    ASSERT_EQ(Tools.SaveDataSet(StrPath.c_str(), DatExpected.get(), DatGenerated.get(), nullptr), SUCCESS)
+        << "case " << NdxCase;
+    Data* PtrDatExpected = nullptr;
+    Data* PtrDatGenerated = nullptr;
+    try {
+      ASSERT_EQ(Tools.LoadDataSets(StrPath.c_str(), &PtrDatExpected, &PtrDatGenerated, nullptr), SUCCESS);
+    } catch (const FileTools::Error& Err) {
+      ADD_FAILURE() << "case " << NdxCase << ": " << ErrorText(Err) << "\n" << ReadFile(StrPath);
+    }
+    const std::unique_ptr<Data> DatReadExpected(PtrDatExpected);
+    const std::unique_ptr<Data> DatReadGenerated(PtrDatGenerated);
+    EXPECT_EQ(RowsOf(DatReadExpected.get()), RowsOf(DatExpected.get())) << "case " << NdxCase;
+    EXPECT_EQ(RowsOf(DatReadGenerated.get()), RowsOf(DatGenerated.get())) << "case " << NdxCase;
+  }
+}
+
 // A label name of UTF-8 text is a word: it is written as it is and reads
-// back the same; a name with other bytes from 0x80 on is refused before the
-// file is touched, as a name with a separator is.
+// back the same; a name with other bytes from 0x80 on, or with white space
+// beyond ASCII, is refused before the file is touched, as a name with a
+// separator is.
 TEST_F(FilerTest, Utf8LabelNamesReadBackAndOtherHighBytesAreRefused) {
   const struct {
     const char* StrName;
@@ -363,6 +513,8 @@ TEST_F(FilerTest, Utf8LabelNamesReadBackAndOtherHighBytesAreRefused) {
       {"\x80", false},                 {"a\xe6\x97", false},          {"\xc0\x80", false},
       {"\xed\xa0\x80", false},         {"\xf5\x80\x80\x80", false},   {"\xff", false},
       {"a\x7f" "b", false},
+      {"a\xc2\xa0" "b", false},        {"\xe3\x80\x80", false},      {"x\xe2\x80\xa9", false},
+      {"x\xe2\x80\x8by", true},       {"\xe2\x80\x99s", true},       // U+200B is no white space, U+2019 neither
   };
   const std::string StrKept = WriteFile("kept.dat", "old content");
   for (const auto& Case : Cases) {
@@ -566,8 +718,56 @@ TEST_F(FilerTest, ReadsWhatTheFormatAllows) {
                    "1 [caf\xc3\xa9 na\xc3\xafve_x=0.5]\n2.5\xc3\xa9 [\xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80=2 caf\xc3\xa9]"
                    " /* caf\xe9 \xff */\n"),
        "2/2 1x0 labelled; none; 1 | | caf\xc3\xa9=1 na\xc3\xafve_x=0.5; 2.5 | | \xe6\x97\xa5\xe6\x9c\xac=1 \xf0\x9f\x98\x80=2 caf\xc3\xa9=1"},
+      // White space beyond ASCII separates the words of a header, a row
+      // and a label list, as a blank does.
+      {DataSetFile("[Rows\xc2\xa0=\xe3\x80\x80" "2][Inputs = 2][ExpectedOutputs = Labels]",
+                   "1\xc2\xa0" "2\xe2\x80\xa8[a\xe2\x80\xaf" "b=0.5]\n3\xe2\x80\x83 4 [\xc2\xa0" "c\xc2\xa0]\n"),
+       "2/2 2x0 labelled; none; 1 2 | | a=1 b=0.5; 3 4 | | c=1"},
   };
   for (const auto& Case : Cases) EXPECT_EQ(Load(Case.StrText), Case.StrResult) << Case.StrText;
+}
+
+// A comment before a label list is read as it is everywhere: "/*/" opens a
+// comment and does not close it. So it is for the label-list reader on a
+// stream, and for the loader with the list after the row's numbers and in
+// the place of its outputs.
+TEST_F(FilerTest, ACommentBeforeALabelListReadsAsEverywhere) {
+  const struct {
+    const char* StrComment;
+    const char* StrResult;  // the labels read, or the error
+  } Cases[] = {
+      {"/**/", "x=1"},
+      {"/*/ c */", "x=1"},
+      {"/* a /* b */ c */", "x=1"},
+      {"/* a /*/ b */ c */", "x=1"},
+      {"/*/", "Unexpected end of file during comment"},
+  };
+  for (const auto& Case : Cases) {
+    const std::string StrList = std::string(Case.StrComment) + " [x]\n";
+    std::istringstream In(StrList);
+    std::string StrRead;
+    try {
+      const std::unique_ptr<TLabelList> PtrLabels(Tools.ReadLabelList(In));
+      for (int NdxLabel = 0; NdxLabel < PtrLabels->MbrNdxLabels; ++NdxLabel) {
+        StrRead += std::string(PtrLabels->MbrDyaLabels[NdxLabel].MbrStrName) + "=" +
+                   std::to_string(static_cast<int>(PtrLabels->MbrDyaLabels[NdxLabel].MbrDblValue));
+      }
+    } catch (const FileTools::Error& Err) {
+      StrRead = Err.message;
+    }
+    EXPECT_EQ(StrRead, Case.StrResult) << StrList;
+    const bool BlnRead = std::string(Case.StrResult) == "x=1";
+    const std::string StrHeader = "[Rows = 1][Inputs = 1][ExpectedOutputs = Labels][GeneratedOutputs = 1]";
+    const std::string StrAfter = Load(DataSetFile(StrHeader, "1 2 " + StrList));
+    const std::string StrInPlace = Load(DataSetFile(StrHeader, "1 " + StrList + " 2\n"));
+    if (BlnRead) {
+      EXPECT_EQ(StrAfter, "1/1 1x0 labelled; 1/1 1x0; 1 | | x=1; 2 |") << StrList;
+      EXPECT_EQ(StrInPlace, "1/1 1x0 labelled; 1/1 1x0; 1 | | x=1; 2 |") << StrList;
+    } else {
+      EXPECT_NE(StrAfter.find(Case.StrResult), std::string::npos) << StrAfter;
+      EXPECT_NE(StrInPlace.find(Case.StrResult), std::string::npos) << StrInPlace;
+    }
+  }
 }
 
 TEST_F(FilerTest, RefusesMalformedFilesNamingThePlace) {
@@ -594,6 +794,12 @@ TEST_F(FilerTest, RefusesMalformedFilesNamingThePlace) {
       {DataSetFile("[Rows = 3][Inputs = 1][ExpectedOutputs = Labels]", "1 [a]\n2 [b]\n"),
        "8:1: Token (number) expected / the header's [Rows = 3] promises 3 rows, but the data block ends after 2 whole "
        "rows"},
+      {DataSetFile("[Rows = 1][Inputs = 2]", "1\n"),
+       "7:1: Token (number) expected / the header's [Rows = 1] promises 1 row, but the data block ends after 0 "
+       "whole rows"},
+      {DataSetFile("[Rows = 1][Inputs = 2]", "1 2\n3 4\n"),
+       "7:1: End Tag expected / the header's [Rows = 1] promises 1 row, but the data block holds more: row 2 "
+       "begins here"},
       {DataSetFile("[Rows = 0][Inputs = 1][ExpectedOutputs = Labels]", "1 [a]\n"),
        "6:1: End Tag expected / the header's [Rows = 0] promises 0 rows, but the data block holds more: row 1 begins "
        "here"},
@@ -1197,10 +1403,50 @@ TEST_F(FilerTest, ChunkReadersKeepToTheirContract) {
   } catch (const FileTools::Error& Err) {
     EXPECT_STREQ(Err.message, "[Rows = <integer>] expected");
   }
-  // More rows than can follow the offset are refused before anything is made.
-  const int NdxHuge = 2000000000;
-  NdxOffset = 0;
-  EXPECT_THROW(Tools.LoadDataSetChunk(StrPath.c_str(), &NdxOffset, &NdxHuge, &PtrDatExpected), FileTools::Error);
+}
+
+// More rows than follow the offset: the reading stops where the rows run
+// out, at the data block's end tag, with the rows read in the places and a
+// detail that tells the rows asked for and the rows there were; nothing is
+// sized from the count asked for.
+TEST_F(FilerTest, AChunkOfMoreRowsThanFollowStopsWhereTheyRunOut) {
+  const std::string StrPath =
+      WriteFile("four.dat", DataSetFile("[Rows = 4][Inputs = 1][ExpectedOutputs = 1][GeneratedOutputs = 1]",
+                                        "1 10 100\n2 20 200\n3 30 300\n4 40 400\n"));
+  const struct {
+    int NdxOffset;
+    int NdxAsked;
+    const char* StrError;
+    int NdxRead;
+  } Cases[] = {
+      // Offset 18 is the line end before row 3, 27 before row 4, 36 after it.
+      {18, 3, "10:1: Token (number) expected / 3 rows were asked for from offset 18 of the data block, which ends "
+              "after 2 whole rows from there", 2},
+      {0, 2000000000, "10:1: Token (number) expected / 2000000000 rows were asked for from offset 0 of the data "
+                      "block, which ends after 4 whole rows from there", 4},
+      {27, 2, "10:1: Token (number) expected / 2 rows were asked for from offset 27 of the data block, which ends "
+              "after 1 whole row from there", 1},
+      {36, 1, "10:1: Token (number) expected / 1 row was asked for from offset 36 of the data block, which ends "
+              "after 0 whole rows from there", 0},
+  };
+  for (const auto& Case : Cases) {
+    int NdxOffset = Case.NdxOffset;
+    Data* PtrDatExpected = nullptr;
+    Data* PtrDatGenerated = nullptr;
+    try {
+      Tools.LoadDataSetsChunk(StrPath.c_str(), &NdxOffset, &Case.NdxAsked, &PtrDatExpected, &PtrDatGenerated);
+      ADD_FAILURE() << Case.NdxAsked << " rows were read";
+    } catch (const FileTools::Error& Err) {
+      EXPECT_EQ(ErrorText(Err), Case.StrError);
+    }
+    const std::unique_ptr<Data> DatExpected(PtrDatExpected);
+    const std::unique_ptr<Data> DatGenerated(PtrDatGenerated);
+    ASSERT_NE(DatExpected, nullptr);
+    ASSERT_NE(DatGenerated, nullptr);
+    EXPECT_EQ(DatExpected->MbrNdxDataRows, Case.NdxRead);
+    EXPECT_EQ(DatGenerated->MbrNdxDataRows, Case.NdxRead);
+    EXPECT_EQ(NdxOffset, Case.NdxOffset);
+  }
 }
 
 }  // namespace

@@ -39,14 +39,33 @@ std::string Bits(double DblValue) {
   return DyaChrText;
 }
 
+// How many steps below the largest double the magnitude of DblValue lies,
+// when it is one of the finite magnitudes whose 15 digits round to
+// 1.79769313486232e+308, which reads back as an infinity; else -1.
+int TopPlace(double DblValue) {
+  const double DblMagnitude = std::fabs(DblValue);
+  if (!std::isfinite(DblMagnitude)) return -1;
+  char DyaChrText[40];
+  std::snprintf(DyaChrText, sizeof DyaChrText, "%.15g", DblMagnitude);
+  if (!std::isinf(std::strtod(DyaChrText, nullptr))) return -1;
+  int NdxPlace = 0;
+  for (double DblStep = DBL_MAX; DblStep != DblMagnitude; DblStep = std::nextafter(DblStep, 0.0)) ++NdxPlace;
+  return NdxPlace;
+}
+
 // The written form of DblValue made from the C library's "%.14e" text: the
-// digits and exponent of the first 15 significant digits, correctly rounded.
+// digits and exponent of the first 15 significant digits, correctly rounded;
+// for the largest magnitudes, whose digits read back as an infinity, their
+// place below the largest.
 TWritten WrittenByPrintf(double DblValue) {
   const bool BlnNegative = std::signbit(DblValue);
   const int NdxSpecial = static_cast<int>(FileHandler::LNG_WRITTEN_SPECIAL) - FileHandler::NDX_WRITTEN_BIAS;
   if (std::isnan(DblValue)) return FileHandler::PackWritten(BlnNegative, NdxSpecial, 1);
   if (std::isinf(DblValue)) return FileHandler::PackWritten(BlnNegative, NdxSpecial, 0);
   if (DblValue == 0.0) return FileHandler::WrittenZero(BlnNegative);
+  if (TopPlace(DblValue) >= 0) {
+    return FileHandler::PackWritten(BlnNegative, NdxSpecial, 2 + static_cast<std::uint64_t>(TopPlace(DblValue)));
+  }
   char DyaChrText[40];
   std::snprintf(DyaChrText, sizeof DyaChrText, "%.14e", std::fabs(DblValue));
   std::uint64_t LngDigits = 0;
@@ -79,6 +98,11 @@ std::vector<double> TrickyDoubles() {
       DyaDblValues.push_back(std::nextafter(DblSigned, DblSigned * 2));
     }
   };
+  // The largest magnitudes and the first few below them.
+  for (double DblTop = DBL_MAX; DblTop > 1.7976931348623e308; DblTop = std::nextafter(DblTop, 0.0)) {
+    DyaDblValues.push_back(DblTop);
+    DyaDblValues.push_back(-DblTop);
+  }
   char DyaChrText[64];
   for (int NdxPower = -324; NdxPower <= 308; ++NdxPower) {
     // The powers of ten, and the values whose 15 digits round up to the
@@ -131,11 +155,13 @@ TEST(NumberTextTest, WrittenFormIsTheFifteenDigitsThePrintfScientificFormGives) 
   EXPECT_EQ(NdxWrong, 0);
 }
 
+// The largest magnitudes take all 17 digits: "%.17g", which alone of its
+// precisions reads back as them.
 TEST(NumberTextTest, TextOfTheWrittenFormIsPrintfGeneral15) {
   int NdxWrong = 0;
   for (const double DblValue : TrickyDoubles()) {
     char DyaChrWanted[40];
-    std::snprintf(DyaChrWanted, sizeof DyaChrWanted, "%.15g", DblValue);
+    std::snprintf(DyaChrWanted, sizeof DyaChrWanted, TopPlace(DblValue) >= 0 ? "%.17g" : "%.15g", DblValue);
     char DyaChrText[FileHandler::NDX_NUMBER_TEXT_MAX];
     const std::string StrGot(DyaChrText, FileHandler::PutWrittenText(DyaChrText, FileHandler::WrittenOf(DblValue)));
     if (StrGot != DyaChrWanted && ++NdxWrong <= 10) {
@@ -143,6 +169,28 @@ TEST(NumberTextTest, TextOfTheWrittenFormIsPrintfGeneral15) {
     }
   }
   EXPECT_EQ(NdxWrong, 0);
+}
+
+// Where the 15 digits of a finite value read back as an infinity (the four
+// largest magnitudes), its text is the shortest that reads back as it;
+// below them the 15 digits read back as finite values and stay.
+TEST(NumberTextTest, TheLargestMagnitudesReadBackAsThemselves) {
+  int NdxPlace = 0;
+  for (double DblTop = DBL_MAX; NdxPlace < 8; DblTop = std::nextafter(DblTop, 0.0), ++NdxPlace) {
+    for (const double DblValue : {DblTop, -DblTop}) {
+      char DyaChrText[FileHandler::NDX_NUMBER_TEXT_MAX];
+      const std::string StrText(DyaChrText, FileHandler::FormatGeneral15(DyaChrText, DblValue));
+      const double DblRead = std::strtod(StrText.c_str(), nullptr);
+      if (NdxPlace < 4) {
+        EXPECT_EQ(std::memcmp(&DblRead, &DblValue, sizeof DblRead), 0) << Bits(DblValue) << " as " << StrText;
+      } else {
+        EXPECT_TRUE(std::isfinite(DblRead)) << Bits(DblValue) << " as " << StrText;
+      }
+      char DyaChrPrintf[40];
+      std::snprintf(DyaChrPrintf, sizeof DyaChrPrintf, NdxPlace < 4 ? "%.17g" : "%.15g", DblValue);
+      EXPECT_EQ(StrText, DyaChrPrintf) << Bits(DblValue);
+    }
+  }
 }
 
 // A decimal text as ScanExactDecimal takes it, with its written form: the
@@ -218,7 +266,8 @@ TEST(NumberTextTest, DecimalOfAtMostFifteenDigitsIsTheWrittenFormOfItsValue) {
 }
 
 // Every written form a number can have (exponents of doubles from -324 to
-// 308, every count of digits, both signs, zeros, infinities, NaNs), into
+// 308, every count of digits, both signs, zeros, infinities, NaNs, the
+// largest magnitudes), into
 // buffers prefilled with two different bytes: no byte past
 // NDX_NUMBER_TEXT_MAX may change, and no text may be longer. The widest
 // text reaches it exactly. Each is also put into a heap block of exactly
@@ -230,6 +279,9 @@ TEST(NumberTextTest, WrittenTextTouchesNoMoreThanTheLongestTextOfANumber) {
     DyaLngForms.push_back(FileHandler::WrittenZero(BlnNegative));
     DyaLngForms.push_back(FileHandler::PackWritten(BlnNegative, NdxSpecial, 0));
     DyaLngForms.push_back(FileHandler::PackWritten(BlnNegative, NdxSpecial, 1));
+    for (std::uint64_t LngPlace = 0; LngPlace < 4; ++LngPlace) {
+      DyaLngForms.push_back(FileHandler::PackWritten(BlnNegative, NdxSpecial, FileHandler::LNG_WRITTEN_TOP + LngPlace));
+    }
     for (int NdxExponent = -324; NdxExponent <= 308; ++NdxExponent) {
       for (int NdxDigits = 1; NdxDigits <= 15; ++NdxDigits) {
         // 1, 12, ..., 123456789012345 and the same count of nines.

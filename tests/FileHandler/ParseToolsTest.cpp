@@ -198,6 +198,44 @@ TYPED_TEST(SyntaxTest, Utf8IsPartOfWordsAndOtherHighBytesAreRefusedWithTheirPlac
   }
 }
 
+// The white space of Unicode beyond ASCII separates words, numbers and the
+// parts of elements as a blank does, wherever it stands (behind a prefix of
+// 0 to 5 bytes, so that each place of a sequence meets a block's end); its
+// neighbours in the code charts are characters of words.
+TYPED_TEST(SyntaxTest, WhiteSpaceBeyondAsciiSeparatesWords) {
+  const char* const DyaStrSpaces[] = {
+      "\xc2\x85",     "\xc2\xa0",     "\xe1\x9a\x80", "\xe2\x80\x80", "\xe2\x80\x85", "\xe2\x80\x8a",
+      "\xe2\x80\xa8", "\xe2\x80\xa9", "\xe2\x80\xaf", "\xe2\x81\x9f", "\xe3\x80\x80"};
+  for (const std::string StrSpace : DyaStrSpaces) {
+    for (const std::string StrPrefix : {"", " ", "  ", "   ", "    ", "     "}) {
+      const std::string StrText = StrPrefix + StrSpace + "x" + StrSpace + StrSpace + "y" + StrSpace + "[" + StrSpace +
+                                  "~z]" + StrSpace + "1.5" + StrSpace;
+      EXPECT_EQ(this->Tokens(StrText), (std::vector<std::string>{"x", "y", "[", "~z", "]", "1.5"})) << StrText;
+      const std::string StrEntry = StrPrefix + "[Rows" + StrSpace + "=" + StrSpace + "5" + StrSpace + "]";
+      EXPECT_EQ(this->Elements(StrEntry, nullptr, false, 2), (std::vector<std::string>{"3 Rows=5", "0"})) << StrText;
+      EXPECT_EQ(this->Elements(StrPrefix + "a" + StrSpace + "b" + StrSpace + "=" + StrSpace + "0.25" + StrSpace + "c" +
+                                   StrSpace + "]",
+                               nullptr, true, 3),
+                (std::vector<std::string>{"2 a open", "3 b=0.25 open", "2 c"}))
+          << StrText;
+    }
+  }
+  const char* const DyaStrNeighbours[] = {
+      "\xc2\x84",     "\xc2\xa1",     "\xe1\x9a\x81", "\xe2\x80\x8b", "\xe2\x80\x99", "\xe2\x80\xa7",
+      "\xe2\x80\xb0", "\xe2\x81\x9e", "\xe2\x81\xa0", "\xe3\x80\x81", "\xef\xbb\xbf"};
+  for (const std::string StrOther : DyaStrNeighbours) {
+    for (const std::string StrPrefix : {"", " ", "  ", "   ", "    "}) {
+      EXPECT_EQ(this->Tokens(StrPrefix + StrOther + "x" + StrOther + " y"),
+                (std::vector<std::string>{StrOther + "x" + StrOther, "y"}))
+          << StrOther;
+    }
+  }
+  // Bytes that might begin white space but are cut by the end.
+  for (const char* StrCut : {"x \xe2\x80", "x \xc2", "x\xe3\x80"}) {
+    EXPECT_THROW(this->Tokens(StrCut), FileTools::Error) << StrCut;
+  }
+}
+
 TYPED_TEST(SyntaxTest, SkipsNestedCommentsAsNothing) {
   const struct {
     const char* StrText;
@@ -379,6 +417,80 @@ TEST(ParseToolsTest, TokenizerConsumesOnlyWhatItNeeds) {
   EXPECT_EQ(TokenAndRest(Tools, ""), "|");
 }
 
+// A stream buffer over a text that holds one byte at a time, so that the
+// bytes after the next one are never in its get area; it can put bytes
+// back, and with BlnSeekable it can also be positioned.
+class TOneByteBuffer : public std::streambuf {
+ public:
+  TOneByteBuffer(const std::string& StrText, bool BlnSeekable) : MbrStrText(StrText), MbrBlnSeekable(BlnSeekable) {
+    setg(Base(), Base(), Base());
+  }
+
+ protected:
+  int_type underflow() override {
+    const std::ptrdiff_t NdxAt = gptr() - Base();
+    if (NdxAt >= static_cast<std::ptrdiff_t>(MbrStrText.size())) return traits_type::eof();
+    setg(Base() + NdxAt, Base() + NdxAt, Base() + NdxAt + 1);
+    return traits_type::to_int_type(*gptr());
+  }
+  int_type pbackfail(int_type ChrBack) override {
+    const std::ptrdiff_t NdxAt = gptr() - Base();
+    if (NdxAt == 0) return traits_type::eof();
+    setg(Base() + NdxAt - 1, Base() + NdxAt - 1, Base() + NdxAt);
+    return traits_type::eq_int_type(ChrBack, traits_type::eof()) ? traits_type::to_int_type(*gptr()) : ChrBack;
+  }
+  pos_type seekoff(off_type LngOffset, std::ios_base::seekdir Dir, std::ios_base::openmode) override {
+    if (!MbrBlnSeekable || Dir != std::ios_base::cur) return pos_type(off_type(-1));
+    return seekpos(pos_type(gptr() - Base() + LngOffset), std::ios_base::in);
+  }
+  pos_type seekpos(pos_type LngPosition, std::ios_base::openmode) override {
+    const off_type LngAt = off_type(LngPosition);
+    if (!MbrBlnSeekable || LngAt < 0 || LngAt > static_cast<off_type>(MbrStrText.size())) return pos_type(off_type(-1));
+    setg(Base() + LngAt, Base() + LngAt, Base() + LngAt);
+    return LngPosition;
+  }
+
+ private:
+  char* Base() { return MbrStrText.data(); }
+  std::string MbrStrText;
+  bool MbrBlnSeekable;
+};
+
+// Whether white space beyond ASCII follows is told by looking two bytes past
+// the next one; a stream loses none of them, whatever its buffer holds.
+TEST(ParseToolsTest, LookingPastTheNextByteLosesNothingOfAStream) {
+  FileTools Tools;
+  for (const bool BlnSeekable : {true, false}) {
+    auto Rest = [](std::istream& In) {
+      return std::string((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    };
+    {
+      TOneByteBuffer Buffer("x\xe2\x80\x99y \xe2\x80\xafz", BlnSeekable);
+      std::istream In(&Buffer);
+      const std::unique_ptr<char[]> StrFirst(Tools.GetToken(In));
+      const std::unique_ptr<char[]> StrSecond(Tools.GetToken(In));
+      EXPECT_STREQ(StrFirst.get(), "x\xe2\x80\x99y");
+      EXPECT_STREQ(StrSecond.get(), "z");
+    }
+    {
+      // The key's element ends before a word that begins with bytes from
+      // 0x80 on, which stay in the stream.
+      TOneByteBuffer Buffer("[a \xe2\x80\x99" "b \xe2\x80\x80]", BlnSeekable);
+      std::istream In(&Buffer);
+      const OwnedElement Elt(Tools.ReadElement(nullptr, In, false));
+      EXPECT_EQ(Describe(Elt), "2 a open");
+      EXPECT_EQ(Rest(In), "\xe2\x80\x99" "b \xe2\x80\x80]");
+    }
+    {
+      TOneByteBuffer Buffer("[a\xe2\x80\x80=\xc2\xa0" "b\xe3\x80\x80] \xc2\xa1", BlnSeekable);
+      std::istream In(&Buffer);
+      const OwnedElement Elt(Tools.ReadElement(nullptr, In, false));
+      EXPECT_EQ(Describe(Elt), "3 a=b");
+      EXPECT_EQ(Rest(In), " \xc2\xa1");
+    }
+  }
+}
+
 TEST(ParseToolsTest, ReadElementReleasesTheBlockNameAtItsEndTag) {
   FileTools Tools;
   std::istringstream In("[data] 4 [~DATA]");
@@ -534,11 +646,31 @@ TEST(ParseToolsTest, ErrorsCopyTheirMessage) {
 
 // ---- the writing primitives
 
-std::string Written(const std::function<void(FileTools&, std::ostream&)>& Write) {
+// A stream buffer that keeps, at each flush, what had been written by then.
+class TFlushedBuffer : public std::stringbuf {
+ public:
+  const std::string& Flushed() const { return MbrStrFlushed; }
+
+ protected:
+  int sync() override {
+    MbrStrFlushed = str();
+    return std::stringbuf::sync();
+  }
+
+ private:
+  std::string MbrStrFlushed;
+};
+
+// What Write writes; *PtrStrFlushed (when given) receives what had been
+// written by the last flush of the stream.
+std::string Written(const std::function<void(FileTools&, std::ostream&)>& Write,
+                    std::string* PtrStrFlushed = nullptr) {
   FileTools Tools;
-  std::ostringstream Out;
+  TFlushedBuffer Buffer;
+  std::ostream Out(&Buffer);
   Write(Tools, Out);
-  return Out.str();
+  if (PtrStrFlushed != nullptr) *PtrStrFlushed = Buffer.Flushed();
+  return Buffer.str();
 }
 
 TEST(ParseToolsTest, WritesElementsInBothForms) {
@@ -579,8 +711,20 @@ TEST(ParseToolsTest, WritesElementsInBothForms) {
          T.WriteElement(FileTools::Element{FileTools::FormatVersion, nullptr, nullptr, false}, O, true);
        },
        "1.5 [~X]\n[FormatVersion = 1.0]\n\n"},
+      {[](FileTools& T, std::ostream& O) {
+         T.WriteIntegerEntry(O, "Rows", 1, true);
+         T.WriteBlockStart(O, "a", false);
+       },
+       "[Rows = 1]\na "},
   };
-  for (const auto& Case : Cases) EXPECT_EQ(Written(Case.Write), Case.StrText);
+  // A line end flushes the stream, as the stream's end-of-line manipulator
+  // does; the bare forms, which end no line, do not.
+  for (const auto& Case : Cases) {
+    std::string StrFlushed;
+    const std::string StrText = Written(Case.Write, &StrFlushed);
+    EXPECT_EQ(StrText, Case.StrText);
+    EXPECT_EQ(StrFlushed, StrText.substr(0, StrText.rfind('\n') + 1)) << Case.StrText;
+  }
   // Any precision and magnitude is written in full, as "%.*f" writes it.
   for (const int NdxPrecision : {-1, 0, 9, 200}) {
     for (const double DblValue : {-1.7976931348623157e308, 1e-300, 0.1, 1e9, -1e8}) {
@@ -646,12 +790,15 @@ TEST(ParseToolsTest, ValuesAreWrittenAsTheStreamWritesThemAtPrecision15) {
        {"999999999999999", "999999999999999.4", "999999999999999.5", "1e15", "99999999999999.9",
         "0.0001", "0.00009999999999999999", "0.000099999999999999", "9.99999999999999e-5",
         "0.000123456789012345", "2.2250738585072014e-308", "2.225073858507201e-308", "4.9e-324",
-        "1.7976931348623157e308", "123456789012345", "1234567890123456", "0.1", "100", "1e22", "1e21"}) {
+        "1.797693134862315e308", "123456789012345", "1234567890123456", "0.1", "100", "1e22", "1e21"}) {
     const double DblValue = std::strtod(StrText, nullptr);
     std::ostringstream Out;
     Out << std::setprecision(15) << DblValue;
     EXPECT_EQ(General(DblValue), Out.str()) << StrText;
   }
+  // Above it, the 15 digits would read back as an infinity: the fewest that
+  // read back as the value.
+  EXPECT_EQ(General(-1.7976931348623157e308), "-1.7976931348623157e+308");
 }
 
 // Number texts on their own: a whole text is one number or none, and its

@@ -159,14 +159,14 @@ TEST_F(RowWriterTest, RefusesWhatWouldNotReadBack) {
     }
     EXPECT_EQ(Writer.Finish(nullptr), BAD_ROW_COUNT);
   }
-  // A label name that is not a word.
-  {
+  // A label name that is not a word, with a blank or a space beyond ASCII.
+  for (const char* StrName : {"two words", "two\xc2\xa0words"}) {
     TRowWriter Writer(&Gather, &StrOut);
     ASSERT_EQ(Writer.Begin(1, 0, true, -1), SUCCESS);
     const double DblValue = 1;
-    TLabelList Labels("two words", 1.0);
+    TLabelList Labels(StrName, 1.0);
     Writer.AddRow(&DblValue, nullptr, &Labels);
-    EXPECT_EQ(Writer.Finish(nullptr), BAD_FORMAT);
+    EXPECT_EQ(Writer.Finish(nullptr), BAD_FORMAT) << StrName;
   }
   // A text that is no number adds nothing, and the row goes on.
   {

@@ -125,6 +125,11 @@ TEST_F(RunFeedbackTest, ATerminalSeesAProgressLineThatIsClearedAtTheEnd) {
   // Nothing is left on the screen, and no line end was written.
   EXPECT_EQ(ScreenLines(StrScreen), std::vector<std::string>{""}) << StrScreen;
   EXPECT_NE(ReadFile(Scratch.Work() / "out.dat").find("[Rows = 30]"), std::string::npos);
+  // One row to write is "1 row".
+  const auto [IntOneStatus, StrOneScreen] = RunOnTerminal({"--seed", "3", "2", "a.dat", "b.dat", "1", "0", "one.dat"});
+  ASSERT_EQ(IntOneStatus, 0) << StrOneScreen;
+  EXPECT_NE(StrOneScreen.find(" of 1 row"), std::string::npos) << StrOneScreen;
+  EXPECT_EQ(StrOneScreen.find(" of 1 rows"), std::string::npos) << StrOneScreen;
 
   // A message after a progress line starts on a clean line.
   const auto [IntFailed, StrFailed] = RunOnTerminal({"2", "a.dat", "missing.dat", "1", "1", "out.dat"});

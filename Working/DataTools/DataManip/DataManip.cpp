@@ -212,11 +212,13 @@ void AppendExtractedRows(Data* PtrDatSource, int NdxInputCount, const int* DyaNd
 void TimeStep(Data* PtrDatSource, Data** PtrPtrDatWorking, int NdxWindow, bool BlnLag, const char* StrLocation) {
   assert(PtrDatSource != nullptr && PtrPtrDatWorking != nullptr);
   const int NdxInputs = PtrDatSource->MbrNdxInputs;
+  // The rows are compared first, so that a window beyond the rows is
+  // "Insufficient rows" however wide its row would be.
+  const int NdxHeld = PtrDatSource->MbrNdxDataRows;
+  if (NdxHeld < NdxWindow) Refuse(STR_INSUFFICIENT_ROWS, STR_BAD_PARAMETER, StrLocation);
   if (NdxWindow < 1 || static_cast<long long>(NdxWindow) * NdxInputs > INT_MAX) {
     Refuse(STR_INVALID_WINDOW, STR_BAD_PARAMETER, StrLocation);
   }
-  const int NdxHeld = PtrDatSource->MbrNdxDataRows;
-  if (NdxHeld < NdxWindow) Refuse(STR_INSUFFICIENT_ROWS, STR_BAD_PARAMETER, StrLocation);
   if (NdxWindow == 1) {
     std::unique_ptr<Data> PtrDatTimeStep(PtrDatSource->Clone());
     assert(PtrDatTimeStep != 0);

@@ -26,7 +26,9 @@ class Data;
 //
 // Random draws come from the library's generator (Working/Common/Random.h);
 // nothing here seeds it. With the same seed and the same earlier draws, every
-// operation repeats its result exactly.
+// operation repeats its result exactly. A generator that nobody seeded with
+// Common::SeedRandom takes its state from the C library's rand at its first
+// draw, so that a caller's srand seed decides it.
 //
 // The operations keep no state: they are static members, called with the
 // class prefix (TDataManip::Shuffle). Single-threaded: the generator is shared
@@ -235,9 +237,9 @@ class TDataManip {
   // k*i to k*i + i - 1 hold the inputs of row t - k (k from 0 to
   // NdxWindow - 1, newest first), and its outputs and a copy of its labels
   // are those of row t. The source's cursor does not move.
-  // Throws, "Bad Parameter", before anything is made: "Invalid time-step
-  // window" when NdxWindow is below 1 or the wide row would need more inputs
-  // than an int can count; "Insufficient rows" when h is below NdxWindow.
+  // Throws, "Bad Parameter", before anything is made: "Insufficient rows"
+  // when h is below NdxWindow; then "Invalid time-step window" when NdxWindow
+  // is below 1 or the wide row would need more inputs than an int can count.
   static void TimeStepLag(Data* PtrDatSource, Data** PtrPtrDatWorking, int NdxWindow);
 
   // As TimeStepLag, but row r is built at row t = r and its inputs k*i to

@@ -1,17 +1,22 @@
 // The random draw, the shuffle's permutation and the shuffle itself.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <numeric>
+#include <string>
 #include <vector>
 
 #include "Working/Common/Random.h"
 #include "Working/DataObject/Data.h"
 #include "Working/DataTools/DataManip/DataManip.h"
 #include "tests/DataTools/DataManip/DataManipSupport.h"
+#include "tests/TestFiles.h"
 
 namespace {
 
@@ -226,6 +231,66 @@ TEST(ShuffleTest, SeedRepeatsASequenceOfShuffles) {
   EXPECT_NE(DyaOrders[0], DyaOrders[1]);
   Common::SeedRandom(99);
   EXPECT_EQ(ShuffleTwice(), DyaOrders);
+}
+
+// The ids of 20 rows as one shuffle orders them, as text.
+std::string ShuffledIds() {
+  TPtrDat PtrDatSource = MakeTable(20, 1, 0, false, 20);
+  Data* PtrDatWorking = nullptr;
+  TDataManip::Shuffle(PtrDatSource.get(), &PtrDatWorking);
+  TPtrDat PtrDatOwned(PtrDatWorking);
+  std::string StrIds;
+  for (const int NdxId : SlotIds(*PtrDatWorking)) StrIds += std::to_string(NdxId) + " ";
+  return StrIds;
+}
+
+// Where the child that the test process NdxTest started writes its order.
+std::filesystem::path OrderFile(pid_t NdxTest, const char* StrName) {
+  return std::filesystem::temp_directory_path() /
+         ("blendrows-srand-" + std::to_string(static_cast<long>(NdxTest)) + "-" + StrName);
+}
+
+// In a process of its own, whose generator nobody seeded: srand, then, when
+// IntSeed is not negative, Common::SeedRandom(IntSeed), then a shuffle.
+[[noreturn]] void WriteOrderAfterSrand(unsigned int NdxSrandSeed, int IntSeed, const char* StrName) {
+  std::srand(NdxSrandSeed);
+  if (IntSeed >= 0) Common::SeedRandom(static_cast<unsigned int>(IntSeed));
+  testfiles::WriteFile(OrderFile(getppid(), StrName), ShuffledIds());
+  std::exit(0);
+}
+
+// The generator is seeded once in a process, so each case runs in a child of
+// its own (re-executed, not forked). A generator that nobody seeded follows
+// the caller's srand seed; one seeded by Common::SeedRandom ignores it. A
+// child runs this body up to its own case, so nothing before the last case
+// draws or checks.
+TEST(ShuffleDeathTest, AnUnseededGeneratorFollowsTheCallersSrandSeed) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto OrderOf = [](unsigned int NdxSrandSeed, int IntSeed, const char* StrName) {
+    EXPECT_EXIT(WriteOrderAfterSrand(NdxSrandSeed, IntSeed, StrName), testing::ExitedWithCode(0), "");
+    const std::filesystem::path PthFile = OrderFile(getpid(), StrName);
+    const std::string StrOrder = testfiles::ReadFile(PthFile);
+    std::error_code ErrCode;
+    std::filesystem::remove(PthFile, ErrCode);
+    return StrOrder;
+  };
+  const std::string StrFirst = OrderOf(1, -1, "one");
+  const std::string StrSecond = OrderOf(2, -1, "two");
+  const std::string StrFirstAgain = OrderOf(1, -1, "one-again");
+  const std::string StrThird = OrderOf(3, -1, "three");
+  const std::string StrThirdAgain = OrderOf(3, -1, "three-again");
+  const std::string StrSeededAfter1 = OrderOf(1, 7, "seeded");
+  const std::string StrSeededAfter2 = OrderOf(2, 7, "seeded-again");
+
+  ASSERT_FALSE(StrFirst.empty());
+  EXPECT_NE(StrFirst, StrSecond);
+  EXPECT_NE(StrSecond, StrThird);
+  EXPECT_EQ(StrFirstAgain, StrFirst);
+  EXPECT_EQ(StrThirdAgain, StrThird);
+  Common::SeedRandom(7);
+  const std::string StrSeeded = ShuffledIds();
+  EXPECT_EQ(StrSeededAfter1, StrSeeded);
+  EXPECT_EQ(StrSeededAfter2, StrSeeded);
 }
 
 }  // namespace

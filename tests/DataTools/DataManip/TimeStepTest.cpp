@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <vector>
 
@@ -85,6 +86,8 @@ TEST(TimeStepTest, WindowOfOneIsAnExactCopy) {
   }
 }
 
+// The rows held are compared first: a window beyond them is "Insufficient
+// rows" even where its wide row could not be counted.
 TEST(TimeStepTest, RefusesWindowsBelowOneAndBeyondTheRows) {
   struct TCase {
     int NdxHeld;
@@ -94,6 +97,8 @@ TEST(TimeStepTest, RefusesWindowsBelowOneAndBeyondTheRows) {
   const TCase DyaCases[] = {
       {5, 6, "Insufficient rows"},
       {0, 1, "Insufficient rows"},
+      {5, INT_MAX, "Insufficient rows"},
+      {5, INT_MAX / 2 + 1, "Insufficient rows"},
       {5, 0, "Invalid time-step window"},
       {0, 0, "Invalid time-step window"},
       {5, -2, "Invalid time-step window"},

@@ -117,7 +117,8 @@ void TProgressLine::Draw() {
     StrLine += " of ";
     StrLine += std::to_string(MbrLngTotalRows);
   }
-  StrLine += " rows";
+  // The unit agrees with the count before it: "1 row", "0 of 1 row".
+  StrLine += (MbrLngTotalRows >= 0 ? MbrLngTotalRows : MbrLngRows) == 1 ? " row" : " rows";
   // Rates and time left once there is something to go by.
   if (DblSeconds >= 0.2 && (MbrLngBytes > 0 || MbrLngRows > 0)) {
     StrLine += ", ";

@@ -85,7 +85,7 @@ class TSafeOutput {
   // Commit has less left to wait for.
   int Write(const char* PtrBytes, int NdxBytes);
 
-  // Write, in the form of FileTools::TWriteBytes, for PtrContext a TSafeOutput.
+  // Write, in the form of TWriteBytes (RowWriter.h), for PtrContext a TSafeOutput.
   static int WriteBytes(void* PtrContext, const char* PtrBytes, int NdxBytes);
 
   // Flushes the temporary file to disk, renames it over the destination and
