@@ -112,12 +112,16 @@ TEST_F(ClassInputToolTest, StandardInputNamedTwiceIsRefusedInAnySpelling) {
 
 TEST_F(ClassInputToolTest, ACompressedHeaderThatPromisesTooManyRowsFailsWhereItsRowsEnd) {
   // 101 bytes of gzip that claim two billion rows: nothing is sized from the
-  // claim, in a run limited to 256 MB.
+  // claim, in a run limited to 256 MB of address space.
   std::string StrLying = ClassText(2, 2);
   StrLying.replace(StrLying.find("[Rows = 2]"), 10, "[Rows = 2000000000]");
   WriteFile(Scratch.Work() / "lying.dat.gz", compressedtexts::GzipMember(StrLying));
   toolrun::TLimits Limits;
+#if !defined(__SANITIZE_ADDRESS__)
+  // (The sanitizer's shadow memory needs more address space than any limit
+  // that would show memory sized from the claim.)
   Limits.LngAddressSpace = std::int64_t{256} << 20;
+#endif
   for (const std::string& StrCount : {std::string("1"), std::string("1000000")}) {
     const TRun Run =
         Scratch.Run({"--verbose", "--seed", "4", "2", "lying.dat.gz", "a.dat", StrCount, "5", "out.dat"}, Limits);
