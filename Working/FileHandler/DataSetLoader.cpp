@@ -14,11 +14,31 @@ static_assert(sizeof(decltype(FileTools::MbrStrToken)) == 1024, "the loader's sc
 
 TDataSetLoader::TDataSetLoader() : MbrStrToken{}, MbrProgress{nullptr, nullptr} {}
 
+void FileHandler::TLoaderTuning::SetSizes(TDataSetLoader& Loader, std::size_t NdxBlock, std::size_t NdxChunk,
+                                          std::size_t NdxWindow) {
+  Loader.MbrNdxBlock = NdxBlock;
+  Loader.MbrNdxChunk = NdxChunk;
+  Loader.MbrNdxWindow = NdxWindow;
+}
+
+namespace {
+
+FileHandler::TReadSettings SettingsOf(int NdxThreads, std::size_t NdxBlock, std::size_t NdxChunk, std::size_t NdxWindow) {
+  FileHandler::TReadSettings Settings;
+  Settings.NdxThreads = NdxThreads;
+  Settings.NdxBlock = NdxBlock;
+  Settings.NdxChunk = NdxChunk;
+  Settings.NdxWindow = NdxWindow;
+  return Settings;
+}
+
+}  // namespace
+
 int TDataSetLoader::LoadDataSets(TInputFile& In, Data** PtrDatExpected, Data** PtrDatGenerated) {
   if (!In.IsOpen()) return OPEN_FAILED;
   *PtrDatExpected = nullptr;
   *PtrDatGenerated = nullptr;
-  FileHandler::ReadInput(MbrStrToken, MbrProgress, In,
+  FileHandler::ReadInput(MbrStrToken, MbrProgress, In, SettingsOf(MbrNdxThreads, MbrNdxBlock, MbrNdxChunk, MbrNdxWindow),
                          [&](auto& Reader) { Reader.LoadDataSets(PtrDatExpected, PtrDatGenerated); });
   return SUCCESS;
 }
@@ -37,7 +57,7 @@ int TDataSetLoader::LoadHeader(TInputFile& In, TDataSetHeader* PtrHeader) {
 int TDataSetLoader::LoadRows(TInputFile& In, TRowPlanner FunPlan, void* PtrContext) {
   if (!In.IsOpen()) return OPEN_FAILED;
   bool BlnGenerated = false;
-  FileHandler::ReadInput(MbrStrToken, MbrProgress, In,
+  FileHandler::ReadInput(MbrStrToken, MbrProgress, In, SettingsOf(MbrNdxThreads, MbrNdxBlock, MbrNdxChunk, MbrNdxWindow),
                          [&](auto& Reader) { BlnGenerated = Reader.LoadDataSetRows(FunPlan, PtrContext); });
   return BlnGenerated ? BAD_FORMAT : SUCCESS;
 }

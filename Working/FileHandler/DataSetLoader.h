@@ -4,9 +4,14 @@
 #include "Working/FileHandler/RowProgress.h"
 #include "Working/FileHandler/RowSelection.h"
 
+#include <cstddef>
+
 class Data;
 class TInputFile;
 class TWrittenRows;
+namespace FileHandler {
+struct TLoaderTuning;
+}
 
 // Reads data-set files from inputs the caller has opened (TInputFile): the
 // same reading, checks, errors and places as FileTools::LoadDataSets, which
@@ -21,8 +26,17 @@ class TWrittenRows;
 // throws it without a place. Statuses: SUCCESS; OPEN_FAILED when the input
 // is not open; BAD_FORMAT as each operation says.
 //
-// A loader carries nothing from one load to the next but its progress
-// setting and serves any number of inputs, one after another, on one thread.
+// A loader carries nothing from one load to the next but its progress and
+// thread settings and serves any number of inputs, one after another, from
+// one thread of the caller's.
+//
+// A load's rows are parsed by several threads (see SetThreads): the input is
+// read in windows of a few megabytes that the threads parse in pieces side
+// by side and put together in file order, so that the rows, the errors and
+// their places are those of one thread. It holds, besides the rows, two
+// windows of about NdxThreads * 256 KiB each (at least 2 MiB in all), and
+// each thread the rows of a piece of 64 KiB of the file in the form kept;
+// a load of few rows, or a header, starts no thread.
 class TDataSetLoader {
  public:
   TDataSetLoader();
@@ -30,8 +44,15 @@ class TDataSetLoader {
   TDataSetLoader& operator=(const TDataSetLoader&) = delete;
 
   // The loads from now on tell their progress to FunProgress (null: to
-  // nobody) with PtrContext, which the caller keeps.
+  // nobody) with PtrContext, which the caller keeps. With several threads
+  // progress is told from the caller's thread, as rows are put together.
   void SetRowProgress(TRowProgress FunProgress, void* PtrContext) { MbrProgress = {FunProgress, PtrContext}; }
+
+  // The loads from now on read with NdxThreads threads: 1 keeps every load
+  // on the caller's thread, with no other thread started; 0 (as at the
+  // start) takes the library's setting (Common::SetThreads: by default
+  // every core the process may use).
+  void SetThreads(int NdxThreads) { MbrNdxThreads = NdxThreads > 0 ? NdxThreads : 0; }
 
   // Both halves, as FileTools::LoadDataSets loads them: the places are set
   // to null, then receive the expected and the generated data set, each only
@@ -77,9 +98,16 @@ class TDataSetLoader {
   int LoadWrittenRows(TInputFile& In, TWrittenRows** PtrPtrRows, TDataSetHeader* PtrHeader);
 
  private:
+  friend struct FileHandler::TLoaderTuning;
+
   // Scratch space in which the tokenizer gathers a word, as FileTools's.
   char MbrStrToken[1024];
   TRowProgressHook MbrProgress;
+  int MbrNdxThreads = 0;
+  // The sizes a load reads in (0: the library's own), for the tests.
+  std::size_t MbrNdxBlock = 0;
+  std::size_t MbrNdxChunk = 0;
+  std::size_t MbrNdxWindow = 0;
 };
 
 #endif

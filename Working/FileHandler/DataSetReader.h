@@ -10,6 +10,7 @@
 #include <cassert>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "Working/Common/StrCaseCmp.h"
@@ -56,6 +57,16 @@ inline void MakeDataSets(const TLayout& Layout, int NdxCapacity, Data** PtrDatEx
     (*PtrDatGenerated)->MbrNdxCursor = (*PtrDatGenerated)->MbrNdxLastRow;
   }
 }
+
+// The rows of a load read by several threads (ParallelRows.h): from the
+// window source, into a sink that takes rows from several threads.
+class TWindowSource;
+template <class TSource, class TSink>
+concept ReadsInParallel = std::is_same_v<TSource, TWindowSource> && requires { TSink::CHUNK_KIND; };
+template <class TSink>
+bool ParallelWanted(TWindowSource& Src, TSink& Sink, int NdxRows);
+template <class TReader, class TSink>
+void ReadRowsInParallel(TReader& Reader, const TLayout& Layout, int NdxRows, TSink& Sink, bool BlnCountsFit);
 
 template <class TSource>
 class TDataSetReader {
@@ -109,9 +120,24 @@ class TDataSetReader {
   // group (as the writer puts it) or after all the row's numbers. Without
   // BlnCountsFit (the rest of the source may not hold what the header's
   // counts say) the buffers of a row grow with what is read, as for a source
-  // of unknown size.
+  // of unknown size. A source read by several threads (TWindowSource with
+  // threads) has the rows parsed side by side where the sink can take them
+  // so (ParallelRows.h), with the same rows, errors and places.
   template <RowSink TSink>
   void ReadRows(const TLayout& Layout, int NdxRows, TSink& Sink, bool BlnCountsFit = true);
+
+  // ReadRows on this thread, rows NdxFirst to NdxEnd - 1 (NdxEnd -1: to
+  // NdxRows) of the NdxRows the header promises, the source standing where
+  // row NdxFirst begins. A sink that has StartRow(r) is asked before each
+  // row whether to read it: false ends the reading there.
+  template <RowSink TSink>
+  void ReadRowsInOrder(const TLayout& Layout, int NdxRows, TSink& Sink, bool BlnCountsFit, int NdxFirst, int NdxEnd);
+
+  // Skips the separators and comments before the next token, as every
+  // reading of a token does first.
+  void SkipToToken();
+
+  TRowProgressHook Progress() const { return MbrProgress; }
 
   // Makes the data sets for NdxRows rows and reads the rows into them; from a
   // source of unknown size the data sets grow with the rows read.
@@ -355,9 +381,39 @@ bool TDataSetReader<TSource>::SizeKnown() {
 }
 
 template <class TSource>
+void TDataSetReader<TSource>::SkipToToken() {
+  TSource& Src = MbrSyntax.Source();
+  for (;;) {
+    MbrSyntax.SkipSeparators();
+    if (Src.Peek() != '/') return;
+    Src.Get();
+    if (Src.Peek() != '*') {
+      Src.Unget();
+      return;
+    }
+    Src.Get();
+    MbrSyntax.SkipComment();
+  }
+}
+
+template <class TSource>
 template <RowSink TSink>
 void TDataSetReader<TSource>::ReadRows(const TLayout& Layout, int NdxRows, TSink& Sink, bool BlnCountsFit) {
-  if (NdxRows == 0) return;
+  if constexpr (ReadsInParallel<TSource, TSink>) {
+    if (MbrLngChunkOffset < 0 && ParallelWanted(MbrSyntax.Source(), Sink, NdxRows)) {
+      ReadRowsInParallel(*this, Layout, NdxRows, Sink, BlnCountsFit);
+      return;
+    }
+  }
+  ReadRowsInOrder(Layout, NdxRows, Sink, BlnCountsFit, 0, NdxRows);
+}
+
+template <class TSource>
+template <RowSink TSink>
+void TDataSetReader<TSource>::ReadRowsInOrder(const TLayout& Layout, int NdxRows, TSink& Sink, bool BlnCountsFit,
+                                              int NdxFirst, int NdxEnd) {
+  if (NdxEnd < 0) NdxEnd = NdxRows;
+  if (NdxFirst >= NdxEnd) return;
   const bool BlnExpectedLabels = Layout.BlnExpectedLabels;
   const bool BlnGeneratedLabels = Layout.BlnGeneratedLabels;
   const char* StrDataName = Layout.StrDataName.get();
@@ -418,9 +474,12 @@ void TDataSetReader<TSource>::ReadRows(const TLayout& Layout, int NdxRows, TSink
   TLabelsRead ListGenerated;
   // Progress is told every so many rows, which costs one test per row.
   constexpr int NDX_PROGRESS_ROWS = 1 << 14;
-  int NdxRow = 0;
+  int NdxRow = NdxFirst;
   try {
-    for (; NdxRow < NdxRows; ++NdxRow) {
+    for (; NdxRow < NdxEnd; ++NdxRow) {
+      if constexpr (requires { Sink.StartRow(NdxRow); }) {
+        if (!Sink.StartRow(NdxRow)) break;
+      }
       if ((NdxRow & (NDX_PROGRESS_ROWS - 1)) == 0 && NdxRow > 0 && MbrProgress.MbrFunProgress != nullptr) {
         MbrProgress.MbrFunProgress(MbrProgress.MbrPtrContext, NdxRow, MbrSyntax.Source().Consumed());
       }

@@ -103,7 +103,7 @@ int FileTools::LoadDataSets(const char* StrFileName, Data** PtrDatExpected, Data
   if (!FileHandler::OpenByName(&In, StrFileName)) return OPEN_FAILED;
   *PtrDatExpected = nullptr;
   *PtrDatGenerated = nullptr;
-  FileHandler::ReadInput(MbrStrToken, TRowProgressHook{nullptr, nullptr}, In,
+  FileHandler::ReadInput(MbrStrToken, TRowProgressHook{nullptr, nullptr}, In, FileHandler::TReadSettings{},
                          [&](auto& Reader) { Reader.LoadDataSets(PtrDatExpected, PtrDatGenerated); });
   return SUCCESS;
 }

@@ -6,19 +6,46 @@
 // (DataSetLoader.cpp) and the by-name operations of FileTools (Filer.cpp).
 // Internal to the library.
 
+#include <algorithm>
 #include <cstddef>
 
+#include "Working/Common/Threads.h"
 #include "Working/FileHandler/DataSetReader.h"
 #include "Working/FileHandler/Decompress.h"
 #include "Working/FileHandler/FileTools.h"
 #include "Working/FileHandler/InputFile.h"
+#include "Working/FileHandler/ParallelRows.h"
 #include "Working/FileHandler/RowProgress.h"
 #include "Working/FileHandler/Sources.h"
+#include "Working/FileHandler/WindowSource.h"
+
+class TDataSetLoader;
 
 namespace FileHandler {
 
 // Data-set bodies are read in blocks of this size, from memory.
 inline constexpr std::size_t NDX_READ_BLOCK = 1 << 20;
+// Read by several threads, each takes pieces of about this size, out of
+// windows of four such pieces a thread (at least a block) read ahead.
+inline constexpr std::size_t NDX_READ_CHUNK = 1 << 16;
+inline constexpr int NDX_CHUNKS_A_THREAD = 4;
+
+// How a load reads its input: the threads (0: the library's setting,
+// Common::Threads; 1: on the caller's thread, no other started), the block
+// size and, for several threads, the pieces and windows (0: the sizes
+// above). Other sizes than those are for the tests, which make small
+// inputs cross many blocks and pieces.
+struct TReadSettings {
+  int NdxThreads = 0;
+  std::size_t NdxBlock = 0;
+  std::size_t NdxChunk = 0;
+  std::size_t NdxWindow = 0;
+};
+
+// The tests' way to a loader's sizes.
+struct TLoaderTuning {
+  static void SetSizes(TDataSetLoader& Loader, std::size_t NdxBlock, std::size_t NdxChunk, std::size_t NdxWindow);
+};
 // A header alone is read in blocks of this size where it is not read from
 // the stream's own buffer.
 inline constexpr std::size_t NDX_HEADER_BLOCK = 1 << 16;
@@ -44,10 +71,25 @@ void ReadWith(TTokenScratch& DyaChrToken, TRowProgressHook Progress, TSource& Sr
   }
 }
 
-// The whole input, in blocks.
+// The whole input, in blocks: on the caller's thread, or, with several
+// threads, in windows whose rows they parse side by side.
 template <class TRead>
-void ReadInput(TTokenScratch& DyaChrToken, TRowProgressHook Progress, TInputFile& In, TRead FunRead) {
-  TBlockSource Src(In.Bytes().Stream(), NDX_READ_BLOCK, CountsLines(In));
+void ReadInput(TTokenScratch& DyaChrToken, TRowProgressHook Progress, TInputFile& In, const TReadSettings& Settings,
+               TRead FunRead) {
+  const std::size_t NdxBlock = Settings.NdxBlock > 0 ? Settings.NdxBlock : NDX_READ_BLOCK;
+  const int NdxThreads = Common::ThreadsFor(Settings.NdxThreads);
+  if (NdxThreads <= 1) {
+    TBlockSource Src(In.Bytes().Stream(), NdxBlock, CountsLines(In));
+    ReadWith(DyaChrToken, Progress, Src, FunRead);
+    return;
+  }
+  TWindowSource::TPlan Plan;
+  Plan.NdxThreads = NdxThreads;
+  Plan.NdxChunk = Settings.NdxChunk > 0 ? Settings.NdxChunk : NDX_READ_CHUNK;
+  Plan.NdxWindow = Settings.NdxWindow > 0
+                       ? Settings.NdxWindow
+                       : std::max(NdxBlock, Plan.NdxChunk * NDX_CHUNKS_A_THREAD * static_cast<std::size_t>(NdxThreads));
+  TWindowSource Src(In.Bytes().Stream(), NdxBlock, CountsLines(In), Plan);
   ReadWith(DyaChrToken, Progress, Src, FunRead);
 }
 

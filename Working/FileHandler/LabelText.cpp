@@ -98,6 +98,46 @@ void TLabelsRead::AssignTo(TLabelList* PtrLabels) const {
   PtrLabels->Swap(LstNew);
 }
 
+// Packed, a list is its labels one after another, each its value's bytes,
+// its name's length and its name.
+void TLabelsRead::AppendPacked(std::string* PtrStrOut) const {
+  for (const TLabelRead& Label : MbrDyaLabels) {
+    const std::string_view StrName = Name(Label);
+    const std::size_t NdxName = StrName.size();
+    PtrStrOut->append(reinterpret_cast<const char*>(&Label.DblValue), sizeof Label.DblValue);
+    PtrStrOut->append(reinterpret_cast<const char*>(&NdxName), sizeof NdxName);
+    PtrStrOut->append(StrName);
+  }
+}
+
+void AssignPacked(const char* PtrPacked, std::size_t NdxBytes, TLabelList* PtrLabels) {
+  // The labels are counted first, so that the list takes one allocation.
+  constexpr std::size_t NDX_FIXED = sizeof(double) + sizeof(std::size_t);
+  std::size_t NdxLabels = 0;
+  for (std::size_t NdxAt = 0; NdxAt < NdxBytes; ++NdxLabels) {
+    std::size_t NdxName = 0;
+    std::memcpy(&NdxName, PtrPacked + NdxAt + sizeof(double), sizeof NdxName);
+    NdxAt += NDX_FIXED + NdxName;
+  }
+  std::unique_ptr<TLabel[]> DyaLabels(NdxLabels > 0 ? new TLabel[NdxLabels] : nullptr);
+  std::size_t NdxAt = 0;
+  for (std::size_t Ndx = 0; Ndx < NdxLabels; ++Ndx) {
+    double DblValue = 0.0;
+    std::size_t NdxName = 0;
+    std::memcpy(&DblValue, PtrPacked + NdxAt, sizeof DblValue);
+    std::memcpy(&NdxName, PtrPacked + NdxAt + sizeof(double), sizeof NdxName);
+    DyaLabels[Ndx].MbrStrName = new char[NdxName + 1];
+    std::memcpy(DyaLabels[Ndx].MbrStrName, PtrPacked + NdxAt + NDX_FIXED, NdxName);
+    DyaLabels[Ndx].MbrStrName[NdxName] = '\0';
+    DyaLabels[Ndx].MbrDblValue = DblValue;
+    NdxAt += NDX_FIXED + NdxName;
+  }
+  TLabelList LstNew;
+  LstNew.MbrDyaLabels = DyaLabels.release();
+  LstNew.MbrNdxLabels = static_cast<int>(NdxLabels);
+  PtrLabels->Swap(LstNew);
+}
+
 void TLabelsRead::AppendText(std::string* PtrStrOut) const {
   std::string& StrOut = *PtrStrOut;
   StrOut.push_back('[');

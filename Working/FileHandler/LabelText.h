@@ -45,6 +45,10 @@ class TLabelsRead {
   // 9), then "] ".
   void AppendText(std::string* PtrStrOut) const;
 
+  // Appends the labels to *PtrStrOut in a form of their own, for AssignPacked
+  // to make the list that AssignTo makes, later and on another thread.
+  void AppendPacked(std::string* PtrStrOut) const;
+
  private:
   struct TLabelRead {
     std::size_t NdxName;       // in MbrStrText
@@ -71,6 +75,11 @@ class TLabelsRead {
   // full. Empty while the list is short enough to be scanned.
   std::vector<std::uint32_t> MbrDyaNdxIndex;
 };
+
+// Makes *PtrLabels hold the labels that AppendPacked packed into the NdxBytes
+// at PtrPacked, as TLabelsRead::AssignTo makes it. Throws std::bad_alloc,
+// leaving *PtrLabels as it was.
+void AssignPacked(const char* PtrPacked, std::size_t NdxBytes, TLabelList* PtrLabels);
 
 // True when StrText is the text that "%.*f" at precision 9 writes for the
 // value it reads as: an optional "-", an integral part of one to six digits

@@ -17,13 +17,29 @@
 // BLN_GENERATED_VALUES tells whether the generated half is read as values;
 // otherwise it is checked only. The concept RowSink states all of this, so
 // that a sink that lacks a call is refused where the reader is handed it.
+//
+// A sink that can take rows from several threads, each thread's rows from
+// a piece of the file parsed before it was known which rows they are
+// (ParallelRows.h, ChunkRows.h), says so by CHUNK_KIND (how such pieces are
+// parsed for it: ROW_VALUES, ROW_WRITTEN or ROW_CHECKED) and has:
+//
+//   CanPlace()               whether it can take this load's rows so
+//   NeedsRoom(e)             whether RoomForRows(e) would make room
+//   RoomForRows(e)           room for the rows before e (one thread, none placing)
+//   PlaceRows(C, n, r)       the first n rows of piece C as rows r on (any
+//                            thread; each row by one)
+//   RowsPlaced(e)            the rows before e are in (one thread, none placing),
+//                            before the reader goes on in order
+//
 // Internal to the library.
 
 #include <algorithm>
 #include <cassert>
 #include <concepts>
 #include <cstddef>
+#include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -31,6 +47,7 @@
 
 #include "Working/Common/MemoryHints.h"
 #include "Working/DataObject/Data.h"
+#include "Working/FileHandler/ChunkRows.h"
 #include "Working/FileHandler/FileTools.h"
 #include "Working/FileHandler/LabelText.h"
 #include "Working/FileHandler/NumberText.h"
@@ -121,6 +138,79 @@ inline void TakeLabels(Data* PtrDat, int NdxSlot, const TLabelsRead& Labels) {
   Labels.AssignTo(&PtrDat->MbrDyaLabelLists[NdxSlot]);
 }
 
+// Row NdxRow of piece Rows (parsed as ROW_VALUES) into slot NdxSlot of
+// the data sets of a file's halves (either may be null), as the reader's
+// appending gives them: the inputs and expected outputs (then, with
+// BlnGenerated, the generated outputs and errors) and the lists.
+inline void PlaceValues(const TChunkRows& Rows, int NdxRow, Data* PtrDatExpected, Data* PtrDatGenerated, int NdxSlot,
+                        bool BlnGenerated) {
+  const double* PtrDblValues = Rows.Values(NdxRow);
+  auto CopyTo = [&](Data* PtrDat) {
+    if (PtrDat->MbrNdxInputs > 0) std::copy_n(PtrDblValues, PtrDat->MbrNdxInputs, PtrDat->MbrDyaRtpInputs[NdxSlot]);
+    PtrDblValues += PtrDat->MbrNdxInputs;
+    if (PtrDat->MbrNdxOutputs > 0) std::copy_n(PtrDblValues, PtrDat->MbrNdxOutputs, PtrDat->MbrDyaRtpOutputs[NdxSlot]);
+    PtrDblValues += PtrDat->MbrNdxOutputs;
+  };
+  if (PtrDatExpected != nullptr) {
+    CopyTo(PtrDatExpected);
+    if (PtrDatExpected->MbrBlnLabelled) {
+      const std::string_view StrList = Rows.Expected(NdxRow);
+      AssignPacked(StrList.data(), StrList.size(), &PtrDatExpected->MbrDyaLabelLists[NdxSlot]);
+    }
+  }
+  if (BlnGenerated && PtrDatGenerated != nullptr) {
+    CopyTo(PtrDatGenerated);
+    if (PtrDatGenerated->MbrBlnLabelled) {
+      const std::string_view StrList = Rows.Generated(NdxRow);
+      AssignPacked(StrList.data(), StrList.size(), &PtrDatGenerated->MbrDyaLabelLists[NdxSlot]);
+    }
+  }
+}
+
+// A table filled by appending holds NdxEnd rows, as NdxEnd appends leave it.
+inline void CountAppended(Data* PtrDat, int NdxEnd) {
+  if (PtrDat == nullptr || NdxEnd <= PtrDat->MbrNdxDataRows) return;
+  PtrDat->MbrNdxDataRows = NdxEnd;
+  PtrDat->MbrNdxLastRow = NdxEnd - 1;
+}
+
+// The room a table that grows with the rows read has once NdxEnd rows are
+// read, from NdxCapacity: twice the slots each time (NDX_FIRST_GROWN_SLOTS
+// at first), never more than NdxRows.
+int GrownRoom(int NdxCapacity, int NdxEnd, int NdxRows);
+
+// Whether the NdxRows entries of DyaNdxSlots other than -1 name distinct
+// slots below NdxSlots (rows placed from several threads must not meet).
+bool DistinctSlots(const int* DyaNdxSlots, int NdxRows, int NdxSlots);
+
+// Labelled rows in written form: the lists of the rows of piece Rows that
+// FunSlot(r) (>= 0) gives a slot of *PtrTarget, copied into room taken
+// under *PtrMutex, all at once.
+template <class TSlotOf>
+void PlaceLabelTexts(const TChunkRows& Rows, int NdxCount, TWrittenRows* PtrTarget, std::mutex* PtrMutex,
+                     TSlotOf FunSlot) {
+  std::size_t NdxBytes = 0;
+  for (int NdxRow = 0; NdxRow < NdxCount; ++NdxRow) {
+    if (FunSlot(NdxRow) >= 0) NdxBytes += Rows.Expected(NdxRow).size();
+  }
+  if (NdxBytes == 0) return;
+  unsigned long long LngReference = 0;
+  char* PtrRoom = nullptr;
+  {
+    std::lock_guard<std::mutex> Lock(*PtrMutex);
+    PtrRoom = PtrTarget->LabelTextRoom(NdxBytes, &LngReference);
+  }
+  for (int NdxRow = 0; NdxRow < NdxCount; ++NdxRow) {
+    const int NdxSlot = FunSlot(NdxRow);
+    if (NdxSlot < 0) continue;
+    const std::string_view StrText = Rows.Expected(NdxRow);
+    std::memcpy(PtrRoom, StrText.data(), StrText.size());
+    PtrTarget->SetLabelReference(NdxSlot, LngReference);
+    PtrRoom += StrText.size();
+    LngReference += StrText.size();
+  }
+}
+
 // What a sink does not need, it leaves to these.
 struct TRowSinkBase {
   static constexpr bool BLN_GENERATED_VALUES = false;
@@ -163,6 +253,21 @@ class TAppendSink : public TRowSinkBase {
     Data* const PtrDatFileData2 = MbrPtrDatGenerated;
     assert(PtrDatFileData2 != NULL);
     TakeLabels(PtrDatFileData2, NdxRow, Labels);
+  }
+
+  // From several threads: the tables have their rows' room from the start.
+  static constexpr int CHUNK_KIND = ROW_VALUES;
+  bool CanPlace() const { return true; }
+  bool NeedsRoom(int) const { return false; }
+  void RoomForRows(int) {}
+  void PlaceRows(const TChunkRows& Rows, int NdxCount, int NdxFirst) const {
+    for (int NdxRow = 0; NdxRow < NdxCount; ++NdxRow) {
+      PlaceValues(Rows, NdxRow, MbrPtrDatExpected, MbrPtrDatGenerated, NdxFirst + NdxRow, true);
+    }
+  }
+  void RowsPlaced(int NdxEnd) {
+    CountAppended(MbrPtrDatExpected, NdxEnd);
+    CountAppended(MbrPtrDatGenerated, NdxEnd);
   }
 
  private:
@@ -235,6 +340,32 @@ class TGrowingAppendSink : public TRowSinkBase {
     TakeLabels(PtrDatFileData2, NdxRow, Labels);
   }
 
+  // From several threads: the tables are grown before the rows come, to
+  // the room they have once as many rows are appended one by one.
+  static constexpr int CHUNK_KIND = ROW_VALUES;
+  bool CanPlace() const { return true; }
+  bool NeedsRoom(int NdxEnd) const {
+    for (Data* const* PtrPtrDat : {MbrPtrPtrDatExpected, MbrPtrPtrDatGenerated}) {
+      if (*PtrPtrDat != nullptr && (*PtrPtrDat)->MbrNdxRows < NdxEnd) return true;
+    }
+    return false;
+  }
+  void RoomForRows(int NdxEnd) {
+    for (Data** PtrPtrDat : {MbrPtrPtrDatExpected, MbrPtrPtrDatGenerated}) {
+      if (*PtrPtrDat == nullptr || (*PtrPtrDat)->MbrNdxRows >= NdxEnd) continue;
+      GrowTable(PtrPtrDat, GrownRoom((*PtrPtrDat)->MbrNdxRows, NdxEnd, MbrNdxRows));
+    }
+  }
+  void PlaceRows(const TChunkRows& Rows, int NdxCount, int NdxFirst) const {
+    for (int NdxRow = 0; NdxRow < NdxCount; ++NdxRow) {
+      PlaceValues(Rows, NdxRow, *MbrPtrPtrDatExpected, *MbrPtrPtrDatGenerated, NdxFirst + NdxRow, true);
+    }
+  }
+  void RowsPlaced(int NdxEnd) {
+    CountAppended(*MbrPtrPtrDatExpected, NdxEnd);
+    CountAppended(*MbrPtrPtrDatGenerated, NdxEnd);
+  }
+
  private:
   void RoomFor(Data** PtrPtrDat, int NdxRow) const {
     const int NdxCapacity = (*PtrPtrDat)->MbrNdxRows;
@@ -282,6 +413,32 @@ class TSlotSink : public TRowSinkBase {
     if (PtrLabels != nullptr && MbrPtrDatTarget->MbrBlnLabelled) TakeLabels(MbrPtrDatTarget, NdxSlot, *PtrLabels);
   }
 
+  // From several threads, where no slot is given twice. Rows of a
+  // labelled file carry their lists (expected ones only, as the pieces keep
+  // them for this sink).
+  static constexpr int CHUNK_KIND = ROW_VALUES;
+  bool CanPlace() const { return DistinctSlots(MbrDyaNdxSlots, MbrNdxRows, MbrPtrDatTarget->MbrNdxRows); }
+  bool NeedsRoom(int) const { return false; }
+  void RoomForRows(int) {}
+  void PlaceRows(const TChunkRows& Rows, int NdxCount, int NdxFirst) const {
+    const bool BlnLists = MbrPtrDatTarget->MbrBlnLabelled && !Rows.DyaNdxExpectedEnds.empty();
+    for (int NdxRow = 0; NdxRow < NdxCount; ++NdxRow) {
+      if (NdxRow + NDX_PREFETCH_AHEAD < NdxCount) {
+        const int NdxAhead = MbrDyaNdxSlots[NdxFirst + NdxRow + NDX_PREFETCH_AHEAD];
+        if (NdxAhead >= 0) PrefetchRow(MbrPtrDatTarget, NdxAhead);
+      }
+      const int NdxSlot = MbrDyaNdxSlots[NdxFirst + NdxRow];
+      if (NdxSlot < 0) continue;
+      const double* const PtrDblValues = Rows.Values(NdxRow);
+      MbrPtrDatTarget->SetRow(NdxSlot, PtrDblValues, PtrDblValues + MbrPtrDatTarget->MbrNdxInputs, nullptr);
+      if (BlnLists) {
+        const std::string_view StrList = Rows.Expected(NdxRow);
+        AssignPacked(StrList.data(), StrList.size(), &MbrPtrDatTarget->MbrDyaLabelLists[NdxSlot]);
+      }
+    }
+  }
+  void RowsPlaced(int) {}
+
  private:
   Data* MbrPtrDatTarget;
   const int* MbrDyaNdxSlots;
@@ -323,12 +480,37 @@ class TWrittenSink : public TRowSinkBase {
     MbrPtrTarget->SetLabelText(NdxSlot, MbrStrText.data(), static_cast<int>(MbrStrText.size()));
   }
 
+  // From several threads, where no slot is given twice.
+  static constexpr int CHUNK_KIND = ROW_WRITTEN;
+  bool CanPlace() const { return DistinctSlots(MbrDyaNdxSlots, MbrNdxRows, MbrPtrTarget->Slots()); }
+  bool NeedsRoom(int) const { return false; }
+  void RoomForRows(int) {}
+  void PlaceRows(const TChunkRows& Rows, int NdxCount, int NdxFirst) {
+    const std::size_t NdxNumbers = static_cast<std::size_t>(MbrPtrTarget->Inputs() + MbrPtrTarget->Outputs());
+    if (MbrBlnColumns) {
+      for (int NdxRow = 0; NdxRow < NdxCount; ++NdxRow) {
+        if (NdxRow + NDX_PREFETCH_AHEAD < NdxCount) {
+          const int NdxAhead = MbrDyaNdxSlots[NdxFirst + NdxRow + NDX_PREFETCH_AHEAD];
+          if (NdxAhead >= 0) Common::PrefetchLine(MbrPtrTarget->Row(NdxAhead));
+        }
+        const int NdxSlot = MbrDyaNdxSlots[NdxFirst + NdxRow];
+        if (NdxSlot >= 0) std::copy_n(Rows.Written(NdxRow), NdxNumbers, MbrPtrTarget->Row(NdxSlot));
+      }
+    }
+    if (!Rows.DyaNdxExpectedEnds.empty() && MbrPtrTarget->Labelled()) {
+      PlaceLabelTexts(Rows, NdxCount, MbrPtrTarget, &MbrMutexText,
+                      [&](int NdxRow) { return MbrDyaNdxSlots[NdxFirst + NdxRow]; });
+    }
+  }
+  void RowsPlaced(int) {}
+
  private:
   TWrittenRows* MbrPtrTarget;
   const int* MbrDyaNdxSlots;
   int MbrNdxRows;
   bool MbrBlnColumns;      // the rows hold numbers at all
   std::string MbrStrText;  // the text of the list being taken, its room kept from row to row
+  std::mutex MbrMutexText;  // the room of the label texts, taken from several threads
 };
 
 // Every row stored in written form in slot r of a TWrittenRows
@@ -370,6 +552,27 @@ class TGrowingWrittenSink : public TRowSinkBase {
     MbrPtrTarget->SetLabelText(NdxRow, MbrStrText.data(), static_cast<int>(MbrStrText.size()));
   }
 
+  // From several threads: the rows are grown before the rows come, to the
+  // room they have once as many rows are stored one by one.
+  static constexpr int CHUNK_KIND = ROW_WRITTEN;
+  bool CanPlace() const { return true; }
+  bool NeedsRoom(int NdxEnd) const { return MbrPtrTarget->Slots() < NdxEnd; }
+  void RoomForRows(int NdxEnd) {
+    if (MbrPtrTarget->Slots() < NdxEnd) MbrPtrTarget->Grow(GrownRoom(MbrPtrTarget->Slots(), NdxEnd, MbrNdxRows));
+  }
+  void PlaceRows(const TChunkRows& Rows, int NdxCount, int NdxFirst) {
+    const std::size_t NdxNumbers = static_cast<std::size_t>(MbrPtrTarget->Inputs() + MbrPtrTarget->Outputs());
+    if (MbrBlnColumns) {
+      for (int NdxRow = 0; NdxRow < NdxCount; ++NdxRow) {
+        std::copy_n(Rows.Written(NdxRow), NdxNumbers, MbrPtrTarget->Row(NdxFirst + NdxRow));
+      }
+    }
+    if (!Rows.DyaNdxExpectedEnds.empty() && MbrPtrTarget->Labelled()) {
+      PlaceLabelTexts(Rows, NdxCount, MbrPtrTarget, &MbrMutexText, [&](int NdxRow) { return NdxFirst + NdxRow; });
+    }
+  }
+  void RowsPlaced(int) {}
+
  private:
   void RoomFor(int NdxRow) {
     const long long LngNext = std::max<long long>(2LL * MbrPtrTarget->Slots(), NDX_FIRST_GROWN_SLOTS);
@@ -380,12 +583,20 @@ class TGrowingWrittenSink : public TRowSinkBase {
   int MbrNdxRows;
   bool MbrBlnColumns;      // the rows hold numbers at all
   std::string MbrStrText;  // the text of the list being taken, its room kept from row to row
+  std::mutex MbrMutexText;  // the room of the label texts, taken from several threads
 };
 
 // Every row checked only, none kept.
 class TCheckSink : public TRowSinkBase {
  public:
   TRowUse Use(int) const { return TRowUse{ROW_CHECKED, nullptr}; }
+
+  static constexpr int CHUNK_KIND = ROW_CHECKED;
+  bool CanPlace() const { return true; }
+  bool NeedsRoom(int) const { return false; }
+  void RoomForRows(int) {}
+  void PlaceRows(const TChunkRows&, int, int) {}
+  void RowsPlaced(int) {}
 };
 
 }  // namespace FileHandler

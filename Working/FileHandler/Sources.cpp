@@ -9,19 +9,6 @@
 
 namespace FileHandler {
 
-namespace {
-
-// How far a count of lines has come: the line ends (LF) seen, and the
-// position where the line after the last of them begins (0 before any).
-// Every source counts its lines and columns through this pair of
-// functions, so that all of them place an error alike.
-struct TLineCount {
-  long long LngEnds = 0;
-  long long LngLineStart = 0;
-};
-
-// Adds to *PtrCount the line ends among the NdxSize bytes at PtrBegin,
-// whose first byte stands at position LngBegin.
 void CountLines(const char* PtrBegin, std::size_t NdxSize, long long LngBegin, TLineCount* PtrCount) {
   if (NdxSize == 0) return;
   const char* const PtrEnd = PtrBegin + NdxSize;
@@ -34,17 +21,12 @@ void CountLines(const char* PtrBegin, std::size_t NdxSize, long long LngBegin, T
   }
 }
 
-// The line and column (both from 1) of position LngPosition, given the
-// count of the bytes before it; each at most INT_MAX.
 void PlaceOf(const TLineCount& Count, long long LngPosition, int* PtrNdxLine, int* PtrNdxColumn) {
   *PtrNdxLine = static_cast<int>(std::min<long long>(Count.LngEnds + 1, std::numeric_limits<int>::max()));
   *PtrNdxColumn = static_cast<int>(
       std::min<long long>(LngPosition - Count.LngLineStart + 1, std::numeric_limits<int>::max()));
 }
 
-// Line and column of absolute position LngPosition of a stream buffer,
-// counted by reading it again from its start; the buffer's position is put
-// back. False when the buffer cannot be repositioned.
 bool LocateInStreamBuffer(std::streambuf* PtrBuffer, long long LngPosition, int* PtrNdxLine,
                           int* PtrNdxColumn) {
   if (PtrBuffer == nullptr || LngPosition < 0) return false;
@@ -66,8 +48,6 @@ bool LocateInStreamBuffer(std::streambuf* PtrBuffer, long long LngPosition, int*
   PlaceOf(Count, LngPosition, PtrNdxLine, PtrNdxColumn);
   return true;
 }
-
-}  // namespace
 
 long long TStreamSource::Tell() {
   if (MbrPtrBuffer == nullptr) return -1;

@@ -22,6 +22,28 @@ namespace FileHandler {
 // stream's buffer directly; TBufferSource reads a block of memory.
 inline constexpr int CHR_END = -1;
 
+// How far a count of lines has come: the line ends (LF) seen, and the
+// position where the line after the last of them begins (0 before any).
+// Every source counts its lines and columns through these functions, so
+// that all of them place an error alike.
+struct TLineCount {
+  long long LngEnds = 0;
+  long long LngLineStart = 0;
+};
+
+// Adds to *PtrCount the line ends among the NdxSize bytes at PtrBegin,
+// whose first byte stands at position LngBegin.
+void CountLines(const char* PtrBegin, std::size_t NdxSize, long long LngBegin, TLineCount* PtrCount);
+
+// The line and column (both from 1) of position LngPosition, given the
+// count of the bytes before it; each at most INT_MAX.
+void PlaceOf(const TLineCount& Count, long long LngPosition, int* PtrNdxLine, int* PtrNdxColumn);
+
+// Line and column of absolute position LngPosition of a stream buffer,
+// counted by reading it again from its start; the buffer's position is put
+// back. False when the buffer cannot be repositioned.
+bool LocateInStreamBuffer(std::streambuf* PtrBuffer, long long LngPosition, int* PtrNdxLine, int* PtrNdxColumn);
+
 class TStreamSource {
  public:
   explicit TStreamSource(std::istream& In)

@@ -105,7 +105,15 @@ void TWrittenRows::SetLabelText(int NdxSlot, const char* PtrText, int NdxBytes) 
   // The writer's text of a list holds one "]", its end: the text needs no
   // length of its own.
   assert(NdxBytes >= 3 && std::memchr(PtrText, ']', static_cast<std::size_t>(NdxBytes)) == PtrText + NdxBytes - 2);
-  const std::size_t NdxNeeded = static_cast<std::size_t>(NdxBytes);
+  unsigned long long LngReference = 0;
+  char* const PtrRoom = LabelTextRoom(static_cast<std::size_t>(NdxBytes), &LngReference);
+  std::memcpy(PtrRoom, PtrText, static_cast<std::size_t>(NdxBytes));
+  // Slot -1 only places the empty list, at reference 0.
+  if (NdxSlot >= 0) Row(NdxSlot)[MbrNdxColumns - 1] = LngReference;
+}
+
+char* TWrittenRows::LabelTextRoom(std::size_t NdxNeeded, unsigned long long* PtrLngReference) {
+  assert(MbrBlnLabelled);
   if (MbrDyaTextBlocks.empty() || MbrDyaTextBlocks.back().MbrNdxSize - MbrDyaTextBlocks.back().MbrNdxUsed < NdxNeeded) {
     const std::size_t NdxNext =
         MbrDyaTextBlocks.empty()
@@ -116,12 +124,11 @@ void TWrittenRows::SetLabelText(int NdxSlot, const char* PtrText, int NdxBytes) 
     MbrDyaTextBlocks.push_back(TTextBlock{std::unique_ptr<char[]>(new char[NdxSize]), 0, NdxSize});
   }
   TTextBlock& Block = MbrDyaTextBlocks.back();
-  std::memcpy(Block.MbrDyaChrText.get() + Block.MbrNdxUsed, PtrText, NdxNeeded);
-  const unsigned long long LngReference =
+  char* const PtrRoom = Block.MbrDyaChrText.get() + Block.MbrNdxUsed;
+  *PtrLngReference =
       (static_cast<unsigned long long>(MbrDyaTextBlocks.size() - 1) << NDX_TEXT_OFFSET_BITS) | Block.MbrNdxUsed;
   Block.MbrNdxUsed += NdxNeeded;
-  // Slot -1 only places the empty list, at reference 0.
-  if (NdxSlot >= 0) Row(NdxSlot)[MbrNdxColumns - 1] = LngReference;
+  return PtrRoom;
 }
 
 const char* TWrittenRows::LabelText(int NdxSlot, int* PtrNdxBytes) const {

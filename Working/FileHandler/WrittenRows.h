@@ -72,6 +72,17 @@ class TWrittenRows {
   // text of a list ("[a b=0.500000000 ] "); the library's reader makes it.
   // Throws std::bad_alloc.
   void SetLabelText(int NdxSlot, const char* PtrText, int NdxBytes);
+  // Labelled rows only, for the library's reader, which gives slots their
+  // lists from several threads: room for NdxBytes bytes of the writer's
+  // texts of lists, one after another, from one thread at a time; the
+  // reference of its first byte in *PtrLngReference. The texts are copied
+  // there, and SetLabelReference gives a slot the text at the room's
+  // reference plus its offset in the room, from any thread, each slot from
+  // one. Throws std::bad_alloc.
+  char* LabelTextRoom(std::size_t NdxBytes, unsigned long long* PtrLngReference);
+  void SetLabelReference(int NdxSlot, unsigned long long LngReference) {
+    Row(NdxSlot)[MbrNdxColumns - 1] = LngReference;
+  }
   // Labelled rows only: the label list of slot NdxSlot as that text, its
   // length in *PtrNdxBytes; valid while the object lives. With PtrNdxBytes
   // null the text is not read, only found (for a prefetch).
