@@ -1,0 +1,361 @@
+// Loads read by several threads against the same loads on one thread: the
+// rows kept, the tables' shapes, and every error's message, detail, line and
+// column, for files whose pieces (made a few bytes long here, so that small
+// files cross many of them) begin inside comments that span lines, label
+// lists and rows that span lines, and multi-byte UTF-8 sequences.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Working/DataObject/Data.h"
+#include "Working/FileHandler/DataSetLoader.h"
+#include "Working/FileHandler/FileTools.h"
+#include "Working/FileHandler/InputFile.h"
+#include "Working/FileHandler/InputReading.h"
+#include "Working/FileHandler/RowWriter.h"
+#include "Working/FileHandler/WrittenRows.h"
+#include "tests/FileHandler/CompressedTexts.h"
+#include "tests/TestFiles.h"
+
+namespace {
+
+// The sizes a load is read in: blocks of the source, the threads' pieces and
+// windows. The first are the library's own.
+struct TSizes {
+  std::size_t NdxBlock;
+  std::size_t NdxChunk;
+  std::size_t NdxWindow;
+};
+const TSizes SIZES_LIBRARY{0, 0, 0};
+const std::vector<TSizes>& SmallSizes() {
+  static const std::vector<TSizes> DYA_SIZES{{64, 7, 64}, {64, 29, 200}, {100, 61, 300}, {4096, 16, 4096}};
+  return DYA_SIZES;
+}
+
+// How a load is made, and what it keeps.
+enum TKind : int {
+  KIND_DATA_SETS,     // LoadDataSets: both halves appended
+  KIND_WRITTEN,       // LoadWrittenRows: every row in written form
+  KIND_WRITTEN_SLOTS, // LoadRows into a TWrittenRows, every other row, in reverse
+  KIND_DATA_SLOTS,    // LoadRows into a Data, every other row, in reverse
+  KIND_CHECKED,       // LoadRows keeping nothing
+};
+const char* NameOf(TKind Kind) {
+  static const char* const DYA_STR_NAMES[] = {"data sets", "written", "written slots", "data slots", "checked"};
+  return DYA_STR_NAMES[Kind];
+}
+
+int AppendTo(void* PtrContext, const char* PtrBytes, int NdxBytes) {
+  static_cast<std::string*>(PtrContext)->append(PtrBytes, static_cast<std::size_t>(NdxBytes));
+  return 0;
+}
+
+// Every slot of a table, values exact, with its shape and ring.
+std::string TableText(const Data* PtrDat) {
+  if (PtrDat == nullptr) return "none\n";
+  std::string StrText = std::to_string(PtrDat->MbrNdxRows) + " " + std::to_string(PtrDat->MbrNdxDataRows) + " " +
+                        std::to_string(PtrDat->MbrNdxFirstRow) + " " + std::to_string(PtrDat->MbrNdxLastRow) + " " +
+                        std::to_string(PtrDat->MbrNdxCursor) + "\n";
+  char DyaChrValue[64];
+  for (int NdxSlot = 0; NdxSlot < PtrDat->MbrNdxRows; ++NdxSlot) {
+    for (int Ndx = 0; Ndx < PtrDat->MbrNdxInputs; ++Ndx) {
+      std::snprintf(DyaChrValue, sizeof DyaChrValue, "%a ", PtrDat->MbrDyaRtpInputs[NdxSlot][Ndx]);
+      StrText += DyaChrValue;
+    }
+    StrText += "| ";
+    for (int Ndx = 0; Ndx < PtrDat->MbrNdxOutputs; ++Ndx) {
+      std::snprintf(DyaChrValue, sizeof DyaChrValue, "%a ", PtrDat->MbrDyaRtpOutputs[NdxSlot][Ndx]);
+      StrText += DyaChrValue;
+    }
+    if (PtrDat->MbrBlnLabelled) {
+      const TLabelList& Labels = PtrDat->MbrDyaLabelLists[NdxSlot];
+      for (int NdxLabel = 0; NdxLabel < Labels.MbrNdxLabels; ++NdxLabel) {
+        std::snprintf(DyaChrValue, sizeof DyaChrValue, "=%a ", Labels.MbrDyaLabels[NdxLabel].MbrDblValue);
+        StrText += Labels.MbrDyaLabels[NdxLabel].MbrStrName;
+        StrText += DyaChrValue;
+      }
+    }
+    StrText += "\n";
+  }
+  return StrText;
+}
+
+std::string RowsText(const TWrittenRows* PtrRows) {
+  if (PtrRows == nullptr) return "none\n";
+  std::string StrText = std::to_string(PtrRows->Slots()) + "\n";
+  TRowWriter::SaveWrittenRows(&AppendTo, &StrText, PtrRows, nullptr);
+  return StrText;
+}
+
+// The planner of the slot loads: a target of the file's shape, every other
+// row kept, the last row first.
+struct TSlots {
+  bool MbrBlnWritten;
+  std::unique_ptr<TWrittenRows> MbrPtrRows;
+  std::unique_ptr<Data> MbrPtrDat;
+  std::vector<int> MbrDyaNdxSlots;
+};
+void PlanSlots(void* PtrContext, TRowSelection* PtrSelection) {
+  TSlots& Slots = *static_cast<TSlots*>(PtrContext);
+  const int NdxRows = PtrSelection->MbrNdxRows;
+  Slots.MbrDyaNdxSlots.assign(static_cast<std::size_t>(NdxRows), -1);
+  for (int NdxRow = 0; NdxRow < NdxRows; NdxRow += 2) Slots.MbrDyaNdxSlots[static_cast<std::size_t>(NdxRow)] = (NdxRows - 1 - NdxRow) / 2;
+  const int NdxKept = (NdxRows + 1) / 2;
+  if (Slots.MbrBlnWritten) {
+    Slots.MbrPtrRows = std::make_unique<TWrittenRows>(NdxKept, PtrSelection->MbrNdxInputs, PtrSelection->MbrNdxOutputs,
+                                                      PtrSelection->MbrBlnLabelled);
+    PtrSelection->MbrPtrWrtTarget = Slots.MbrPtrRows.get();
+  } else {
+    Slots.MbrPtrDat = std::make_unique<Data>(NdxKept, PtrSelection->MbrNdxInputs, PtrSelection->MbrNdxOutputs,
+                                             PtrSelection->MbrBlnLabelled);
+    PtrSelection->MbrPtrDatTarget = Slots.MbrPtrDat.get();
+  }
+  PtrSelection->MbrDyaNdxSlots = Slots.MbrDyaNdxSlots.data();
+}
+
+std::string ErrorText(const FileTools::Error& Err) {
+  std::string StrText = "error " + std::to_string(Err.line) + ":" + std::to_string(Err.column) + ": " + Err.message;
+  if (Err.detail != nullptr) StrText += std::string(" / ") + Err.detail;
+  return StrText + "\n";
+}
+
+// What a load of the input at StrPath comes to: its status or error, then
+// whatever it delivered (also after an error).
+std::string Outcome(const std::string& StrPath, TKind Kind, int NdxThreads, const TSizes& Sizes) {
+  TInputFile In;
+  if (!In.Open(StrPath.c_str())) return "cannot open";
+  TDataSetLoader Loader;
+  Loader.SetThreads(NdxThreads);
+  FileHandler::TLoaderTuning::SetSizes(Loader, Sizes.NdxBlock, Sizes.NdxChunk, Sizes.NdxWindow);
+  std::string StrResult;
+  Data* PtrDatExpected = nullptr;
+  Data* PtrDatGenerated = nullptr;
+  TWrittenRows* PtrRows = nullptr;
+  TSlots Slots{Kind == KIND_WRITTEN_SLOTS, nullptr, nullptr, {}};
+  try {
+    int IntStatus = SUCCESS;
+    switch (Kind) {
+      case KIND_DATA_SETS:
+        IntStatus = Loader.LoadDataSets(In, &PtrDatExpected, &PtrDatGenerated);
+        break;
+      case KIND_WRITTEN:
+        IntStatus = Loader.LoadWrittenRows(In, &PtrRows, nullptr);
+        break;
+      case KIND_WRITTEN_SLOTS:
+      case KIND_DATA_SLOTS:
+        IntStatus = Loader.LoadRows(In, &PlanSlots, &Slots);
+        break;
+      case KIND_CHECKED:
+        IntStatus = Loader.LoadRows(In, [](void*, TRowSelection*) {}, nullptr);
+        break;
+    }
+    StrResult = "status " + std::to_string(IntStatus) + "\n";
+  } catch (const FileTools::Error& Err) {
+    StrResult = ErrorText(Err);
+  }
+  StrResult += TableText(PtrDatExpected) + TableText(PtrDatGenerated) + RowsText(PtrRows);
+  StrResult += RowsText(Slots.MbrPtrRows.get()) + TableText(Slots.MbrPtrDat.get());
+  delete PtrDatExpected;
+  delete PtrDatGenerated;
+  delete PtrRows;
+  return StrResult;
+}
+
+// A class file's header, then the rows, then the end tags.
+std::string ClassFile(const std::string& StrHeader, const std::string& StrRows) {
+  return "[FormatVersion = 1.0]\n\n[DataSet]\n" + StrHeader + "\n[Data]\n" + StrRows + "[~Data]\n\n[~DataSet]\n";
+}
+
+// NdxRows rows of 3 inputs and a label list in the writer's layout, whose
+// bytes put the pieces' starts anywhere: comments that span lines (some
+// holding what looks like rows), lists and rows that span lines, UTF-8
+// names, white space beyond ASCII, CR LF, format-version entries among the
+// numbers, numbers the C library alone reads.
+std::string AwkwardRows(int NdxRows, unsigned int IntSeed) {
+  std::mt19937 Generator(IntSeed);
+  auto Pick = [&](int NdxBelow) { return static_cast<int>(Generator() % static_cast<unsigned int>(NdxBelow)); };
+  static const char* const DYA_STR_NUMBERS[] = {"1", "-2.5", "0.125", "3e-07", "1e+300", "-0", ".5", "7.", "0x1p3",
+                                               "12345678901234567", "4.94065645841247e-324", "nan", "-inf"};
+  static const char* const DYA_STR_NAMES[] = {"a", "b", "caf\xC3\xA9", "\xE6\x97\xA5\xE6\x9C\xAC", "x\xF0\x9F\x98\x80", "long_label_name"};
+  static const char* const DYA_STR_SPACES[] = {" ", "  ", "\n", "\r\n", "\t", ",", "\xC2\xA0", "\xE2\x80\x83", " /* c */ ",
+                                              "/* a\n1 2 3 [a]\n*/", "\n/*\n*/\n", "/* /* nested\n */ [x] */"};
+  std::string StrRows;
+  for (int NdxRow = 0; NdxRow < NdxRows; ++NdxRow) {
+    for (int NdxInput = 0; NdxInput < 3; ++NdxInput) {
+      StrRows += DYA_STR_NUMBERS[Pick(13)];
+      StrRows += Pick(6) == 0 ? DYA_STR_SPACES[Pick(12)] : " ";
+      // Among the numbers only: before a label list it would be a list.
+      if (NdxInput < 2 && Pick(20) == 0) StrRows += "[FormatVersion = 1.0] ";
+    }
+    StrRows += Pick(5) == 0 ? "\n" : " ";
+    StrRows += "[";
+    const int NdxLabels = Pick(4);
+    for (int NdxLabel = 0; NdxLabel < NdxLabels; ++NdxLabel) {
+      StrRows += DYA_STR_NAMES[Pick(6)];
+      if (Pick(2) == 0) {
+        StrRows += Pick(3) == 0 ? " = " : "=";
+        StrRows += Pick(2) == 0 ? "0.500000000" : "-3.25";
+      }
+      StrRows += Pick(5) == 0 ? DYA_STR_SPACES[Pick(8)] : " ";
+    }
+    StrRows += "] ";
+    StrRows += Pick(8) == 0 ? DYA_STR_SPACES[Pick(12)] : "";
+    StrRows += Pick(3) == 0 ? "\r\n" : "\n";
+  }
+  return StrRows;
+}
+
+// NdxRows rows as the writer writes them: 4 inputs, 2 outputs.
+std::string PlainRows(int NdxRows) {
+  std::string StrRows;
+  for (int NdxRow = 0; NdxRow < NdxRows; ++NdxRow) {
+    StrRows += std::to_string(NdxRow) + " 0.5 -" + std::to_string(NdxRow * 7 % 1000) + "e-05 12.25   " +
+               std::to_string(NdxRow % 3) + " 1 \n";
+  }
+  return StrRows;
+}
+
+// Rows of a file with a generated half: 2 inputs, labels, 1 generated
+// output, 1 error, each list where the writer puts it.
+std::string GeneratedRows(int NdxRows) {
+  std::string StrRows;
+  for (int NdxRow = 0; NdxRow < NdxRows; ++NdxRow) {
+    StrRows += std::to_string(NdxRow) + " 2  [c" + std::to_string(NdxRow % 4) + " w=0.250000000 ]  " +
+               std::to_string(NdxRow % 5) + "  " + (NdxRow % 2 == 0 ? "/* e\n */ 0.5" : "-1") + " \n";
+  }
+  return StrRows;
+}
+
+const std::string& AwkwardFile() {
+  static const std::string STR_FILE =
+      ClassFile("[Rows = 60]\n[Inputs = 3]\n[ExpectedOutputs = Labels]\n[GeneratedOutputs = 0]\n[Error = 0]",
+                AwkwardRows(60, 7));
+  return STR_FILE;
+}
+const std::string& PlainFile() {
+  static const std::string STR_FILE =
+      ClassFile("[Rows = 300]\n[Inputs = 4]\n[ExpectedOutputs = 2]\n[GeneratedOutputs = 0]\n[Error = 0]", PlainRows(300));
+  return STR_FILE;
+}
+const std::string& GeneratedFile() {
+  static const std::string STR_FILE = ClassFile(
+      "[Rows = 40]\n[Inputs = 2]\n[ExpectedOutputs = Labels]\n[GeneratedOutputs = 1]\n[Error = 1]", GeneratedRows(40));
+  return STR_FILE;
+}
+
+class ParallelRowsTest : public ::testing::Test {
+ protected:
+  // The outcome of every thread count and size, which must be the one of
+  // one thread of the same block size; StrStored is what the file holds.
+  void ExpectSameOutcomes(const std::string& StrStored, const std::vector<TKind>& DyaKinds,
+                          const std::vector<TSizes>& DyaSizes, const std::string& StrWhat,
+                          const std::vector<int>& DyaNdxThreads = {2, 3, 8}) {
+    const std::string StrPath = Scratch.Write("in.dat", StrStored);
+    for (const TKind Kind : DyaKinds) {
+      for (const TSizes& Sizes : DyaSizes) {
+        const std::string StrOne = Outcome(StrPath, Kind, 1, Sizes);
+        for (const int NdxThreads : DyaNdxThreads) {
+          ASSERT_EQ(Outcome(StrPath, Kind, NdxThreads, Sizes), StrOne)
+              << StrWhat << ", " << NameOf(Kind) << ", " << NdxThreads << " threads, block " << Sizes.NdxBlock
+              << " piece " << Sizes.NdxChunk << " window " << Sizes.NdxWindow;
+        }
+      }
+    }
+  }
+
+  testfiles::TScratch Scratch;
+};
+
+const std::vector<TKind> ALL_KINDS{KIND_DATA_SETS, KIND_WRITTEN, KIND_WRITTEN_SLOTS, KIND_DATA_SLOTS, KIND_CHECKED};
+
+TEST_F(ParallelRowsTest, EveryLoadKeepsTheRowsOfOneThread) {
+  const struct {
+    const char* StrWhat;
+    const std::string& StrFile;
+  } DYA_FILES[] = {{"awkward", AwkwardFile()}, {"plain", PlainFile()}, {"generated half", GeneratedFile()}};
+  for (const auto& File : DYA_FILES) {
+    // The files hold no error: every row is read.
+    ASSERT_EQ(Outcome(Scratch.Write("in.dat", File.StrFile), KIND_DATA_SETS, 1, SIZES_LIBRARY).substr(0, 9), "status 0\n")
+        << File.StrWhat;
+    ExpectSameOutcomes(File.StrFile, ALL_KINDS, SmallSizes(), File.StrWhat);
+    // A line-counting source: the same file compressed.
+    ExpectSameOutcomes(compressedtexts::Stored(compressedtexts::FORM_GZIP, File.StrFile), {KIND_DATA_SETS, KIND_WRITTEN},
+                       SmallSizes(), std::string(File.StrWhat) + " gzip");
+  }
+}
+
+TEST_F(ParallelRowsTest, AFileOfTheLibrarysSizesReadsAsOnOneThread) {
+  // Large enough for the library's own pieces and windows.
+  const std::string StrFile = ClassFile(
+      "[Rows = 50000]\n[Inputs = 3]\n[ExpectedOutputs = Labels]\n[GeneratedOutputs = 0]\n[Error = 0]", AwkwardRows(50000, 11));
+  ASSERT_GT(StrFile.size(), std::size_t{2} << 20);
+  ExpectSameOutcomes(StrFile, {KIND_DATA_SETS, KIND_WRITTEN_SLOTS}, {SIZES_LIBRARY}, "large");
+  ExpectSameOutcomes(compressedtexts::Stored(compressedtexts::FORM_ZSTD, StrFile), {KIND_WRITTEN}, {SIZES_LIBRARY},
+                     "large zstd");
+}
+
+// Every error a damaged file can hold, wherever it stands: the message,
+// detail and place of one thread, and the rows delivered before it.
+TEST_F(ParallelRowsTest, ErrorsAndTheirPlacesAreThoseOfOneThread) {
+  const std::string& StrFile = AwkwardFile();
+  const std::size_t NdxBody = StrFile.find("[Data]");
+  const struct {
+    const char* StrWhat;
+    std::string (*FunDamage)(const std::string&, std::size_t);
+  } DYA_DAMAGES[] = {
+      {"cut", [](const std::string& StrText, std::size_t NdxAt) { return StrText.substr(0, NdxAt); }},
+      {"x", [](const std::string& StrText, std::size_t NdxAt) { return StrText.substr(0, NdxAt) + "x" + StrText.substr(NdxAt + 1); }},
+      {"bracket", [](const std::string& StrText, std::size_t NdxAt) { return StrText.substr(0, NdxAt) + "[" + StrText.substr(NdxAt); }},
+      {"comment", [](const std::string& StrText, std::size_t NdxAt) { return StrText.substr(0, NdxAt) + "/*" + StrText.substr(NdxAt); }},
+      {"byte FF", [](const std::string& StrText, std::size_t NdxAt) { return StrText.substr(0, NdxAt) + "\xFF" + StrText.substr(NdxAt + 1); }},
+      // A word longer than a block: where its reading fails, the source
+      // that counts lines may no longer hold its start.
+      {"long word", [](const std::string& StrText, std::size_t NdxAt) { return StrText.substr(0, NdxAt) + " " + std::string(150, 'w') + " " + StrText.substr(NdxAt); }},
+  };
+  const std::vector<TSizes> DyaSizes{{64, 7, 64}, {100, 61, 300}};
+  for (std::size_t NdxAt = NdxBody; NdxAt < StrFile.size(); NdxAt += 89) {
+    for (const auto& Damage : DYA_DAMAGES) {
+      const std::string StrDamaged = Damage.FunDamage(StrFile, NdxAt);
+      const std::string StrWhat = std::string(Damage.StrWhat) + " at " + std::to_string(NdxAt);
+      ExpectSameOutcomes(StrDamaged, {KIND_DATA_SETS, KIND_WRITTEN_SLOTS}, DyaSizes, StrWhat, {3, 8});
+      // Places counted by the source, as in a decompressed file.
+      ExpectSameOutcomes(compressedtexts::Stored(compressedtexts::FORM_GZIP, StrDamaged), {KIND_WRITTEN}, {DyaSizes[0]},
+                         StrWhat + " gzip", {3});
+    }
+  }
+}
+
+TEST_F(ParallelRowsTest, RowCountsThatTheBlockDoesNotKeep) {
+  const std::string StrRows = PlainRows(200);
+  const char* const DYA_STR_HEADERS[] = {"[Rows = 199]", "[Rows = 201]", "[Rows = 1]", "[Rows = 0]", "[Rows = 400]"};
+  for (const char* StrRowsEntry : DYA_STR_HEADERS) {
+    const std::string StrFile = ClassFile(std::string(StrRowsEntry) + "\n[Inputs = 4]\n[ExpectedOutputs = 2]", StrRows);
+    ExpectSameOutcomes(StrFile, ALL_KINDS, {{64, 7, 64}, {100, 61, 300}}, StrRowsEntry);
+    ExpectSameOutcomes(compressedtexts::Stored(compressedtexts::FORM_GZIP, StrFile), {KIND_DATA_SETS, KIND_WRITTEN},
+                       {{64, 7, 64}}, std::string(StrRowsEntry) + " gzip");
+  }
+}
+
+TEST_F(ParallelRowsTest, APipeReadsAsOnOneThread) {
+  const std::string StrPipe = Scratch.PathOf("pipe");
+  ASSERT_EQ(mkfifo(StrPipe.c_str(), 0600), 0);
+  for (const std::string& StrFile : {AwkwardFile(), PlainFile(), PlainFile().substr(0, PlainFile().size() - 300)}) {
+    std::string StrOne;
+    {
+      testfiles::TPipeWriter Writer(StrPipe, StrFile);
+      StrOne = Outcome(StrPipe, KIND_DATA_SETS, 1, {64, 7, 64});
+    }
+    for (const int NdxThreads : {2, 8}) {
+      testfiles::TPipeWriter Writer(StrPipe, StrFile);
+      EXPECT_EQ(Outcome(StrPipe, KIND_DATA_SETS, NdxThreads, {64, 7, 64}), StrOne) << NdxThreads << " threads";
+    }
+  }
+}
+
+}  // namespace
