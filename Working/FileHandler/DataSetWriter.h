@@ -42,14 +42,18 @@ int CountsOf(Data* PtrDatExpected, Data* PtrDatGenerated, THeaderCounts* PtrCoun
 // Everything up to the "[Data]" line; an output count of -1 writes "Labels".
 void WriteHeaderTo(TTextOut& Out, int NdxInputs, int NdxExpected, int NdxGenerated, int NdxErrors, int NdxRows);
 
-// NdxRows rows of the data sets (either may be null), in slot order.
-void WriteRowsTo(TTextOut& Out, Data* PtrDatExpected, Data* PtrDatGenerated, int NdxRows);
+// NdxRows rows of the data sets (either may be null), in slot order. With
+// NdxThreads threads (0: the library's setting, Common::Threads) the rows
+// are put together in ranges side by side and handed on in order; one
+// thread puts them in Out itself.
+void WriteRowsTo(TTextOut& Out, Data* PtrDatExpected, Data* PtrDatGenerated, int NdxRows, int NdxThreads = 1);
 
 // The rows of PtrRows in slot order, as WriteRowsTo writes a data set of
-// those rows, in parts of a few megabytes; RowProgress, when set, is told
-// the rows and bytes written after each part but the last.
+// those rows, in parts of a few megabytes (with several threads, ranges of
+// about 256 KiB of text, two a thread held at a time); RowProgress, when
+// set, is told the rows and bytes written after each part but the last.
 void WriteWrittenRowsTo(TTextOut& Out, const TWrittenRows* PtrRows,
-                        TRowProgressHook RowProgress = TRowProgressHook{nullptr, nullptr});
+                        TRowProgressHook RowProgress = TRowProgressHook{nullptr, nullptr}, int NdxThreads = 1);
 
 // The end tags of the data block and of the data-set block.
 void WriteEndTo(TTextOut& Out);

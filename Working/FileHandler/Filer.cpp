@@ -234,7 +234,7 @@ int FileTools::SaveDataSet(const char* StrFileName, Data* PtrDatExpected, Data* 
   return WriteFile(StrFileName, std::ios::trunc, [&](TTextOut& Text) {
     FileHandler::WriteHeaderTo(Text, Counts.NdxInputs, Counts.NdxExpected, Counts.NdxGenerated, Counts.NdxErrors,
                                Counts.NdxRows);
-    FileHandler::WriteRowsTo(Text, PtrDatExpected, PtrDatGenerated, Counts.NdxRows);
+    FileHandler::WriteRowsTo(Text, PtrDatExpected, PtrDatGenerated, Counts.NdxRows, 0);
     FileHandler::WriteEndTo(Text);
   });
 }
@@ -254,7 +254,7 @@ int FileTools::WriteDataSetRows(const char* StrFileName, Data* PtrDatExpected, D
   if (FileHandler::RowCountOf(PtrDatExpected, PtrDatGenerated, &NdxRows) != SUCCESS) return BAD_ROW_COUNT;
   if (!FileHandler::LabelListsReadBack(PtrDatExpected, PtrDatGenerated)) return BAD_FORMAT;
   return WriteFile(StrFileName, std::ios::app, [&](TTextOut& Text) {
-    FileHandler::WriteRowsTo(Text, PtrDatExpected, PtrDatGenerated, NdxRows);
+    FileHandler::WriteRowsTo(Text, PtrDatExpected, PtrDatGenerated, NdxRows, 0);
   });
 }
 

@@ -254,7 +254,7 @@ int WriteThrough(TWriteBytes FunWriteBytes, void* PtrContext, int* PtrNdxReason,
 }  // namespace
 
 int TRowWriter::SaveDataSet(TWriteBytes FunWrite, void* PtrContext, Data* PtrDatExpected, Data* PtrDatGenerated,
-                            int* PtrNdxReason) {
+                            int* PtrNdxReason, int NdxThreads) {
   if (PtrNdxReason != nullptr) *PtrNdxReason = 0;
   FileHandler::THeaderCounts Counts;
   const int IntReturn = FileHandler::CountsOf(PtrDatExpected, PtrDatGenerated, &Counts);
@@ -262,18 +262,18 @@ int TRowWriter::SaveDataSet(TWriteBytes FunWrite, void* PtrContext, Data* PtrDat
   return WriteThrough(FunWrite, PtrContext, PtrNdxReason, [&](TTextOut& Text) {
     FileHandler::WriteHeaderTo(Text, Counts.NdxInputs, Counts.NdxExpected, Counts.NdxGenerated, Counts.NdxErrors,
                                Counts.NdxRows);
-    FileHandler::WriteRowsTo(Text, PtrDatExpected, PtrDatGenerated, Counts.NdxRows);
+    FileHandler::WriteRowsTo(Text, PtrDatExpected, PtrDatGenerated, Counts.NdxRows, NdxThreads);
     FileHandler::WriteEndTo(Text);
   });
 }
 
 int TRowWriter::SaveWrittenRows(TWriteBytes FunWrite, void* PtrContext, const TWrittenRows* PtrRows,
-                                int* PtrNdxReason, TRowProgressHook Progress) {
+                                int* PtrNdxReason, TRowProgressHook Progress, int NdxThreads) {
   assert(PtrRows != nullptr);
   return WriteThrough(FunWrite, PtrContext, PtrNdxReason, [&](TTextOut& Text) {
     FileHandler::WriteHeaderTo(Text, PtrRows->Inputs(), PtrRows->Labelled() ? -1 : PtrRows->Outputs(), 0, 0,
                                PtrRows->Slots());
-    FileHandler::WriteWrittenRowsTo(Text, PtrRows, Progress);
+    FileHandler::WriteWrittenRowsTo(Text, PtrRows, Progress, NdxThreads);
     FileHandler::WriteEndTo(Text);
   });
 }

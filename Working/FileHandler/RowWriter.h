@@ -34,7 +34,7 @@ typedef int (*TWriteBytes)(void* PtrContext, const char* PtrBytes, int NdxBytes)
 // writes the header with the count, then the rows. Either way nothing is
 // handed on twice and nothing of a row is kept in any other form.
 //
-// Not copyable; one thread.
+// Not copyable; one thread (the saves below use several, as they say).
 class TRowWriter {
  public:
   // Writes through FunWrite with PtrContext; nothing is written yet.
@@ -104,15 +104,22 @@ class TRowWriter {
   // before any byte is written; OPEN_FAILED when FunWrite failed, with its
   // reason in *PtrNdxReason (when given; 0 on every other return). A
   // TException of the data sets passes out.
+  //
+  // Both saves put the rows' text together with NdxThreads threads: ranges
+  // of rows side by side, each about 256 KiB of text, two a thread held at a
+  // time, handed to FunWrite in order on the caller's thread, the same bytes
+  // in the same order for every count. 1 keeps it all on the caller's
+  // thread, with no other started; 0 takes the library's setting
+  // (Common::SetThreads: by default every core the process may use).
   static int SaveDataSet(TWriteBytes FunWrite, void* PtrContext, Data* PtrDatExpected, Data* PtrDatGenerated,
-                         int* PtrNdxReason);
+                         int* PtrNdxReason, int NdxThreads = 0);
 
   // The bytes SaveDataSet writes for a data set of the rows of PtrRows (given;
   // labelled when they are), through FunWrite with PtrContext, telling
   // Progress as the rows go. Returns SUCCESS, or OPEN_FAILED when FunWrite
   // failed, with its reason in *PtrNdxReason (when given; 0 after SUCCESS).
   static int SaveWrittenRows(TWriteBytes FunWrite, void* PtrContext, const TWrittenRows* PtrRows, int* PtrNdxReason,
-                             TRowProgressHook Progress = TRowProgressHook{nullptr, nullptr});
+                             TRowProgressHook Progress = TRowProgressHook{nullptr, nullptr}, int NdxThreads = 0);
 
  private:
   struct TState;

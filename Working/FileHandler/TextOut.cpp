@@ -27,7 +27,7 @@ TTextOut::TTextOut(TWriteBytes FunWrite, void* PtrContext)
 
 TTextOut::TTextOut(std::ostream& Out) : TTextOut(&TTextOut::WriteToStream, &Out) { MbrPtrStream = &Out; }
 
-TTextOut::TTextOut(THold)
+TTextOut::TTextOut(THold Hold)
     : MbrFunWrite(nullptr),
       MbrPtrContext(nullptr),
       MbrPtrStream(nullptr),
@@ -37,7 +37,7 @@ TTextOut::TTextOut(THold)
       MbrPtrNext(nullptr),
       MbrPtrFull(nullptr),
       MbrLngHanded(0) {
-  NewBlock(NDX_FIRST_HELD);
+  NewBlock(std::max<std::size_t>(Hold.NdxFirst, 1));
 }
 
 TTextOut::~TTextOut() {

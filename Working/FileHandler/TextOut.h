@@ -30,8 +30,10 @@ class TTextOut {
   // it on yet (PutHeld hands it on later): the blocks begin small, so that
   // many such writers cost little each, and each next one is twice the
   // size, up to a few megabytes; none is ever copied to grow.
-  struct THold {};
-  explicit TTextOut(THold);
+  struct THold {
+    std::size_t NdxFirst = 1 << 9;  // the first block's size
+  };
+  explicit TTextOut(THold Hold);
   // Hands on what is left.
   ~TTextOut();
   TTextOut(const TTextOut&) = delete;
