@@ -168,7 +168,7 @@ int Threads() {
   return NdxSet > 0 ? NdxSet : UsableCores();
 }
 
-int ThreadsFor(int NdxThreads) { return NdxThreads > 0 ? NdxThreads : Threads(); }
+int ThreadsFor(int NdxThreads) { return std::min(NdxThreads > 0 ? NdxThreads : Threads(), NDX_THREADS_MAX); }
 
 TWorkers::TWorkers(int NdxThreads) {
   for (int NdxThread = 1; NdxThread < NdxThreads; ++NdxThread) {

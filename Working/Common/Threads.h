@@ -27,12 +27,16 @@ namespace Common {
 // 1. Read from the system once, at the first call.
 int UsableCores();
 
+// The most threads an operation uses, whatever it is asked for.
+inline constexpr int NDX_THREADS_MAX = 1024;
+
 // The count of threads of the library's loaders and writers that are given
 // none of their own (TDataSetLoader::SetThreads, TRowWriter's saves) and of
 // the FileTools operations. NdxThreads 1 keeps every reading and writing on
 // the caller's thread; 0 (the setting at the start) means UsableCores();
-// larger counts are taken as given. For a program that wants the library on
-// one thread, or on fewer cores than it may use. Thread-safe.
+// larger counts are taken as given, up to NDX_THREADS_MAX. For a program
+// that wants the library on one thread, or on fewer cores than it may use.
+// Thread-safe.
 void SetThreads(int NdxThreads);
 
 // The setting above as a count: UsableCores() for 0, else the count set.

@@ -29,6 +29,7 @@ inline constexpr std::size_t NDX_READ_BLOCK = 1 << 20;
 // windows of four such pieces a thread (at least a block) read ahead.
 inline constexpr std::size_t NDX_READ_CHUNK = 1 << 16;
 inline constexpr int NDX_CHUNKS_A_THREAD = 4;
+inline constexpr std::size_t NDX_WINDOW_MAX = std::size_t{32} << 20;
 
 // How a load reads its input: the threads (0: the library's setting,
 // Common::Threads; 1: on the caller's thread, no other started), the block
@@ -86,9 +87,10 @@ void ReadInput(TTokenScratch& DyaChrToken, TRowProgressHook Progress, TInputFile
   TWindowSource::TPlan Plan;
   Plan.NdxThreads = NdxThreads;
   Plan.NdxChunk = Settings.NdxChunk > 0 ? Settings.NdxChunk : NDX_READ_CHUNK;
-  Plan.NdxWindow = Settings.NdxWindow > 0
-                       ? Settings.NdxWindow
-                       : std::max(NdxBlock, Plan.NdxChunk * NDX_CHUNKS_A_THREAD * static_cast<std::size_t>(NdxThreads));
+  Plan.NdxWindow =
+      Settings.NdxWindow > 0
+          ? Settings.NdxWindow
+          : std::max(NdxBlock, std::min(NDX_WINDOW_MAX, Plan.NdxChunk * NDX_CHUNKS_A_THREAD * static_cast<std::size_t>(NdxThreads)));
   TWindowSource Src(In.Bytes().Stream(), NdxBlock, CountsLines(In), Plan);
   ReadWith(DyaChrToken, Progress, Src, FunRead);
 }

@@ -49,6 +49,9 @@ const char* const STR_HELP =
     "                   not a terminal (on a terminal it is shown anyway), unless\n"
     "                   the result goes to the same file or terminal\n"
     "  --quiet          never show the progress line\n"
+    "  --threads N      read and write with N threads (default, and 0: every core\n"
+    "                   the process may use, as its affinity and CPU quota allow;\n"
+    "                   1: one thread); the mix is the same for every N\n"
     "  -h, --help       print this text and exit\n"
     "  --version        print the version and exit\n"
     "  --               end of the options: every word after it is a file name\n"
@@ -68,6 +71,7 @@ constexpr TOption<TCommandLine> DYA_OPTIONS[] = {
     ChoiceOption("--progress", &TCommandLine::MbrIntProgress, static_cast<int>(PROGRESS_ON)),
     ChoiceOption("--quiet", &TCommandLine::MbrIntProgress, static_cast<int>(PROGRESS_OFF)),
     EndingOption("--version", &TCommandLine::MbrIntAction, static_cast<int>(ACTION_VERSION)),
+    ThreadsOption(&TCommandLine::MbrNdxThreads),
 };
 
 std::string Quoted(const char* StrWord) { return std::string("'") + StrWord + "'"; }
@@ -80,6 +84,10 @@ std::string Counted(long long LngCount, const char* StrOne, const char* StrMore)
 // What is wrong with an option that did not read, without the tool's name.
 // A flag given a value is an option the tool does not know, in full.
 std::string OptionProblem(const TWordsRead& Read) {
+  if (Read.MbrIntKind == OPTION_COUNT && Read.MbrIntResult != WORDS_UNKNOWN && Read.MbrIntResult != WORDS_FLAG_VALUE) {
+    return Read.MbrStrName + " needs a whole number of threads from 0 to 2147483647" +
+           (Read.MbrStrValue != nullptr ? ", not " + Quoted(Read.MbrStrValue) : std::string());
+  }
   switch (Read.MbrIntResult) {
     case WORDS_NO_VALUE:
       return Read.MbrStrName + " needs a value, a whole number from 0 to 4294967295";
@@ -130,6 +138,7 @@ TCommandLine::TCommandLine(int NdxWords, char** DyaStrWords)
       MbrIntSeed(0),
       MbrBlnVerbose(false),
       MbrIntProgress(PROGRESS_AUTO),
+      MbrNdxThreads(0),
       MbrNdxClasses(0),
       MbrDyaStrFiles(nullptr),
       MbrStrDestination(nullptr) {

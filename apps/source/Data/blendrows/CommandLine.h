@@ -10,7 +10,7 @@
 //
 // The options are read by the tools' one reading of words (CommandKit.h):
 // "--seed N" (or "--seed=N"), "--verbose", "--progress", "--quiet",
-// "--help" (or "-h") and "--version", anywhere before "--". The class count
+// "--threads N", "--help" (or "-h") and "--version", anywhere before "--". The class count
 // and the row counts are whole numbers (ParseCount: "+5" is 5, blanks around
 // them allowed); any other word in their place is refused, as is a word
 // after the destination, so that a command line whose words are out of place
@@ -69,6 +69,7 @@ class TCommandLine {
   unsigned int MbrIntSeed;    // its value when MbrBlnSeeded
   bool MbrBlnVerbose;         // "--verbose": the seed, the classes and the result are told
   int MbrIntProgress;         // one of the PROGRESS_ values; the last of "--progress" and "--quiet" holds
+  int MbrNdxThreads;          // "--threads N": the threads to read and write with; 0 when not given
 
   // ACTION_RUN only; empty or null otherwise.
   int MbrNdxClasses;                   // N, 0 or more

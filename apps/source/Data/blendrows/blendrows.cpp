@@ -304,6 +304,7 @@ int Run(int NdxWords, char** DyaStrWords) {
   if (IntAnswered >= 0) return IntAnswered;
   const auto TimStart = std::chrono::steady_clock::now();
   const int NdxClasses = Command.MbrNdxClasses;
+  ApplyThreads(Command.MbrNdxThreads);
 
   // The seed of every draw of the run; the generator is seeded with it
   // before the first, and all draws come in a fixed order after it. Told

@@ -55,7 +55,8 @@ int AnswerOption(const std::string& StrCommand, const TWordsRead& Read);
 
 // The run of a command: its words read into a TRecord by its option table,
 // the operands into the record's MbrDyaStrOperands (a vector of const char*),
-// then FunBody on the record. The help and every option that does not read
+// its --threads (MbrNdxThreads) made the library's setting, then FunBody on
+// the record. The help and every option that does not read
 // are answered here. Returns the exit status.
 template <typename TRecord, std::size_t NdxOptions>
 int RunCommand(const char* StrCommand, const TOption<TRecord> (&DyaOptions)[NdxOptions], int NdxWords,
@@ -65,6 +66,7 @@ int RunCommand(const char* StrCommand, const TOption<TRecord> (&DyaOptions)[NdxO
   if (Read.MbrIntResult == WORDS_HELP) return AnswerHelp(StrCommand);
   if (Read.MbrIntResult != WORDS_READ) return AnswerOption(StrCommand, Read);
   Record.MbrDyaStrOperands.assign(Read.MbrDyaStrOperands.begin(), Read.MbrDyaStrOperands.end());
+  ApplyThreads(Record.MbrNdxThreads);
   return FunBody(Record);
 }
 

@@ -409,6 +409,7 @@ constexpr TOption<TExportOptions> DYA_OPTIONS[] = {
     TextOption("--label", &TExportOptions::MbrStrLabel),
     FlagOption("--label-values", &TExportOptions::MbrBlnLabelValues),
     TextOption("--delimiter", &TExportOptions::MbrStrDelimiter),
+    ThreadsOption(&TExportOptions::MbrNdxThreads),
 };
 
 int RunExportWords(int NdxWords, char** DyaStrWords) {
@@ -432,6 +433,9 @@ constinit const TDatasetCommand COMMAND_EXPORT = {
     "  --label-values       a column per label name holding the row's value of that\n"
     "                       label (0 when the row has none), for rows with several\n"
     "  --delimiter C        the byte between cells (default: a tab for .tsv, else ',')\n"
+    "  --threads N          read and write with N threads (default, and 0: every core\n"
+    "                       the process may use; 1: one thread); the result is the same\n"
+    "                       for every N\n"
     "\n"
     "FILE.dat '-' reads standard input, DESTINATION.csv '-' writes standard output.\n",
     &RunExportWords};

@@ -13,6 +13,7 @@ struct TExportOptions {
   const char* MbrStrLabel = nullptr;      // --label COLUMN
   bool MbrBlnLabelValues = false;         // --label-values
   const char* MbrStrDelimiter = nullptr;  // --delimiter C
+  int MbrNdxThreads = 0;                  // --threads N: 0 when not given
   std::vector<const char*> MbrDyaStrOperands;  // FILE.dat and DESTINATION.csv, as many as given
 };
 

@@ -391,6 +391,7 @@ constexpr TOption<TImportOptions> DYA_OPTIONS[] = {
     FlagOption("--header", &TImportOptions::MbrBlnHeader),
     FlagOption("--no-header", &TImportOptions::MbrBlnNoHeader),
     FlagOption("--skip-invalid", &TImportOptions::MbrBlnSkipInvalid),
+    ThreadsOption(&TImportOptions::MbrNdxThreads),
 };
 
 int RunImportWords(int NdxWords, char** DyaStrWords) {
@@ -419,6 +420,9 @@ constinit const TDatasetCommand COMMAND_IMPORT = {
     "                       does when a column it names holds a number below it)\n"
     "  --skip-invalid       leave out the rows with a cell that is not a number (or an\n"
     "                       empty class value), and tell how many\n"
+    "  --threads N          read and write with N threads (default, and 0: every core\n"
+    "                       the process may use; 1: one thread); the result is the same\n"
+    "                       for every N\n"
     "\n"
     "COLUMNS is a comma-separated list of names or positions counted from 1.\n"
     "Numbers are read as in data-set files and written with 15 significant digits.\n",

@@ -15,6 +15,7 @@ struct TImportOptions {
   bool MbrBlnHeader = false;              // --header
   bool MbrBlnNoHeader = false;            // --no-header
   bool MbrBlnSkipInvalid = false;         // --skip-invalid
+  int MbrNdxThreads = 0;                  // --threads N: 0 when not given
   std::vector<const char*> MbrDyaStrOperands;  // DATA.csv and DESTINATION, as many as given
 };
 

@@ -215,6 +215,7 @@ namespace {
 constexpr TOption<TInfoOptions> DYA_OPTIONS[] = {
     FlagOption("--labels", &TInfoOptions::MbrBlnLabels),
     FlagOption("--json", &TInfoOptions::MbrBlnJson),
+    ThreadsOption(&TInfoOptions::MbrNdxThreads),
 };
 
 int RunInfoWords(int NdxWords, char** DyaStrWords) {
@@ -229,5 +230,8 @@ constinit const TDatasetCommand COMMAND_INFO = {
     "labels, generated outputs, errors) and its size in bytes.\n"
     "\n"
     "  --labels             also the number of rows that carry each label name\n"
-    "  --json               one JSON array of objects, for scripts\n",
+    "  --json               one JSON array of objects, for scripts\n"
+    "  --threads N          read and write with N threads (default, and 0: every core\n"
+    "                       the process may use; 1: one thread); the result is the same\n"
+    "                       for every N\n",
     &RunInfoWords};

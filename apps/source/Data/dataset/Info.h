@@ -9,6 +9,7 @@ struct TDatasetCommand;
 struct TInfoOptions {
   bool MbrBlnLabels = false;  // --labels
   bool MbrBlnJson = false;    // --json
+  int MbrNdxThreads = 0;                  // --threads N: 0 when not given
   std::vector<const char*> MbrDyaStrOperands;  // the files, as many as given
 };
 

@@ -153,6 +153,7 @@ namespace {
 constexpr TOption<TSplitOptions> DYA_OPTIONS[] = {
     SeedOption("--seed", &TSplitOptions::MbrIntSeed, &TSplitOptions::MbrBlnSeeded),
     FlagOption("--no-shuffle", &TSplitOptions::MbrBlnNoShuffle),
+    ThreadsOption(&TSplitOptions::MbrNdxThreads),
 };
 
 int RunSplitWords(int NdxWords, char** DyaStrWords) {
@@ -170,6 +171,9 @@ constinit const TDatasetCommand COMMAND_SPLIT = {
     "  --seed N             draw from seed N (0 to 4294967295): the same seed and file\n"
     "                       give the same parts (default: a seed from the system)\n"
     "  --no-shuffle         consecutive parts in the file's order\n"
+    "  --threads N          read and write with N threads (default, and 0: every core\n"
+    "                       the process may use; 1: one thread); the result is the same\n"
+    "                       for every N\n"
     "\n"
     "Sizes and the seed are whole decimal numbers ('+5' is 5, blanks around allowed).\n",
     &RunSplitWords};

@@ -10,6 +10,7 @@ struct TSplitOptions {
   bool MbrBlnSeeded = false;       // --seed was given
   unsigned int MbrIntSeed = 0;     // its value when MbrBlnSeeded
   bool MbrBlnNoShuffle = false;    // --no-shuffle
+  int MbrNdxThreads = 0;                  // --threads N: 0 when not given
   std::vector<const char*> MbrDyaStrOperands;  // FILE, the sizes and the parts' files, as many as given
 };
 

@@ -8,6 +8,8 @@
 #include <climits>
 #include <ctime>
 
+#include "Working/Common/Threads.h"
+
 namespace {
 
 bool IsBlank(char Chr) { return Chr == ' ' || Chr == '\t' || Chr == '\n' || Chr == '\r' || Chr == '\v' || Chr == '\f'; }
@@ -73,6 +75,8 @@ unsigned int SystemSeed() {
   }
   return static_cast<unsigned int>(std::time(nullptr));
 }
+
+void ApplyThreads(int NdxThreads) { Common::SetThreads(NdxThreads); }
 
 bool IsOptionWord(const char* StrWord) {
   if (StrWord[0] != '-') return false;

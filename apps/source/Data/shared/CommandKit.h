@@ -118,6 +118,16 @@ constexpr TOption<TRecord> SeedOption(const char* StrName, unsigned int TRecord:
   return {StrName, OPTION_SEED, false, 0, PtrBlnGiven, nullptr, PtrIntSeed, nullptr};
 }
 
+// "--threads N", which every command of both tools takes: *PtrNdx holds N,
+// how many threads the command's reading and writing use (0, as when it is
+// not given: every core the process may use; 1: one thread, no other
+// started). ApplyThreads makes it the library's setting.
+template <typename TRecord>
+constexpr TOption<TRecord> ThreadsOption(int TRecord::*PtrNdx) {
+  return {"--threads", OPTION_COUNT, false, 0, nullptr, PtrNdx, nullptr, nullptr};
+}
+void ApplyThreads(int NdxThreads);
+
 // What reading the words came to. From WORDS_UNKNOWN on, the reading
 // stopped at an option that does not read.
 enum : int {
