@@ -231,6 +231,20 @@ void TRowWriter::Abandon() {
   State.MbrOut.reset();
 }
 
+void TRowWriter::AddRowsOf(TRowWriter& Other) {
+  TState& State = *MbrPtrState;
+  TState& From = *Other.MbrPtrState;
+  assert(State.MbrBlnBegun && From.MbrBlnBegun && State.MbrNdxPromised < 0 && From.MbrNdxPromised < 0);
+  assert(State.MbrNdxInputs == From.MbrNdxInputs && State.MbrNdxOutputs == From.MbrNdxOutputs &&
+         State.MbrBlnLabelled == From.MbrBlnLabelled && State.MbrNdxInRow == 0 && From.MbrNdxInRow == 0);
+  if (!State.MbrOut.has_value() || !From.MbrOut.has_value()) return;
+  State.MbrOut->TakeHeld(*From.MbrOut);
+  State.MbrLngRows += From.MbrLngRows;
+  State.MbrBlnBadName = State.MbrBlnBadName || From.MbrBlnBadName;
+  From.MbrLngRows = 0;
+  From.MbrBlnBadName = false;
+}
+
 long long TRowWriter::Rows() const { return MbrPtrState->MbrLngRows; }
 
 long long TRowWriter::Bytes() const {

@@ -93,6 +93,13 @@ class TRowWriter {
   // Drops what is held; nothing more is written.
   void Abandon();
 
+  // Takes over the rows Other holds, after the rows added here: both begun
+  // with -1, of the same shape, no row begun in either; Other is left
+  // begun, holding none. Nothing is copied. For a caller that puts rows
+  // together on several threads, each into a writer of its own, and gathers
+  // them in one.
+  void AddRowsOf(TRowWriter& Other);
+
   // The rows added so far.
   long long Rows() const;
   // The bytes handed on so far.

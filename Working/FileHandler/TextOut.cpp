@@ -97,6 +97,23 @@ void TTextOut::PutHeld(TTextOut& Held) {
   Held.NewBlock(NDX_FIRST_HELD);
 }
 
+void TTextOut::TakeHeld(TTextOut& Other) {
+  assert(MbrBlnHold && Other.MbrBlnHold);
+  const std::size_t NdxUsed = static_cast<std::size_t>(MbrPtrNext - MbrDyaChrBlock.get());
+  if (NdxUsed > 0) MbrDyaHeld.emplace_back(std::move(MbrDyaChrBlock), NdxUsed);
+  for (auto& Block : Other.MbrDyaHeld) MbrDyaHeld.push_back(std::move(Block));
+  MbrLngHanded += Other.Written();
+  // Other's last block goes on here: the room left in it is used.
+  MbrDyaChrBlock = std::move(Other.MbrDyaChrBlock);
+  MbrNdxBlock = Other.MbrNdxBlock;
+  MbrPtrNext = Other.MbrPtrNext;
+  MbrPtrFull = Other.MbrPtrFull;
+  MbrLngHanded -= static_cast<long long>(MbrPtrNext - MbrDyaChrBlock.get());
+  Other.MbrDyaHeld.clear();
+  Other.MbrLngHanded = 0;
+  Other.NewBlock(NDX_FIRST_HELD);
+}
+
 void TTextOut::PutGeneralValues(const double* DyaDblValues, int NdxCount) {
   // Values that fit the room left are put together in place, without a
   // check per value (WrittenRowBound holds every byte a value touches).

@@ -85,6 +85,10 @@ class TTextOut {
   // Hands on everything Held holds (a writer made with THold), after what
   // this one holds, and leaves Held empty.
   void PutHeld(TTextOut& Held);
+  // A holding writer only: holds everything Other (another one) holds,
+  // after what it holds itself, its blocks taken over, none copied; Other
+  // is left empty.
+  void TakeHeld(TTextOut& Other);
 
   // Hands the block on (a holding writer keeps it and starts the next);
   // false once a write has failed (nothing is handed on after that).

@@ -59,6 +59,17 @@ class TCsvReader {
   // After a failed read (MbrIntReason not 0): why, in words for a message.
   std::string ReadProblem() const { return MbrPtrInput->Problem(); }
 
+  // For readers that share a file (ParallelCsv.h): the bytes read and not
+  // yet delivered as records, and the line they begin on; and, before the
+  // first Next, a reader that goes on where another stood, at line LngLine,
+  // with no byte-order mark looked for.
+  std::string_view Pending() const { return std::string_view(MbrDyaChrBlock.get() + MbrNdxBegin, MbrNdxEnd - MbrNdxBegin); }
+  long long NextLine() const { return MbrLngLine; }
+  void ContinueAt(long long LngLine) {
+    MbrBlnStarted = true;
+    MbrLngLine = LngLine;
+  }
+
   std::string MbrStrProblem;  // what is malformed, empty when nothing is
   int MbrIntReason;           // errno of a failed read, -1 for damaged compressed data, 0 when none
 

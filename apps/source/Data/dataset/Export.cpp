@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Working/Common/Threads.h"
 #include "Working/DataObject/Data.h"
 #include "Working/FileHandler/DataSetLoader.h"
 #include "Working/FileHandler/FileTools.h"
@@ -21,6 +22,7 @@
 #include "apps/source/Data/dataset/CommandLine.h"
 #include "apps/source/Data/dataset/CsvColumns.h"
 #include "apps/source/Data/dataset/CsvReader.h"
+#include "apps/source/Data/dataset/OrderedText.h"
 #include "apps/source/Data/dataset/TextBlock.h"
 #include "apps/source/Data/shared/Messages.h"
 #include "apps/source/Data/shared/OutputSet.h"
@@ -31,6 +33,8 @@ namespace {
 constexpr const char* STR_TOOL = "dataset";
 // The text gathered before it is handed on to the destination.
 constexpr std::size_t NDX_FLUSH = 1 << 20;
+// With several threads, each puts together the lines of so many rows at a time.
+constexpr int NDX_RANGE_ROWS = 4096;
 
 int Fail(const std::string& StrMessage) {
   std::cerr << STR_TOOL << ": " << StrMessage << std::endl;
@@ -337,9 +341,9 @@ int RunExport(const TExportOptions& Command) {
                         Column.MbrNdxIndex == (NdxColumn < NdxInputs ? NdxColumn : NdxColumn - NdxInputs);
   }
   const std::size_t NdxFirstColumn = BlnNumbersInOrder ? static_cast<std::size_t>(NdxInputs + NdxOutputs) : 0;
-  // A row's value of each label name, for the columns per label name.
-  std::vector<double> DyaDblLabelValues(DyaStrLabelNames.size(), 0.0);
-  for (int NdxSlot = 0; NdxSlot < NdxRows; ++NdxSlot) {
+  // A row's line, into Text; Cells and the row's value of each label name
+  // (for the columns per label name) kept from row to row.
+  auto PutRow = [&](TTextBlock& Text, TLabelCells& Cells, std::vector<double>& DyaDblLabelValues, int NdxSlot) {
     const TLabelList* PtrLabels = LabelsOf(NdxSlot);
     if (!DyaStrLabelNames.empty()) {
       std::fill(DyaDblLabelValues.begin(), DyaDblLabelValues.end(), 0.0);
@@ -390,7 +394,28 @@ int RunExport(const TExportOptions& Command) {
       }
     }
     Text.Append("\n", 1);
-    if (Text.Size() >= NDX_FLUSH && !Flush(Output, Text)) return Outputs.ReportFailure();
+  };
+  const int NdxThreads = Common::Threads();
+  if (NdxThreads > 1 && NdxRows > NDX_RANGE_ROWS) {
+    // Ranges of rows side by side, handed on in order.
+    if (!Flush(Output, Text)) return Outputs.ReportFailure();
+    const bool BlnWritten = PutInOrder(
+        NdxRows, NDX_RANGE_ROWS, NdxThreads,
+        [&](TTextBlock& Block, int NdxFirst, int NdxEnd) {
+          TLabelCells RangeCells(ChrDelimiter);
+          std::vector<double> DyaDblValues(DyaStrLabelNames.size(), 0.0);
+          for (int NdxSlot = NdxFirst; NdxSlot < NdxEnd; ++NdxSlot) PutRow(Block, RangeCells, DyaDblValues, NdxSlot);
+        },
+        [&](const TTextBlock& Block) {
+          return Block.Size() == 0 || Output.Write(Block.Bytes(), static_cast<int>(Block.Size())) == 0;
+        });
+    if (!BlnWritten) return Outputs.ReportFailure();
+  } else {
+    std::vector<double> DyaDblLabelValues(DyaStrLabelNames.size(), 0.0);
+    for (int NdxSlot = 0; NdxSlot < NdxRows; ++NdxSlot) {
+      PutRow(Text, Cells, DyaDblLabelValues, NdxSlot);
+      if (Text.Size() >= NDX_FLUSH && !Flush(Output, Text)) return Outputs.ReportFailure();
+    }
   }
   if (!Flush(Output, Text) || !Outputs.Commit()) return Outputs.ReportFailure();
   (Outputs.WritesStandardOutput() ? std::cerr : std::cout)

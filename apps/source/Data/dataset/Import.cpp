@@ -2,12 +2,14 @@
 
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "Working/Common/Threads.h"
 #include "Working/DataObject/LabelList.h"
 #include "Working/FileHandler/FileTools.h"
 #include "Working/FileHandler/RowWriter.h"
@@ -16,6 +18,7 @@
 #include "apps/source/Data/dataset/CommandLine.h"
 #include "apps/source/Data/dataset/CsvColumns.h"
 #include "apps/source/Data/dataset/CsvReader.h"
+#include "apps/source/Data/dataset/ParallelCsv.h"
 #include "apps/source/Data/shared/Messages.h"
 #include "apps/source/Data/shared/OutputSet.h"
 #include "apps/source/Data/shared/SafeOutput.h"
@@ -56,6 +59,60 @@ class TImporter {
  public:
   TImporter(const char* StrFile, bool BlnSkip) : MbrStrFile(StrFile), MbrBlnSkip(BlnSkip) {}
 
+  // An importer of a piece of the file, read on a thread of its own
+  // (ParallelCsv.h): the columns of Whole, its rows held until Whole takes
+  // them (TakePiece), its failures told to nobody: the piece then ends, and
+  // Whole reads the row again and tells them.
+  static std::unique_ptr<TImporter> PieceOf(const TImporter& Whole) {
+    auto PtrPiece = std::make_unique<TImporter>(Whole.MbrStrFile, Whole.MbrBlnSkip);
+    TImporter& Piece = *PtrPiece;
+    Piece.MbrDyaStrNames = Whole.MbrDyaStrNames;
+    Piece.MbrNdxColumns = Whole.MbrNdxColumns;
+    Piece.MbrDyaNdxInputs = Whole.MbrDyaNdxInputs;
+    Piece.MbrDyaNdxOutputs = Whole.MbrDyaNdxOutputs;
+    Piece.MbrNdxLabel = Whole.MbrNdxLabel;
+    Piece.MbrBlnHeader = Whole.MbrBlnHeader;
+    Piece.MbrPtrErr = &NullStream();
+    Piece.Prepare(nullptr);
+    return PtrPiece;
+  }
+  // Forgets the rows of a piece, for the next.
+  void ClearPiece() {
+    MbrDyaClasses.clear();
+    MbrDyaValues.clear();
+    MbrDyaClassOf.clear();
+    MbrPtrLast = nullptr;
+    MbrLngSkipped = 0;
+    MbrStrFirstSkip.clear();
+    Prepare(nullptr);
+  }
+  // Takes over the rows of Piece, the piece of the file after the rows read
+  // so far, as reading its rows here would have: the classes in the order
+  // they first come, each's rows after those before. False, taking nothing,
+  // where that reading would tell what the piece cannot: the place of the
+  // first row left out, a class past the rows a data set holds.
+  bool TakePiece(TImporter& Piece) {
+    if (Piece.MbrLngSkipped > 0 && MbrLngSkipped == 0) return false;
+    for (std::size_t NdxClass = 0; NdxClass < Piece.MbrDyaClasses.size(); ++NdxClass) {
+      long long LngBefore = 0;
+      if (MbrNdxLabel < 0) {
+        LngBefore = MbrDyaClasses.front()->MbrLngRows;
+      } else {
+        const auto It = MbrDyaClassOf.find(std::string_view(*Piece.MbrDyaValues[NdxClass]));
+        if (It != MbrDyaClassOf.end()) LngBefore = MbrDyaClasses[static_cast<std::size_t>(It->second)]->MbrLngRows;
+      }
+      if (LngBefore + Piece.MbrDyaClasses[NdxClass]->MbrLngRows > 2147483647) return false;
+    }
+    for (std::size_t NdxClass = 0; NdxClass < Piece.MbrDyaClasses.size(); ++NdxClass) {
+      TClassFile& From = *Piece.MbrDyaClasses[NdxClass];
+      TClassFile* PtrTo = MbrNdxLabel < 0 ? MbrDyaClasses.front().get() : ClassOf(*Piece.MbrDyaValues[NdxClass]);
+      PtrTo->MbrWriter.AddRowsOf(From.MbrWriter);
+      PtrTo->MbrLngRows += From.MbrLngRows;
+    }
+    MbrLngSkipped += Piece.MbrLngSkipped;
+    return true;
+  }
+
   // The columns and how each is read; the header's names for messages.
   std::vector<std::string> MbrDyaStrNames;
   int MbrNdxColumns = 0;
@@ -83,10 +140,10 @@ class TImporter {
   // One data row; false after a failure that ends the run (reported).
   bool Row(const TCsvField* DyaFields, int NdxFields, long long LngLine) {
     if (NdxFields != MbrNdxColumns) {
-      std::cerr << STR_TOOL << ": " << MbrStrFile << ':' << LngLine << ": " << NdxFields
+      *MbrPtrErr << STR_TOOL << ": " << MbrStrFile << ':' << LngLine << ": " << NdxFields
                 << (NdxFields == 1 ? " cell" : " cells") << ", but the " << (MbrBlnHeader ? "header row has " : "first row has ")
                 << MbrNdxColumns << std::endl;
-      std::cerr << STR_TOOL << ": every row needs as many cells as the first; a cell holding the delimiter or a line end "
+      *MbrPtrErr << STR_TOOL << ": every row needs as many cells as the first; a cell holding the delimiter or a line end "
                    "is put in double quotes" << std::endl;
       return false;
     }
@@ -100,7 +157,7 @@ class TImporter {
       PtrClass = MbrDyaClasses.front().get();
     }
     if (PtrClass->MbrLngRows == 2147483647) {
-      std::cerr << STR_TOOL << ": " << MbrStrFile << ':' << LngLine
+      *MbrPtrErr << STR_TOOL << ": " << MbrStrFile << ':' << LngLine
                 << ": more rows than one data set holds (2147483647)" << std::endl;
       return false;
     }
@@ -150,13 +207,13 @@ class TImporter {
       ++MbrLngSkipped;
       return true;
     }
-    std::cerr << STR_TOOL << ": " << MbrStrFile << ':' << LngLine << ": " << ColumnName(MbrDyaStrNames, NdxColumn);
+    *MbrPtrErr << STR_TOOL << ": " << MbrStrFile << ':' << LngLine << ": " << ColumnName(MbrDyaStrNames, NdxColumn);
     if (StrWhat != nullptr) {
-      std::cerr << ' ' << StrWhat << std::endl;
+      *MbrPtrErr << ' ' << StrWhat << std::endl;
     } else {
-      std::cerr << " holds '" << StrCell << "', which is not a number" << std::endl;
+      *MbrPtrErr << " holds '" << StrCell << "', which is not a number" << std::endl;
     }
-    std::cerr << STR_TOOL << ": --skip-invalid leaves out such rows; --inputs chooses the columns to read" << std::endl;
+    *MbrPtrErr << STR_TOOL << ": --skip-invalid leaves out such rows; --inputs chooses the columns to read" << std::endl;
     return false;
   }
 
@@ -166,7 +223,7 @@ class TImporter {
     if (It == MbrDyaClassOf.end()) {
       const std::string StrName = ClassNameOf(StrValue);
       if (StrName.size() > NDX_NAME_MAX) {
-        std::cerr << STR_TOOL << ": " << MbrStrFile << ": the class value '" << StrValue.substr(0, 60)
+        *MbrPtrErr << STR_TOOL << ": " << MbrStrFile << ": the class value '" << StrValue.substr(0, 60)
                   << "...' is too long to name a file (" << StrName.size() << " bytes as a name)" << std::endl;
         return nullptr;
       }
@@ -180,6 +237,12 @@ class TImporter {
     return MbrPtrLast;
   }
 
+  // Where failures are told.
+  static std::ostream& NullStream() {
+    static std::ostream Null(nullptr);
+    return Null;
+  }
+  std::ostream* MbrPtrErr = &std::cerr;
   const char* MbrStrFile;
   bool MbrBlnSkip;
   // The cells of the row being read, as texts, in the writer's order.
@@ -227,6 +290,31 @@ bool LooksLikeHeader(const std::vector<TCsvField>& DyaFirst, const std::vector<T
 }
 
 std::string RowsText(long long LngRows) { return std::to_string(LngRows) + (LngRows == 1 ? " row" : " rows"); }
+
+// The rows of the file read by several threads (ParallelCsv.h): each piece
+// into an importer of its own, taken over by the whole file's in order.
+class TImportRecords final : public TCsvRecords {
+ public:
+  explicit TImportRecords(TImporter* PtrWhole) : MbrWhole(*PtrWhole) {}
+  std::unique_ptr<TCsvPiece> NewPiece() override { return std::make_unique<TPiece>(TImporter::PieceOf(MbrWhole)); }
+  bool TakePiece(TCsvPiece& Piece, long long) override {
+    return MbrWhole.TakePiece(*static_cast<TPiece&>(Piece).MbrPtrImporter);
+  }
+  bool Record(const TCsvField* DyaFields, int NdxFields, long long LngLine) override {
+    return MbrWhole.Row(DyaFields, NdxFields, LngLine);
+  }
+
+ private:
+  struct TPiece final : TCsvPiece {
+    explicit TPiece(std::unique_ptr<TImporter> PtrImporter) : MbrPtrImporter(std::move(PtrImporter)) {}
+    bool Record(const TCsvField* DyaFields, int NdxFields, long long LngLine) override {
+      return MbrPtrImporter->Row(DyaFields, NdxFields, LngLine);
+    }
+    void Clear() override { MbrPtrImporter->ClearPiece(); }
+    std::unique_ptr<TImporter> MbrPtrImporter;
+  };
+  TImporter& MbrWhole;
+};
 
 }  // namespace
 
@@ -331,9 +419,15 @@ int RunImport(const TImportOptions& Command) {
   if (!Importer.MbrBlnHeader && !Importer.Row(DyaFirst.data(), static_cast<int>(DyaFirst.size()), LngFirstLine)) {
     return 1;
   }
-  while (IntRead == TCsvReader::CSV_RECORD) {
+  if (IntRead == TCsvReader::CSV_RECORD) {
     if (!Importer.Row(Reader.Fields().data(), static_cast<int>(Reader.Fields().size()), Reader.Line())) return 1;
-    IntRead = Reader.Next();
+    // The rest of the rows, on as many threads as the run has.
+    TImportRecords Records(&Importer);
+    const TCsvReader* PtrFailed = nullptr;
+    std::unique_ptr<TCsvRest> PtrRest;
+    const int IntRecords = ReadCsvRecords(Reader, *PtrInput, ChrDelimiter, Common::Threads(), Records, &PtrFailed, &PtrRest);
+    if (IntRecords == RECORDS_REFUSED) return 1;
+    if (IntRecords == RECORDS_FAILED) return ReadFailure(StrFile, *PtrFailed);
   }
   if (IntRead == TCsvReader::CSV_FAILED) return ReadFailure(StrFile, Reader);
   PtrInput.reset();
