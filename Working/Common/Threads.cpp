@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cmath>
 #include <fstream>
@@ -142,6 +143,16 @@ int CgroupCores() {
   return NdxSmallest;
 }
 
+// How long a thread without a task looks for the next before it sleeps.
+constexpr int NDX_LOOK_MICROSECONDS = 50;
+
+// A pause in a loop that waits for another thread.
+inline void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
 // The library's setting; 0: every usable core.
 std::atomic<int> IntThreadsSet{0};
 
@@ -192,12 +203,16 @@ TWorkers::~TWorkers() {
 
 void TWorkers::Post(std::function<void()> FunTask) {
   bool BlnHelper = false;
+  bool BlnSleeper = false;
   {
     std::lock_guard<std::mutex> Lock(MbrMutex);
     MbrDyaTasks.push_back(std::move(FunTask));
+    MbrNdxQueued.store(MbrDyaTasks.size(), std::memory_order_relaxed);
     BlnHelper = MbrNdxHelpers > 0;
+    BlnSleeper = MbrNdxSleeping > 0;
   }
-  MbrCondTask.notify_one();
+  // Threads that are awake take the task without being woken.
+  if (BlnSleeper) MbrCondTask.notify_one();
   if (BlnHelper) MbrCondEnded.notify_all();
 }
 
@@ -208,6 +223,7 @@ void TWorkers::HelpUntilIdle() {
 void TWorkers::RunOne(std::unique_lock<std::mutex>& Lock) {
   std::function<void()> FunTask = std::move(MbrDyaTasks.front());
   MbrDyaTasks.pop_front();
+  MbrNdxQueued.store(MbrDyaTasks.size(), std::memory_order_relaxed);
   ++MbrNdxRunning;
   Lock.unlock();
   std::exception_ptr PtrFailure;
@@ -236,7 +252,21 @@ void TWorkers::Work() {
   for (;;) {
     if (MbrBlnStop) return;
     if (MbrDyaTasks.empty()) {
-      MbrCondTask.wait(Lock);
+      // Tasks come in bursts: a thread looks for the next a little while
+      // before it sleeps, so that a burst need not wake it.
+      Lock.unlock();
+      const auto TimUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(NDX_LOOK_MICROSECONDS);
+      for (int NdxLook = 0; MbrNdxQueued.load(std::memory_order_relaxed) == 0; ++NdxLook) {
+        Pause();
+        if ((NdxLook & 63) == 63 && std::chrono::steady_clock::now() > TimUntil) break;
+      }
+      Lock.lock();
+      if (MbrBlnStop) return;
+      if (MbrDyaTasks.empty()) {
+        ++MbrNdxSleeping;
+        MbrCondTask.wait(Lock);
+        --MbrNdxSleeping;
+      }
       continue;
     }
     RunOne(Lock);

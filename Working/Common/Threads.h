@@ -1,6 +1,7 @@
 #ifndef WORKING_COMMON_THREADS_H
 #define WORKING_COMMON_THREADS_H
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -103,7 +104,11 @@ class TWorkers {
   std::condition_variable MbrCondTask;   // a task was queued, or the end
   std::condition_variable MbrCondEnded;  // a task ended, or was queued while a caller waits
   std::size_t MbrNdxHelpers = 0;         // callers waiting in HelpUntil
+  std::size_t MbrNdxSleeping = 0;        // threads waiting for a task
   std::deque<std::function<void()>> MbrDyaTasks;
+  // The tasks queued, read without the lock by a thread that looks for one
+  // a little while before it sleeps.
+  std::atomic<std::size_t> MbrNdxQueued{0};
   std::size_t MbrNdxRunning = 0;  // tasks taken and not yet ended
   bool MbrBlnStop = false;
   std::exception_ptr MbrPtrFailure;

@@ -425,6 +425,19 @@ std::size_t TInputBuffer::Produce(char* PtrOut, std::size_t NdxRoom) {
   return Out.pos;
 }
 
+std::size_t TInputBuffer::ReadAt(long long LngPosition, char* PtrOut, std::size_t NdxSize) const {
+  std::size_t NdxDone = 0;
+  while (NdxDone < NdxSize) {
+    const ssize_t LngGot = ::pread(MbrIntDescriptor, PtrOut + NdxDone, NdxSize - NdxDone,
+                                   static_cast<off_t>(MbrLngStart + LngPosition + static_cast<long long>(NdxDone)));
+    if (LngGot < 0 && errno == EINTR) continue;
+    if (LngGot < 0) throw TInputDamaged(std::string("read error (") + std::strerror(errno) + ")");
+    if (LngGot == 0) break;
+    NdxDone += static_cast<std::size_t>(LngGot);
+  }
+  return NdxDone;
+}
+
 TInputBuffer::int_type TInputBuffer::underflow() {
   if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
   if (!IsOpen()) return traits_type::eof();

@@ -97,6 +97,11 @@ class TInputBuffer : public std::streambuf {
   bool FilePositions() const { return MbrIntCompression == COMPRESSION_NONE && MbrBlnSeekable; }
   // The reason of the last TInputDamaged thrown, or empty.
   const std::string& Failure() const { return MbrStrFailure; }
+  // FilePositions() only: up to NdxSize bytes at position LngPosition into
+  // PtrOut, from any thread (the buffer's own position stays where it is),
+  // fewer only at the end: the count. Throws TInputDamaged for a failed
+  // read, in the words a read through the buffer gives.
+  std::size_t ReadAt(long long LngPosition, char* PtrOut, std::size_t NdxSize) const;
 
  protected:
   int_type underflow() override;

@@ -91,7 +91,7 @@ void ReadInput(TTokenScratch& DyaChrToken, TRowProgressHook Progress, TInputFile
       Settings.NdxWindow > 0
           ? Settings.NdxWindow
           : std::max(NdxBlock, std::min(NDX_WINDOW_MAX, Plan.NdxChunk * NDX_CHUNKS_A_THREAD * static_cast<std::size_t>(NdxThreads)));
-  TWindowSource Src(In.Bytes().Stream(), NdxBlock, CountsLines(In), Plan);
+  TWindowSource Src(In.Bytes().Stream(), NdxBlock, CountsLines(In), Plan, &In.Bytes().Buffer());
   ReadWith(DyaChrToken, Progress, Src, FunRead);
 }
 

@@ -351,6 +351,8 @@ void ReadRowsInParallel(TReader& Reader, const TLayout& Layout, int NdxRows, TSi
   std::atomic<int> NdxPlacing{0};
   TWindowSource::TAhead Ahead;
   std::atomic<bool> BlnAheadRead{false};
+  std::vector<TWindowSource::TAhead> DyaAheadBlocks;
+  std::atomic<int> NdxAheadLeft{0};
   bool BlnAhead = false;
   std::optional<Common::TWorkers> Workers;
 
@@ -418,10 +420,22 @@ void ReadRowsInParallel(TReader& Reader, const TLayout& Layout, int NdxRows, TSi
     if (BlnAhead) {
       Ahead = TWindowSource::TAhead{};
       BlnAheadRead.store(false, std::memory_order_relaxed);
-      Workers->Post([&Src, &Ahead, &BlnAheadRead, PtrRoom, NdxAheadBlocks] {
-        Src.ReadAhead(PtrRoom, NdxAheadBlocks, &Ahead);
-        BlnAheadRead.store(true, std::memory_order_release);
-      });
+      if (Src.ReadsAt()) {
+        // A plain file: its blocks read side by side.
+        DyaAheadBlocks.assign(static_cast<std::size_t>(NdxAheadBlocks), TWindowSource::TAhead{});
+        NdxAheadLeft.store(NdxAheadBlocks, std::memory_order_relaxed);
+        for (int NdxAt = 0; NdxAt < NdxAheadBlocks; ++NdxAt) {
+          Workers->Post([&Src, &DyaAheadBlocks, &NdxAheadLeft, &BlnAheadRead, PtrRoom, NdxAt] {
+            Src.ReadBlockAt(PtrRoom, NdxAt, &DyaAheadBlocks[static_cast<std::size_t>(NdxAt)]);
+            if (NdxAheadLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) BlnAheadRead.store(true, std::memory_order_release);
+          });
+        }
+      } else {
+        Workers->Post([&Src, &Ahead, &BlnAheadRead, PtrRoom, NdxAheadBlocks] {
+          Src.ReadAhead(PtrRoom, NdxAheadBlocks, &Ahead);
+          BlnAheadRead.store(true, std::memory_order_release);
+        });
+      }
     }
 
     // The pieces put together in order.
@@ -523,6 +537,7 @@ void ReadRowsInParallel(TReader& Reader, const TLayout& Layout, int NdxRows, TSi
                  &LinesAtSeam);
     }
     if (BlnAhead) {
+      if (Src.ReadsAt()) Ahead = Src.Joined(DyaAheadBlocks.data(), NdxAheadBlocks);
       Src.SwitchAt(LngSeam, Ahead, BlnCount ? &LinesAtSeam : nullptr);
     } else {
       Src.SkipTo(LngSeam);

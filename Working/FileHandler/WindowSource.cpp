@@ -11,7 +11,8 @@
 
 namespace FileHandler {
 
-TWindowSource::TWindowSource(std::istream& In, std::size_t NdxBlock, bool BlnCountLines, const TPlan& Plan)
+TWindowSource::TWindowSource(std::istream& In, std::size_t NdxBlock, bool BlnCountLines, const TPlan& Plan,
+                             const TInputBuffer* PtrFile)
     : MbrPlan(Plan),
       MbrPtrStream(&In),
       MbrPtrBuffer(In.good() ? In.rdbuf() : nullptr),
@@ -26,7 +27,8 @@ TWindowSource::TWindowSource(std::istream& In, std::size_t NdxBlock, bool BlnCou
       MbrPtrNext(nullptr),
       MbrPtrLimit(nullptr),
       MbrLngRun(0),
-      MbrLngCountedTo(0) {
+      MbrLngCountedTo(0),
+      MbrPtrFile(In.good() && !BlnCountLines ? PtrFile : nullptr) {
   // Two blocks and the bytes kept before them, to begin with.
   MbrNdxCapacity = 2 * MbrNdxBlock + NDX_KEPT;
   MbrDyaChrData.reset(new char[MbrNdxCapacity]);
@@ -148,6 +150,11 @@ void TWindowSource::MakeRoom(std::size_t NdxBytes) {
 
 bool TWindowSource::ReadBlock() {
   if (MbrBlnEnded || MbrPtrFailure != nullptr) return false;
+  if (MbrBlnStreamBehind) {
+    // The stream goes on where the blocks read at their positions end.
+    MbrPtrBuffer->pubseekpos(MbrLngOrigin + MbrLngBase + static_cast<long long>(MbrNdxHave), std::ios_base::in);
+    MbrBlnStreamBehind = false;
+  }
   MakeRoom(MbrNdxBlock);
   TAhead Ahead;
   ReadAhead(MbrPtrBegin + MbrNdxHave, 1, &Ahead);
@@ -205,6 +212,46 @@ void TWindowSource::ReadAhead(char* PtrRoom, int NdxBlocks, TAhead* PtrAhead) {
   }
 }
 
+void TWindowSource::ReadBlockAt(char* PtrRoom, int NdxAt, TAhead* PtrAhead) const {
+  const long long LngAt = MbrLngOrigin + MbrLngBase + static_cast<long long>(MbrNdxHave) +
+                          static_cast<long long>(NdxAt) * static_cast<long long>(MbrNdxBlock);
+  try {
+    PtrAhead->NdxGot = MbrPtrFile->ReadAt(LngAt, PtrRoom + static_cast<std::size_t>(NdxAt) * MbrNdxBlock, MbrNdxBlock);
+  } catch (...) {
+    PtrAhead->PtrFailure = std::current_exception();
+  }
+}
+
+TWindowSource::TAhead TWindowSource::Joined(const TAhead* DyaAhead, int NdxBlocks) const {
+  // As calls of one block each: a block that fails ends the reads, and so
+  // does a short one, after which the next call tells whether the stream
+  // ended.
+  TAhead Whole;
+  for (int NdxAt = 0; NdxAt < NdxBlocks; ++NdxAt) {
+    const TAhead& Block = DyaAhead[NdxAt];
+    if (Block.PtrFailure != nullptr) {
+      Whole.PtrFailure = Block.PtrFailure;
+      break;
+    }
+    if (Block.NdxGot == 0) {
+      Whole.BlnEnded = true;
+      break;
+    }
+    Whole.NdxGot += Block.NdxGot;
+    if (Block.NdxGot < MbrNdxBlock) {
+      if (NdxAt + 1 < NdxBlocks) {
+        if (DyaAhead[NdxAt + 1].PtrFailure != nullptr) {
+          Whole.PtrFailure = DyaAhead[NdxAt + 1].PtrFailure;
+        } else if (DyaAhead[NdxAt + 1].NdxGot == 0) {
+          Whole.BlnEnded = true;
+        }
+      }
+      break;
+    }
+  }
+  return Whole;
+}
+
 void TWindowSource::SwitchAt(long long LngFrom, const TAhead& Ahead, const TLineCount* PtrCount) {
   assert(LngFrom >= MbrLngBase && LngFrom <= MbrLngBase + static_cast<long long>(MbrNdxHave));
   const char* const PtrFrom = At(LngFrom);
@@ -238,6 +285,7 @@ void TWindowSource::SwitchAt(long long LngFrom, const TAhead& Ahead, const TLine
   }
   MbrPtrNext = MbrPtrBegin;
   MbrLngRun = std::max(MbrLngRun, LngFrom / static_cast<long long>(MbrNdxBlock));
+  if (MbrPtrFile != nullptr) MbrBlnStreamBehind = true;
   SetLimit();
 }
 

@@ -12,6 +12,7 @@
 #include <istream>
 #include <memory>
 
+#include "Working/FileHandler/Decompress.h"
 #include "Working/FileHandler/Sources.h"
 
 namespace FileHandler {
@@ -42,7 +43,11 @@ class TWindowSource {
     std::size_t NdxWindow = 1 << 22;
   };
 
-  TWindowSource(std::istream& In, std::size_t NdxBlock, bool BlnCountLines, const TPlan& Plan);
+  // PtrFile, when given, is the buffer of In, of a plain file read at
+  // positions (TInputBuffer::FilePositions): the windows ahead are then read
+  // block by block at their positions, several blocks side by side.
+  TWindowSource(std::istream& In, std::size_t NdxBlock, bool BlnCountLines, const TPlan& Plan,
+                const TInputBuffer* PtrFile = nullptr);
   TWindowSource(const TWindowSource&) = delete;
   TWindowSource& operator=(const TWindowSource&) = delete;
 
@@ -104,6 +109,13 @@ class TWindowSource {
   // *PtrAhead: on any thread, while others parse the bytes before End();
   // the stream is this call's alone until SwitchAt.
   void ReadAhead(char* PtrRoom, int NdxBlocks, TAhead* PtrAhead);
+  // A plain file's window ahead, block by block: block NdxAt of the window
+  // of NdxBlocks at PtrRoom (PrepareAhead's) into *PtrAhead, from any thread;
+  // then the blocks' reads as one ReadAhead of them would have come to.
+  bool ReadsAt() const { return MbrPtrFile != nullptr; }
+  void ReadBlockAt(char* PtrRoom, int NdxAt, TAhead* PtrAhead) const;
+  TAhead Joined(const TAhead* DyaAhead, int NdxBlocks) const;
+
   // The reader goes on at LngFrom (a Consumed() count from Here() to End())
   // in the window ReadAhead read, the bytes from LngFrom to End() in front
   // of it; counting lines, the line ends before LngFrom are *PtrCount.
@@ -160,6 +172,10 @@ class TWindowSource {
   std::unique_ptr<char[]> MbrDyaChrAhead;
   std::size_t MbrNdxAheadCapacity = 0;
   std::size_t MbrNdxCarry = 0;  // the room in front of it
+  // A plain file read at positions, and whether the stream's own position
+  // then lags behind what was read.
+  const TInputBuffer* MbrPtrFile;
+  bool MbrBlnStreamBehind = false;
 };
 
 }  // namespace FileHandler

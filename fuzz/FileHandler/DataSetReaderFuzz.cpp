@@ -4,6 +4,8 @@
 // with the same shape, and after one round the text and rows stay the same.
 // The loaders of one half and of chosen rows agree with it, and so do rows
 // kept in written form, which are written as the writer writes the data set.
+// Loads by several threads, in pieces a few bytes long, deliver what one
+// thread delivers, errors and their places included.
 
 // Fuzz: max_len=16384 seeds=fuzz/corpus/DataSet examples
 
@@ -18,6 +20,7 @@
 #include "Working/DataObject/Data.h"
 #include "Working/FileHandler/FileTools.h"
 #include "fuzz/FuzzSupport.h"
+#include "tests/FileHandler/LoadOutcomes.h"
 #include "tests/FileHandler/NamedLoads.h"
 #include "Working/FileHandler/WrittenRows.h"
 #include "Working/FileHandler/RowSelection.h"
@@ -157,11 +160,24 @@ void CheckWrittenRows(FileTools& Tools, const char* StrPath, const FileTools::Er
   assert(FuzzSupport::ReadFile(StrOut) == *StrSaved);
 }
 
+// Loads by one thread and by three, in blocks, pieces and windows of a few
+// bytes chosen by the input's size, come to the same.
+void CheckThreads(const char* StrPath, std::size_t NdxSize) {
+  const loadoutcomes::TSizes Sizes{16 + NdxSize % 97, 1 + NdxSize % 31, 8 + NdxSize % 61};
+  for (const loadoutcomes::TKind Kind : {loadoutcomes::KIND_DATA_SETS, loadoutcomes::KIND_WRITTEN_SLOTS}) {
+    const std::string StrOne = loadoutcomes::Outcome(StrPath, Kind, 1, Sizes);
+    const bool BlnSame = loadoutcomes::Outcome(StrPath, Kind, 3, Sizes) == StrOne;
+    assert(BlnSame && "a load by three threads differs from one by one thread");
+    (void)BlnSame;
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* PtrData, std::size_t NdxSize) {
   FileTools Tools;
   const char* StrPath = FileInput.Write(PtrData, NdxSize);
+  CheckThreads(StrPath, NdxSize);
 
   Data* PtrDatExpected = nullptr;
   Data* PtrDatGenerated = nullptr;

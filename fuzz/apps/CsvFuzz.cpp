@@ -4,7 +4,9 @@
 // imported and exported gives back, cell for cell, the numbers of its rows
 // (each as the writer writes the value the cell reads as) and the class
 // values of its label column. Each input is imported twice, without a
-// header: every column an input, and the first column the label.
+// header: every column an input, and the first column the label; and with
+// the first column the label by three threads, in pieces a few bytes long,
+// which give the status, messages and files of one thread.
 
 // Fuzz: max_len=4096 seeds=fuzz/corpus/Csv
 
@@ -28,6 +30,7 @@
 #include "apps/source/Data/dataset/ClassNames.h"
 #include "apps/source/Data/dataset/CsvColumns.h"
 #include "apps/source/Data/dataset/CsvReader.h"
+#include "apps/source/Data/dataset/ParallelCsv.h"
 #include "apps/source/Data/dataset/dataset.h"
 #include "fuzz/FuzzSupport.h"
 #include "Working/FileHandler/WrittenNumbers.h"
@@ -87,6 +90,47 @@ void ExpectRows(const char* StrExported, const std::vector<std::vector<std::stri
   }
 }
 
+// A run of the tool with its standard error in a file: the status, then
+// what it wrote there.
+std::string RunTold(const std::vector<std::string>& DyaWords) {
+  std::fflush(stderr);
+  const int IntSaved = dup(2);
+  const int IntFile = open("told.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  dup2(IntFile, 2);
+  close(IntFile);
+  const int IntStatus = Dataset(DyaWords);
+  std::fflush(stderr);
+  dup2(IntSaved, 2);
+  close(IntSaved);
+  return std::to_string(IntStatus) + "\n" + FuzzSupport::ReadFile("told.txt");
+}
+
+// The files of a folder, names and bytes, in order of name.
+std::string FolderText(const char* StrFolder) {
+  std::map<std::string, std::string> MapFiles;
+  if (!std::filesystem::exists(StrFolder)) return "none";
+  for (const auto& Entry : std::filesystem::directory_iterator(StrFolder)) {
+    MapFiles[Entry.path().filename().string()] = FuzzSupport::ReadFile(Entry.path().string().c_str());
+  }
+  std::string StrText;
+  for (const auto& [StrName, StrBytes] : MapFiles) StrText += StrName + ":\n" + StrBytes;
+  return StrText;
+}
+
+// An import by one thread and by three, in pieces a few bytes long chosen
+// by the input's size, comes to the same.
+void CheckThreads(std::size_t NdxSize, bool BlnSkip) {
+  SetCsvPieceSizes(1 + NdxSize % 37, 16 + NdxSize % 101);
+  std::vector<std::string> DyaWords{"import", "--threads", "1", "--no-header", "--label", "1", "data.csv", "one"};
+  if (BlnSkip) DyaWords.insert(DyaWords.begin() + 1, "--skip-invalid");
+  const std::string StrOne = RunTold(DyaWords) + FolderText("one");
+  DyaWords[BlnSkip ? 3 : 2] = "3";
+  DyaWords.back() = "three";
+  const std::string StrThree = RunTold(DyaWords) + FolderText("three");
+  SetCsvPieceSizes(0, 0);
+  if (StrThree != StrOne) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -102,6 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* PtrData, std::size_t N
   }
   std::vector<std::vector<std::string>> DyaRecords;
   const bool BlnReadable = Records("data.csv", &DyaRecords);
+  CheckThreads(NdxSize, NdxSize % 2 == 1);
 
   // Every column an input.
   if (Dataset({"import", "--no-header", "data.csv", "set.dat"}) == 0) {

@@ -40,6 +40,10 @@ constexpr std::size_t NDX_CARRY = 1 << 16;
 // The input is read in steps of this size.
 constexpr std::size_t NDX_READ_STEP = 1 << 20;
 
+// The sizes SetCsvPieceSizes set (0: none).
+std::atomic<std::size_t> NdxPieceSet{0};
+std::atomic<std::size_t> NdxWindowSet{0};
+
 // A piece's bytes in memory, handed out to its reader.
 class TMemoryInput final : public TByteInput {
  public:
@@ -194,6 +198,11 @@ void Fill(TByteInput& Input, TWindow& Window, std::size_t NdxWanted, TInputState
 
 }  // namespace
 
+void SetCsvPieceSizes(std::size_t NdxPiece, std::size_t NdxWindow) {
+  NdxPieceSet.store(NdxPiece, std::memory_order_relaxed);
+  NdxWindowSet.store(NdxWindow, std::memory_order_relaxed);
+}
+
 int ReadCsvRecords(TCsvReader& Reader, TByteInput& Input, char ChrDelimiter, int NdxThreads, TCsvRecords& Records,
                    const TCsvReader** PtrPtrFailed, std::unique_ptr<TCsvRest>* PtrRest, std::size_t NdxPiece,
                    std::size_t NdxWindow) {
@@ -213,6 +222,8 @@ int ReadCsvRecords(TCsvReader& Reader, TByteInput& Input, char ChrDelimiter, int
   };
   if (NdxThreads <= 1 || Reader.MbrIntReason != 0) return InOrder(Reader);
 
+  if (NdxPiece == 0) NdxPiece = NdxPieceSet.load(std::memory_order_relaxed);
+  if (NdxWindow == 0) NdxWindow = NdxWindowSet.load(std::memory_order_relaxed);
   const std::size_t NdxPieceBytes = NdxPiece > 0 ? NdxPiece : NDX_PIECE;
   const std::size_t NdxWindowBytes =
       NdxWindow > 0 ? NdxWindow

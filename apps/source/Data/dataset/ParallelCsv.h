@@ -105,4 +105,9 @@ int ReadCsvRecords(TCsvReader& Reader, TByteInput& Input, char ChrDelimiter, int
                    const TCsvReader** PtrPtrFailed, std::unique_ptr<TCsvRest>* PtrRest, std::size_t NdxPiece = 0,
                    std::size_t NdxWindow = 0);
 
+// The sizes of pieces and windows that ReadCsvRecords takes where it is
+// given none (0: its own): for the tests and fuzz targets, which make small
+// files cross many pieces. Not for use while a reading runs.
+void SetCsvPieceSizes(std::size_t NdxPiece, std::size_t NdxWindow);
+
 #endif
