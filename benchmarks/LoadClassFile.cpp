@@ -2,19 +2,23 @@
 // outside (wall time and peak memory of the whole process), and with --save
 // writes what was loaded to another file with the library's writer.
 //
-//   LoadClassFile FILE [--save OUT] [--times]
+//   LoadClassFile FILE [--save OUT] [--times] [--threads N]
 //
 // Prints "FILE: R rows, I inputs, O outputs[, labelled]" on the standard
 // output, and with --times "load S save S" (seconds, the save 0 without
-// --save): the load and the save timed side by side in one process. Exits 1
+// --save): the load and the save timed side by side in one process.
+// --threads N loads and saves with N threads (the library's setting; by
+// default every core the process may use). Exits 1
 // with a message on the standard error stream when the file cannot be read
 // or the copy cannot be written.
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
+#include "Working/Common/Threads.h"
 #include "Working/DataObject/Data.h"
 #include "Working/FileHandler/FileTools.h"
 #include "Working/KQmessage/TException.h"
@@ -28,12 +32,14 @@ int main(int argc, char** argv) {
       StrSaveName = argv[++NdxArg];
     } else if (std::strcmp(argv[NdxArg], "--times") == 0) {
       BlnTimes = true;
+    } else if (std::strcmp(argv[NdxArg], "--threads") == 0 && NdxArg + 1 < argc) {
+      Common::SetThreads(std::atoi(argv[++NdxArg]));
     } else {
       break;
     }
   }
   if (argc < 2 || NdxArg != argc) {
-    std::fprintf(stderr, "Usage: LoadClassFile FILE [--save OUT] [--times]\n");
+    std::fprintf(stderr, "Usage: LoadClassFile FILE [--save OUT] [--times] [--threads N]\n");
     return 1;
   }
   const char* StrFileName = argv[1];
