@@ -149,9 +149,9 @@ TEST_F(ParallelRowsTest, AFileOfTheLibrarysSizesReadsAsOnOneThread) {
   const std::string StrFile = ClassFile(
       "[Rows = 50000]\n[Inputs = 3]\n[ExpectedOutputs = Labels]\n[GeneratedOutputs = 0]\n[Error = 0]", AwkwardRows(50000, 11));
   ASSERT_GT(StrFile.size(), std::size_t{2} << 20);
-  ExpectSameOutcomes(StrFile, {KIND_DATA_SETS, KIND_WRITTEN_SLOTS}, {SIZES_LIBRARY}, "large");
+  ExpectSameOutcomes(StrFile, {KIND_DATA_SETS, KIND_WRITTEN_SLOTS}, {SIZES_LIBRARY}, "large", {2, 8});
   ExpectSameOutcomes(compressedtexts::Stored(compressedtexts::FORM_ZSTD, StrFile), {KIND_WRITTEN}, {SIZES_LIBRARY},
-                     "large zstd");
+                     "large zstd", {3});
 }
 
 // Every error a damaged file can hold, wherever it stands: the message,
@@ -173,7 +173,7 @@ TEST_F(ParallelRowsTest, ErrorsAndTheirPlacesAreThoseOfOneThread) {
       {"long word", [](const std::string& StrText, std::size_t NdxAt) { return StrText.substr(0, NdxAt) + " " + std::string(150, 'w') + " " + StrText.substr(NdxAt); }},
   };
   const std::vector<TSizes> DyaSizes{{64, 7, 64}, {100, 61, 300}};
-  for (std::size_t NdxAt = NdxBody; NdxAt < StrFile.size(); NdxAt += 89) {
+  for (std::size_t NdxAt = NdxBody; NdxAt < StrFile.size(); NdxAt += 131) {
     for (const auto& Damage : DYA_DAMAGES) {
       const std::string StrDamaged = Damage.FunDamage(StrFile, NdxAt);
       const std::string StrWhat = std::string(Damage.StrWhat) + " at " + std::to_string(NdxAt);

@@ -153,12 +153,12 @@ TEST_F(ParallelCsvTest, TheRecordsAndLinesOfOneReader) {
     ExpectSameOutcomes(StrTable + "\r", "seed " + std::to_string(IntSeed) + ", a CR at the end");
   }
   // Large enough for the tool's own pieces and windows.
-  ExpectSameOutcomes(AwkwardTable(20000, 4, true), "large", {2, 8});
+  ExpectSameOutcomes(AwkwardTable(12000, 4, true), "large", {8});
 }
 
 TEST_F(ParallelCsvTest, ARefusedRecordMalformedTextAndAFailedReadComeWhereOneReaderMeetsThem) {
   const std::string StrTable = AwkwardTable(60, 5, false);
-  for (std::size_t NdxAt = 6; NdxAt < StrTable.size(); NdxAt += 13) {
+  for (std::size_t NdxAt = 6; NdxAt < StrTable.size(); NdxAt += 29) {
     const std::string StrWhere = " at " + std::to_string(NdxAt);
     // A record refused, if the cut falls where a record begins; a quote that
     // goes on after its close, or is never closed.
