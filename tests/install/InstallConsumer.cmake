@@ -44,6 +44,9 @@ set(flags "")
 if(SANITIZE)
   set(flags "-fsanitize=address,undefined")
 endif()
+if(TSAN)
+  set(flags "-fsanitize=thread")
+endif()
 file(COPY "${APPS_DIR}" DESTINATION "${WORK_DIR}/tools")
 run_step("configuring the consumer" "${CMAKE_COMMAND}" -S "${CONSUMER_DIR}" -B "${WORK_DIR}/build"
   -G "${GENERATOR}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}" "-DCMAKE_PREFIX_PATH=${prefix}"
