@@ -6,7 +6,9 @@
 
 #include <cassert>
 #include <climits>
+#include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -21,6 +23,16 @@
 
 using FileHandler::TTextOut;
 
+namespace {
+
+// TWriteBytes into a std::string.
+int AppendToString(void* PtrContext, const char* PtrBytes, int NdxBytes) {
+  static_cast<std::string*>(PtrContext)->append(PtrBytes, static_cast<std::size_t>(NdxBytes));
+  return 0;
+}
+
+}  // namespace
+
 struct TRowWriter::TState {
   TWriteBytes MbrFunWrite;
   void* MbrPtrContext;
@@ -33,10 +45,10 @@ struct TRowWriter::TState {
   bool MbrBlnBadName = false;
   long long MbrLngRows = 0;
   int MbrNdxInRow = 0;  // numbers of the row being added so far
-  // AddNumberTexts's reading of a row: each cell's value, or NaN's place
-  // marked by MbrDyaBlnWritten for a text copied as it stands.
-  std::vector<double> MbrDyaDblCells;
-  std::vector<char> MbrDyaBlnWritten;
+  // The end of a row that SetRowLabels's list ends (blanks, the list's
+  // text, the line end), and whether the list's names are words.
+  std::string MbrStrRowEnd;
+  bool MbrBlnRowLabelsWords = true;
   // The text on its way: to the caller's function, or held until Finish.
   std::optional<TTextOut> MbrOut;
 
@@ -130,34 +142,49 @@ bool TRowWriter::AddNumberText(const char* PtrText, int NdxLength) {
 int TRowWriter::AddNumberTexts(const char* const* DyaStrCells, const int* DyaNdxLengths, int NdxCells) {
   TState& State = *MbrPtrState;
   assert(State.MbrBlnBegun && State.MbrNdxInRow == 0 && NdxCells == State.MbrNdxInputs + State.MbrNdxOutputs);
-  const std::size_t NdxCount = static_cast<std::size_t>(NdxCells);
-  if (State.MbrDyaDblCells.size() < NdxCount) {
-    State.MbrDyaDblCells.resize(NdxCount);
-    State.MbrDyaBlnWritten.resize(NdxCount);
-  }
-  // Every cell is read before any is added, so that a row left out adds
-  // nothing; the common cell, already as the writer writes its value, is
-  // then copied.
+  TTextOut& Out = *State.MbrOut;
+  // The row is put together in place, in the room it can take at most (each
+  // cell copied or formatted, its blank, the two blanks before the outputs),
+  // and counted only once every cell has read as a number: a row left out
+  // leaves nothing.
+  std::size_t NdxBound = 2;
   for (int NdxCell = 0; NdxCell < NdxCells; ++NdxCell) {
-    const std::size_t NdxAt = static_cast<std::size_t>(NdxCell);
-    const bool BlnWritten = TWrittenNumbers::IsWritten(DyaStrCells[NdxCell], DyaNdxLengths[NdxCell]);
-    State.MbrDyaBlnWritten[NdxAt] = BlnWritten;
-    if (!BlnWritten && !TWrittenNumbers::Parse(DyaStrCells[NdxCell], DyaNdxLengths[NdxCell], &State.MbrDyaDblCells[NdxAt])) {
+    NdxBound += static_cast<std::size_t>(DyaNdxLengths[NdxCell]) + FileHandler::NDX_NUMBER_TEXT_MAX + 1;
+  }
+  char* PtrAt = Out.Reserve(NdxBound);
+  const int NdxInputs = State.MbrNdxInputs;
+  if (PtrAt != nullptr) {
+    for (int NdxCell = 0; NdxCell < NdxCells; ++NdxCell) {
+      if (NdxCell == NdxInputs) {
+        *PtrAt++ = ' ';
+        *PtrAt++ = ' ';
+      }
+      const char* const PtrText = DyaStrCells[NdxCell];
+      const int NdxLength = DyaNdxLengths[NdxCell];
+      // The common cell, already as the writer writes its value, is copied.
+      if (TWrittenNumbers::IsWritten(PtrText, NdxLength)) {
+        std::memcpy(PtrAt, PtrText, static_cast<std::size_t>(NdxLength));
+        PtrAt += NdxLength;
+      } else {
+        double DblValue = 0.0;
+        if (!TWrittenNumbers::Parse(PtrText, NdxLength, &DblValue)) return NdxCell;
+        PtrAt = FileHandler::FormatGeneral15(PtrAt, DblValue);
+      }
+      *PtrAt++ = ' ';
+    }
+    Out.Advance(PtrAt);
+    State.MbrNdxInRow = NdxCells;
+    return -1;
+  }
+  // A row too wide for one piece: every cell read first, then added one by one.
+  for (int NdxCell = 0; NdxCell < NdxCells; ++NdxCell) {
+    double DblValue = 0.0;
+    if (!TWrittenNumbers::IsWritten(DyaStrCells[NdxCell], DyaNdxLengths[NdxCell]) &&
+        !TWrittenNumbers::Parse(DyaStrCells[NdxCell], DyaNdxLengths[NdxCell], &DblValue)) {
       return NdxCell;
     }
   }
-  TTextOut& Out = *State.MbrOut;
-  for (int NdxCell = 0; NdxCell < NdxCells; ++NdxCell) {
-    const std::size_t NdxAt = static_cast<std::size_t>(NdxCell);
-    State.BeforeNumber();
-    if (State.MbrDyaBlnWritten[NdxAt]) {
-      Out.Put(std::string_view(DyaStrCells[NdxCell], static_cast<std::size_t>(DyaNdxLengths[NdxCell])));
-    } else {
-      Out.PutGeneral(State.MbrDyaDblCells[NdxAt]);
-    }
-    Out.Put(' ');
-    ++State.MbrNdxInRow;
-  }
+  for (int NdxCell = 0; NdxCell < NdxCells; ++NdxCell) AddNumberText(DyaStrCells[NdxCell], DyaNdxLengths[NdxCell]);
   return -1;
 }
 
@@ -165,6 +192,31 @@ void TRowWriter::EndRow(const TLabelList* PtrLabels) {
   TState& State = *MbrPtrState;
   assert(State.MbrBlnBegun && State.MbrNdxInRow == State.MbrNdxInputs + State.MbrNdxOutputs);
   State.EndRow(PtrLabels);
+}
+
+void TRowWriter::SetRowLabels(const TLabelList* PtrLabels) {
+  TState& State = *MbrPtrState;
+  assert(State.MbrBlnBegun && State.MbrBlnLabelled);
+  bool BlnWords = true;
+  for (int NdxLabel = 0; PtrLabels != nullptr && NdxLabel < PtrLabels->MbrNdxLabels; ++NdxLabel) {
+    const char* StrName = PtrLabels->MbrDyaLabels[NdxLabel].MbrStrName;
+    if (StrName == nullptr || !FileHandler::IsWordText(StrName)) BlnWords = false;
+  }
+  State.MbrBlnRowLabelsWords = BlnWords;
+  // The whole end of such a row, as EndRow(PtrLabels) puts it.
+  State.MbrStrRowEnd = State.MbrNdxOutputs == 0 ? "  " : "";
+  TTextOut Text(&AppendToString, &State.MbrStrRowEnd);
+  FileHandler::EmitLabelList(Text, PtrLabels);
+  Text.Put('\n');
+}
+
+void TRowWriter::EndRow() {
+  TState& State = *MbrPtrState;
+  assert(State.MbrBlnBegun && State.MbrNdxInRow == State.MbrNdxInputs + State.MbrNdxOutputs);
+  if (State.MbrStrRowEnd.empty()) return State.EndRow(nullptr);
+  if (!State.MbrBlnRowLabelsWords) State.MbrBlnBadName = true;
+  State.MbrOut->Put(State.MbrStrRowEnd);
+  State.RowAdded();
 }
 
 void TRowWriter::AddRow(const double* DyaDblInputs, const double* DyaDblOutputs, const TLabelList* PtrLabels) {

@@ -74,6 +74,14 @@ class TRowWriter {
   // the writer (Finish returns BAD_FORMAT).
   void EndRow(const TLabelList* PtrLabels);
 
+  // For rows that all carry one label list (the rows of one class): the
+  // list's text is made, and its names checked, once here (a copy: later
+  // changes to the list are not seen), and EndRow() ends a row with it.
+  void SetRowLabels(const TLabelList* PtrLabels);
+  // Ends the row as EndRow does, with the list SetRowLabels gave (the empty
+  // list when it gave none).
+  void EndRow();
+
   // A whole row: NdxInputs inputs at DyaDblInputs, NdxOutputs outputs at
   // DyaDblOutputs, the labels of a labelled row (as EndRow).
   void AddRow(const double* DyaDblInputs, const double* DyaDblOutputs, const TLabelList* PtrLabels);

@@ -80,6 +80,22 @@ class TTextOut {
   // check per piece. False, having written nothing, for any other list.
   bool PutLabelListInPlace(const TLabelList* PtrLabels);
 
+  // Room for NdxBytes bytes put together in place from the pointer
+  // returned, which Advance then ends; null when a piece that large does not
+  // fit a block (the caller puts it piece by piece).
+  char* Reserve(std::size_t NdxBytes) {
+    if (Room() >= NdxBytes) return MbrPtrNext;
+    if (NdxBytes > LargestPiece() + NDX_SLACK) return nullptr;
+    Flush();
+    RoomFor(NdxBytes);
+    return MbrPtrNext;
+  }
+  // The bytes put at Reserve's pointer end at PtrEnd.
+  void Advance(char* PtrEnd) {
+    MbrPtrNext = PtrEnd;
+    if (MbrPtrNext >= MbrPtrFull) Flush();
+  }
+
   // Hands on everything Held holds (a writer made with THold), after what
   // this one holds, and leaves Held empty.
   void PutHeld(TTextOut& Held);

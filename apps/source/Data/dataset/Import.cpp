@@ -124,7 +124,7 @@ class TImporter {
       return Invalid(LngLine, NdxColumn, std::string_view(MbrDyaStrCells[NdxAt], static_cast<std::size_t>(MbrDyaNdxLengths[NdxAt])),
                      nullptr);
     }
-    Writer.EndRow(MbrNdxLabel >= 0 ? &PtrClass->MbrLabels : nullptr);
+    Writer.EndRow();
     ++PtrClass->MbrLngRows;
     return true;
   }
@@ -133,6 +133,8 @@ class TImporter {
   void Begin(TClassFile& Class) {
     Class.MbrWriter.Begin(static_cast<int>(MbrDyaNdxInputs.size()), static_cast<int>(MbrDyaNdxOutputs.size()),
                           MbrNdxLabel >= 0, -1);
+    // Every row of a class carries the class's one label.
+    if (MbrNdxLabel >= 0) Class.MbrWriter.SetRowLabels(&Class.MbrLabels);
   }
 
   // A cell that is not a number (StrWhat null) or an empty class value:
