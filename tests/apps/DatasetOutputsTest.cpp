@@ -167,7 +167,10 @@ TEST_F(DatasetOutputsTest, ASwappedTemporaryFileIsFoundOutAndReplacesNothing) {
 // never new ones beside old.
 TEST_F(DatasetOutputsTest, AnInterruptedOrFailedImportOfManyClassesReplacesNoneOrAll) {
   constexpr int NDX_CLASSES = 600;
+  // The first class far larger than the rest, beyond the file-size limit
+  // below (large enough for what a run under valgrind writes besides).
   std::string StrCsv = "a,b,cls\n";
+  for (int NdxRow = 0; NdxRow < 2000; ++NdxRow) StrCsv += std::to_string(NdxRow) + ",1.5,c0\n";
   for (int NdxRow = 0; NdxRow < 3 * NDX_CLASSES; ++NdxRow) {
     StrCsv += std::to_string(NdxRow) + "," + std::to_string(NdxRow % 7) + ",c" + std::to_string(NdxRow % NDX_CLASSES) + "\n";
   }
@@ -219,7 +222,7 @@ TEST_F(DatasetOutputsTest, AnInterruptedOrFailedImportOfManyClassesReplacesNoneO
   }
   // A disk that fills up halfway (a file-size limit): none replaced.
   toolrun::TLimits Limits;
-  Limits.LngFileSize = 140;
+  Limits.LngFileSize = 16384;
   const TRun Full = Scratch.RunTool(DATASET_TOOL_PATH, {"import", "--label", "cls", "many.csv", "many"}, Limits);
   EXPECT_EQ(Full.IntStatus, 1);
   EXPECT_NE(Full.StrErr.find("File too large"), std::string::npos) << Full.StrErr;
