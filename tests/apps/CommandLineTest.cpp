@@ -13,6 +13,13 @@
 
 namespace {
 
+// The counts of a command line as whole numbers, -1 for any other form.
+std::vector<int> WholeCounts(const TCommandLine& Command) {
+  std::vector<int> DyaNdxRows;
+  for (const TRowCount& Count : Command.MbrDyaCounts) DyaNdxRows.push_back(Count.MbrIntForm == ROWS_WHOLE ? Count.MbrNdxValue : -1);
+  return DyaNdxRows;
+}
+
 // What the command line of a run reads as.
 struct TRunCase {
   std::vector<std::string> DyaStrArgs;
@@ -52,7 +59,7 @@ TEST(CommandLineTest, RunsTakeTheirCountsNamesAndSeedFromTheRightWords) {
     for (int NdxClass = 0; NdxClass < Command.MbrNdxClasses; ++NdxClass) {
       EXPECT_EQ(Command.MbrDyaStrFiles[NdxClass], Case.DyaStrFiles[static_cast<std::size_t>(NdxClass)]);
     }
-    EXPECT_EQ(Command.MbrDyaNdxRows, Case.DyaNdxRows);
+    EXPECT_EQ(WholeCounts(Command), Case.DyaNdxRows);
     EXPECT_EQ(Command.MbrStrDestination, Case.StrDestination);
     EXPECT_EQ(Command.MbrStrProblem, nullptr);
   }
@@ -71,7 +78,13 @@ TEST(CommandLineTest, OtherCommandLinesAskForNoRunAndReadNoFurther) {
       {{}, {ACTION_USAGE, ""}},
       {{"2"}, {ACTION_USAGE, ""}},
       {{"2", "a", "b", "1", "1"},
-       {ACTION_USAGE, "blendrows: 2 classes take 5 words after the class count (the file names, the row counts and the destination), but 4 follow"}},  // no destination
+       {ACTION_USAGE, "blendrows: 2 classes take 5 words after the class count (the file names, the row counts and the destination), but 4 follow\n"
+                      "blendrows: 4 words give one row count for all classes and a destination, but the last, '1', is a row count (a file of that name is ./1)"}},  // no destination
+      {{"3", "a", "b", "c", "1", "min"},
+       {ACTION_USAGE, "blendrows: 3 classes take 7 words after the class count (the file names, the row counts and the destination), but 5 follow\n"
+                      "blendrows: 5 words give one row count for all classes and a destination, but the last, 'min', is a row count (a file of that name is ./min)"}},
+      {{"3", "a", "b", "c", "1"},
+       {ACTION_USAGE, "blendrows: 3 classes take 7 words after the class count (the file names, the row counts and the destination), but 4 follow"}},
       {{"2147483647", "a", "b"},
        {ACTION_USAGE, "blendrows: 2147483647 classes take 4294967295 words after the class count (the file names, the row counts and the destination), but 2 follow"}},
       {{"1", "a", "b"},
@@ -97,19 +110,19 @@ TEST(CommandLineTest, OtherCommandLinesAskForNoRunAndReadNoFurther) {
       {{"0.5", "a", "1", "out"}, {ACTION_BAD_OPTION, StrNoClasses + StrClassCount + "0.5'"}},
       {{"-1", "out"}, {ACTION_BAD_OPTION, StrClassCount + "-1'"}},
       {{"2x", "a", "b", "1", "1", "out"}, {ACTION_BAD_OPTION, StrClassCount + "2x'"}},
-      {{"2", "a", "b", "10k", "1", "out"}, {ACTION_BAD_OPTION, StrRowCount1 + "must be a whole number, not '10k'"}},
+      {{"2", "a", "b", "10k", "1", "out"}, {ACTION_BAD_OPTION, StrRowCount1 + "must be a whole number, not '10k' (or a percentage such as 20%, all, min, max or upto:N)"}},
       {{"2", "a", "b", "1", "1e3", "out"},
-       {ACTION_BAD_OPTION, "blendrows: the row count for class 2 (b) must be a whole number, not '1e3'"}},
-      {{"2", "a", "b", "+-1", "1", "out"}, {ACTION_BAD_OPTION, StrRowCount1 + "must be a whole number, not '+-1'"}},
-      {{"2", "a", "b", "5.0", "1", "out"}, {ACTION_BAD_OPTION, StrRowCount1 + "must be a whole number, not '5.0'"}},
-      {{"2", "a", "b", " ", "1", "out"}, {ACTION_BAD_OPTION, StrRowCount1 + "must be a whole number, not ' '"}},
+       {ACTION_BAD_OPTION, "blendrows: the row count for class 2 (b) must be a whole number, not '1e3' (or a percentage such as 20%, all, min, max or upto:N)"}},
+      {{"2", "a", "b", "+-1", "1", "out"}, {ACTION_BAD_OPTION, StrRowCount1 + "must be a whole number, not '+-1' (or a percentage such as 20%, all, min, max or upto:N)"}},
+      {{"2", "a", "b", "5.0", "1", "out"}, {ACTION_BAD_OPTION, StrRowCount1 + "must be a whole number, not '5.0' (or a percentage such as 20%, all, min, max or upto:N)"}},
+      {{"2", "a", "b", " ", "1", "out"}, {ACTION_BAD_OPTION, StrRowCount1 + "must be a whole number, not ' ' (or a percentage such as 20%, all, min, max or upto:N)"}},
       {{"2", "a", "b", "99999999999", "1", "out"},
        {ACTION_BAD_OPTION, StrRowCount1 + "is too large: '99999999999' (at most 2147483647)"}},
       {{"2", "a", "b", "1", "2147483648", "out"},
        {ACTION_BAD_OPTION, "blendrows: the row count for class 2 (b) is too large: '2147483648' (at most 2147483647)"}},
       // The destination before the counts, and a class count one too low.
       {{"2", "S", "V", "out", "10", "10"},
-       {ACTION_BAD_OPTION, "blendrows: the row count for class 1 (S) must be a whole number, not 'out'"}},
+       {ACTION_BAD_OPTION, "blendrows: the row count for class 1 (S) must be a whole number, not 'out' (or a percentage such as 20%, all, min, max or upto:N)"}},
       {{"2", "S", "V", "G", "10", "10", "10", "out"},
        {ACTION_BAD_OPTION, "blendrows: unexpected word '10' after the destination '10' (2 classes take 2 file names, "
                            "2 row counts and a destination; is the class count right?)"}},
@@ -125,7 +138,7 @@ TEST(CommandLineTest, OtherCommandLinesAskForNoRunAndReadNoFurther) {
     EXPECT_EQ(Command.MbrStrProblem == nullptr ? "" : std::string(Command.MbrStrProblem), Expected.second);
     EXPECT_EQ(Command.MbrNdxClasses, 0);
     EXPECT_EQ(Command.MbrDyaStrFiles, nullptr);
-    EXPECT_TRUE(Command.MbrDyaNdxRows.empty());
+    EXPECT_TRUE(Command.MbrDyaCounts.empty());
     EXPECT_EQ(Command.MbrStrDestination, nullptr);
   }
 }
