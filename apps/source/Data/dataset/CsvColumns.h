@@ -37,4 +37,10 @@ bool NamedColumns(const char* StrList, const std::vector<std::string>& DyaStrNam
 // header name, else "column 3".
 std::string ColumnName(const std::vector<std::string>& DyaStrNames, int NdxColumn);
 
+// Whether the first record names the columns: it does when a column holds
+// a number in the second record and none in the first; a lone record when
+// none of its cells is a number. PtrDyaSecond is null when there is no
+// second record.
+bool LooksLikeHeader(const std::vector<TCsvField>& DyaFirst, const std::vector<TCsvField>* PtrDyaSecond);
+
 #endif
