@@ -139,3 +139,23 @@ bool LooksLikeHeader(const std::vector<TCsvField>& DyaFirst, const std::vector<T
   }
   return false;
 }
+
+void AppendCell(TTextBlock& Text, std::string_view StrCell, char ChrDelimiter) {
+  bool BlnQuote = false;
+  for (const char ChrByte : StrCell) {
+    if (ChrByte == ChrDelimiter || ChrByte == '"' || ChrByte == '\n' || ChrByte == '\r') BlnQuote = true;
+  }
+  if (!BlnQuote) {
+    Text.Append(StrCell.data(), StrCell.size());
+    return;
+  }
+  char* const PtrStart = Text.Room(StrCell.size() * 2 + 2);
+  char* PtrAt = PtrStart;
+  *PtrAt++ = '"';
+  for (const char ChrByte : StrCell) {
+    if (ChrByte == '"') *PtrAt++ = '"';
+    *PtrAt++ = ChrByte;
+  }
+  *PtrAt++ = '"';
+  Text.Used(static_cast<std::size_t>(PtrAt - PtrStart));
+}
