@@ -65,6 +65,62 @@ TEST(CommandLineTest, RunsTakeTheirCountsNamesAndSeedFromTheRightWords) {
   }
 }
 
+// The counts beyond whole numbers, one count for every class, and the
+// options of the mix beyond Blendrows, read into the run.
+TEST(CommandLineTest, CountsAsUsersSayThemAndTheMixsOptionsAreRead) {
+  TWords Words("blendrows", {"--oversample", "--rest", "test.dat", "--hold-out", "20%", "3", "a", "b", "c", "max", "out"});
+  const TCommandLine Command(Words.Count(), Words.Words());
+  ASSERT_EQ(Command.MbrIntAction, ACTION_RUN) << Command.MbrStrProblem;
+  EXPECT_TRUE(Command.MbrBlnOneCount);
+  EXPECT_TRUE(Command.MbrBlnOversample);
+  EXPECT_STREQ(Command.MbrStrRest, "test.dat");
+  EXPECT_EQ(Command.MbrHeldOut.MbrIntForm, ROWS_PERCENT);
+  EXPECT_EQ(Command.MbrHeldOut.MbrNdxValue, 20);
+  ASSERT_EQ(Command.MbrDyaCounts.size(), 3u);
+  for (const TRowCount& Count : Command.MbrDyaCounts) EXPECT_EQ(Count.MbrIntForm, ROWS_MAX);
+  EXPECT_STREQ(Command.MbrStrDestination, "out");
+
+  TWords Each("blendrows", {"3", "a", "b", "c", "10%", "upto:5", "all", "out"});
+  const TCommandLine Forms(Each.Count(), Each.Words());
+  ASSERT_EQ(Forms.MbrIntAction, ACTION_RUN) << Forms.MbrStrProblem;
+  EXPECT_FALSE(Forms.MbrBlnOneCount);
+  EXPECT_EQ(Forms.MbrDyaCounts[0].MbrIntForm, ROWS_PERCENT);
+  EXPECT_EQ(Forms.MbrDyaCounts[1].MbrIntForm, ROWS_UPTO);
+  EXPECT_EQ(Forms.MbrDyaCounts[1].MbrNdxValue, 5);
+  EXPECT_EQ(Forms.MbrDyaCounts[2].MbrIntForm, ROWS_ALL);
+
+  // The bad forms, each with what is wrong with it.
+  const std::string StrRowCount1 = "blendrows: the row count for class 1 (a) ";
+  const std::string StrEvery = "blendrows: the row count for every class ";
+  const std::pair<std::vector<std::string>, std::string> DyaBad[] = {
+      {{"2", "a", "b", "20.5%", "1", "out"}, StrRowCount1 + "must be a whole number of percent, not '20.5%'"},
+      {{"2", "a", "b", "-3", "out"}, StrEvery + "must be a whole number, not '-3' (or a percentage such as 20%, all, min, max or upto:N)"},
+      {{"2", "a", "b", "mins", "out"}, StrEvery + "must be a whole number, not 'mins' (or a percentage such as 20%, all, min, max or upto:N)"},
+      {{"2", "a", "b", "150%", "1", "out"},
+       StrRowCount1 + "is '150%', more rows than the class holds: --oversample draws rows again to make up the count"},
+      {{"2", "a", "b", "max", "out"},
+       StrEvery + "is 'max', the largest class's rows, more than the others hold: --oversample draws rows again to make up the count"},
+      {{"2", "a", "b", "upto:", "out"}, StrEvery + "must be upto: and a whole number of rows, not 'upto:'"},
+      {{"2", "a", "b", "3000000000%", "out"}, StrEvery + "is too large: '3000000000%' (at most 2147483647)"},
+      {{"--hold-out", "20%", "2", "a", "b", "min", "out"}, "blendrows: --hold-out needs --rest FILE, the file the rows held out go to"},
+      {{"--rest", "r", "--hold-out", "max", "--oversample", "2", "a", "b", "min", "out"},
+       "blendrows: --hold-out 'max' asks for more rows than a class holds; the rows held out are each held out once"},
+      {{"--rest", "r", "--hold-out", "2.5%", "2", "a", "b", "min", "out"},
+       "blendrows: --hold-out must be a whole number of percent, not '2.5%'"},
+  };
+  for (const auto& [DyaStrArgs, StrProblem] : DyaBad) {
+    SCOPED_TRACE(::testing::PrintToString(DyaStrArgs));
+    TWords Bad("blendrows", DyaStrArgs);
+    const TCommandLine Refused(Bad.Count(), Bad.Words());
+    EXPECT_EQ(Refused.MbrIntAction, ACTION_BAD_OPTION);
+    EXPECT_EQ(Refused.MbrStrProblem == nullptr ? "" : std::string(Refused.MbrStrProblem), StrProblem);
+    EXPECT_TRUE(Refused.MbrDyaCounts.empty());
+  }
+  // With --oversample the counts past a class are taken.
+  TWords Over("blendrows", {"--oversample", "2", "a", "b", "150%", "9", "out"});
+  EXPECT_EQ(TCommandLine(Over.Count(), Over.Words()).MbrIntAction, ACTION_RUN);
+}
+
 // Everything that is not a run: help, version, the usage line, a bad option
 // or a count, a word too many.
 TEST(CommandLineTest, OtherCommandLinesAskForNoRunAndReadNoFurther) {
