@@ -80,7 +80,7 @@ int RunFolds(const TFoldsOptions& Command) {
     std::cerr << std::endl;
   }
   std::vector<int> DyaNdxCounts;
-  const std::vector<int> DyaNdxSlots = PlanParts(NdxHeld, Rows.Labelled() ? &Strata : nullptr, DyaNdxSizes, true, &DyaNdxCounts);
+  std::vector<int> DyaNdxSlots = PlanParts(NdxHeld, Rows.Labelled() ? &Strata : nullptr, DyaNdxSizes, true, &DyaNdxCounts);
   if (Command.MbrBlnVerbose && Rows.Labelled()) {
     for (std::size_t NdxClass = 0; NdxClass < Strata.MbrDyaNdxHeld.size(); ++NdxClass) {
       std::cerr << STR_TOOL << ": folds: class '" << Strata.MbrDyaStrNames[NdxClass] << "', "
@@ -91,7 +91,7 @@ int RunFolds(const TFoldsOptions& Command) {
       std::cerr << std::endl;
     }
   }
-  ArrangeRows(Rows, DyaNdxSlots);
+  ArrangeRows(Rows, std::move(DyaNdxSlots));
 
   std::vector<std::pair<int, int>> DyaFolds;
   int NdxFirst = 0;

@@ -1,5 +1,6 @@
 #include "apps/source/Data/dataset/Mix.h"
 
+#include <bit>
 #include <chrono>
 #include <climits>
 #include <cstring>
@@ -40,11 +41,54 @@ int Fail(const std::string& StrMessage) {
 
 std::string RowsText(long long LngRows) { return std::to_string(LngRows) + (LngRows == 1 ? " row" : " rows"); }
 
-// One class of the table: its rows in written form, in the table's order,
-// in room that doubles as they come.
+// Rows in written form that come one by one, in blocks made as they come:
+// 1024 rows first, each next block twice the one before up to 65536 rows,
+// so that a class holds at most one block's room more than its rows (a
+// single table grown by doubling would hold up to twice them), and nothing
+// is ever copied to grow.
+class TBlockRows {
+ public:
+  explicit TBlockRows(int NdxInputs) : MbrNdxInputs(NdxInputs) {}
+
+  // The block and the slot (*PtrNdxSlot) of row NdxRow, which has room.
+  const TWrittenRows& At(int NdxRow, int* PtrNdxSlot) const {
+    return *MbrDyaPtrBlocks[BlockOf(NdxRow, PtrNdxSlot)];
+  }
+  // Room for row NdxRow, the row after the last that has room: its block,
+  // made when the row is its first, and its slot. Throws std::bad_alloc.
+  TWrittenRows& Room(int NdxRow, int* PtrNdxSlot) {
+    const std::size_t NdxBlock = BlockOf(NdxRow, PtrNdxSlot);
+    if (NdxBlock == MbrDyaPtrBlocks.size()) {
+      const int NdxSize = NdxBlock < NDX_SMALL_BLOCKS ? 1 << (NDX_FIRST_BITS + static_cast<int>(NdxBlock)) : NDX_LARGEST;
+      MbrDyaPtrBlocks.push_back(std::make_unique<TWrittenRows>(NdxSize, MbrNdxInputs, 0, false));
+    }
+    return *MbrDyaPtrBlocks[NdxBlock];
+  }
+
+ private:
+  static constexpr int NDX_FIRST_BITS = 10;
+  static constexpr int NDX_SMALL_BLOCKS = 6;  // of 1024 .. 32768 rows
+  static constexpr int NDX_SMALL_ROWS = ((1 << NDX_SMALL_BLOCKS) - 1) << NDX_FIRST_BITS;
+  static constexpr int NDX_LARGEST = 1 << (NDX_FIRST_BITS + NDX_SMALL_BLOCKS);
+
+  static std::size_t BlockOf(int NdxRow, int* PtrNdxSlot) {
+    if (NdxRow < NDX_SMALL_ROWS) {
+      const int NdxBlock = static_cast<int>(std::bit_width(static_cast<unsigned>((NdxRow >> NDX_FIRST_BITS) + 1))) - 1;
+      *PtrNdxSlot = NdxRow - (((1 << NdxBlock) - 1) << NDX_FIRST_BITS);
+      return static_cast<std::size_t>(NdxBlock);
+    }
+    *PtrNdxSlot = (NdxRow - NDX_SMALL_ROWS) % NDX_LARGEST;
+    return static_cast<std::size_t>(NDX_SMALL_BLOCKS + (NdxRow - NDX_SMALL_ROWS) / NDX_LARGEST);
+  }
+
+  int MbrNdxInputs;
+  std::vector<std::unique_ptr<TWrittenRows>> MbrDyaPtrBlocks;
+};
+
+// One class of the table: its rows in written form, in the table's order.
 struct TClass {
   std::string MbrStrValue;  // the class value, as the table has it
-  std::unique_ptr<TWrittenRows> MbrPtrRows;
+  std::unique_ptr<TBlockRows> MbrPtrRows;
   int MbrNdxRows = 0;
 };
 
@@ -94,18 +138,15 @@ class TTableReader {
                 << std::endl;
       return false;
     }
-    TWrittenRows& Rows = *Class.MbrPtrRows;
-    if (Class.MbrNdxRows == Rows.Slots()) {
-      const long long LngRoom = std::min<long long>(INT_MAX, std::max<long long>(1024, 2LL * Rows.Slots()));
-      Rows.Grow(static_cast<int>(LngRoom));
-    }
+    int NdxSlot = 0;
+    TWrittenRows& Rows = Class.MbrPtrRows->Room(Class.MbrNdxRows, &NdxSlot);
     for (std::size_t NdxCell = 0; NdxCell < MbrDyaNdxInputs.size(); ++NdxCell) {
       const std::string_view StrCell = TrimmedCell(DyaFields[MbrDyaNdxInputs[NdxCell]]);
       MbrDyaStrCells[NdxCell] = StrCell.data();
       MbrDyaNdxLengths[NdxCell] = static_cast<int>(StrCell.size());
     }
     // A row left out is written over by the next.
-    const int NdxBad = Rows.SetNumberTexts(Class.MbrNdxRows, MbrDyaStrCells.data(), MbrDyaNdxLengths.data());
+    const int NdxBad = Rows.SetNumberTexts(NdxSlot, MbrDyaStrCells.data(), MbrDyaNdxLengths.data());
     if (NdxBad >= 0) {
       const std::size_t NdxAt = static_cast<std::size_t>(NdxBad);
       return Invalid(LngLine, MbrDyaNdxInputs[NdxAt],
@@ -147,7 +188,7 @@ class TTableReader {
     if (It == MbrMapClassOf.end()) {
       TClass Class;
       Class.MbrStrValue = std::string(StrValue);
-      Class.MbrPtrRows = std::make_unique<TWrittenRows>(0, static_cast<int>(MbrDyaNdxInputs.size()), 0, false);
+      Class.MbrPtrRows = std::make_unique<TBlockRows>(static_cast<int>(MbrDyaNdxInputs.size()));
       MbrDyaClasses.push_back(std::move(Class));
       It = MbrMapClassOf.emplace(std::string(StrValue), static_cast<int>(MbrDyaClasses.size() - 1)).first;
     }
@@ -500,7 +541,9 @@ int RunMix(const TMixOptions& Command) {
     Out.Header(DyaStrOutNames);
     for (const TSource& Source : DyaFrom) {
       const TClass& Class = DyaClasses[static_cast<std::size_t>(Source.MbrNdxClass)];
-      if (!Out.Row(*Class.MbrPtrRows, Source.MbrNdxRow, DyaStrCells[static_cast<std::size_t>(Source.MbrNdxClass)])) return false;
+      int NdxSlot = 0;
+      const TWrittenRows& Rows = Class.MbrPtrRows->At(Source.MbrNdxRow, &NdxSlot);
+      if (!Out.Row(Rows, NdxSlot, DyaStrCells[static_cast<std::size_t>(Source.MbrNdxClass)])) return false;
     }
     return Out.Flush();
   };

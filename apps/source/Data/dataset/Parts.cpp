@@ -155,14 +155,13 @@ std::vector<int> PlanParts(int NdxRows, const TStrata* PtrStrata, const std::vec
   return DyaNdxSlots;
 }
 
-void ArrangeRows(TWrittenRows& Rows, const std::vector<int>& DyaNdxSlots) {
+void ArrangeRows(TWrittenRows& Rows, std::vector<int> DyaNdxSlots) {
   int NdxUsed = 0;
   for (const int NdxSlot : DyaNdxSlots) NdxUsed += NdxSlot >= 0 ? 1 : 0;
-  std::vector<int> DyaNdxTo(DyaNdxSlots);
-  for (int& NdxTo : DyaNdxTo) {
+  for (int& NdxTo : DyaNdxSlots) {
     if (NdxTo < 0) NdxTo = NdxUsed++;
   }
-  Rows.PermuteSlots(DyaNdxTo.data());
+  Rows.PermuteSlots(DyaNdxSlots.data());
 }
 
 namespace {

@@ -41,9 +41,9 @@ std::vector<int> PlanParts(int NdxRows, const TStrata* PtrStrata, const std::vec
                            std::vector<int>* PtrDyaNdxCounts);
 
 // Moves every row of Rows to its slot of DyaNdxSlots (one per row, from
-// PlanParts), the rows in no part after the parts' slots, in file order.
-// Throws std::bad_alloc.
-void ArrangeRows(TWrittenRows& Rows, const std::vector<int>& DyaNdxSlots);
+// PlanParts, which it takes over), the rows in no part after the parts'
+// slots, in file order. Throws std::bad_alloc.
+void ArrangeRows(TWrittenRows& Rows, std::vector<int> DyaNdxSlots);
 
 // Writes the rows of Rows in the slot ranges DyaRanges (each a first slot
 // and a count), one range after another, as one data-set file to output

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Working/Common/Random.h"
@@ -214,7 +215,7 @@ int RunSplit(const TSplitOptions& Command) {
     }
   }
   std::vector<int> DyaNdxCounts;
-  const std::vector<int> DyaNdxSlots =
+  std::vector<int> DyaNdxSlots =
       PlanParts(NdxHeld, Command.MbrBlnStratify ? &Strata : nullptr, DyaNdxSizes, BlnShuffle, &DyaNdxCounts);
   if (Command.MbrBlnVerbose && Command.MbrBlnStratify) {
     for (std::size_t NdxClass = 0; NdxClass < Strata.MbrDyaNdxHeld.size(); ++NdxClass) {
@@ -226,7 +227,7 @@ int RunSplit(const TSplitOptions& Command) {
       std::cerr << std::endl;
     }
   }
-  ArrangeRows(Rows, DyaNdxSlots);
+  ArrangeRows(Rows, std::move(DyaNdxSlots));
 
   int NdxFirst = 0;
   for (int NdxPart = 0; NdxPart < NdxParts; ++NdxPart) {
