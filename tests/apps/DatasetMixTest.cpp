@@ -134,6 +134,31 @@ TEST_F(DatasetMixTest, GivesTheRowsOfImportBlendrowsAndExportRunByHand) {
   }
 }
 
+// A class of more rows than the first blocks the command holds rows in:
+// every row comes out once, as it went in.
+TEST_F(DatasetMixTest, AClassOfManyRowsComesOutWhole) {
+  std::string StrTable = "id,kind\n";
+  constexpr int NDX_ROWS = 140000;
+  for (int NdxRow = 0; NdxRow < NDX_ROWS; ++NdxRow) StrTable += std::to_string(NdxRow) + (NdxRow % 50 == 0 ? ",b\n" : ",a\n");
+  WriteFile(Scratch.Work() / "many.csv", StrTable);
+  const TRun Run = Dataset(Scratch, {"mix", "--seed", "5", "--label", "kind", "--rows", "all", "many.csv", "all.csv"});
+  ASSERT_EQ(Run.IntStatus, 0) << Run.StrErr;
+  std::vector<char> DyaSeen(NDX_ROWS, 0);
+  std::istringstream Lines(ReadFile(Scratch.Work() / "all.csv"));
+  std::string StrLine;
+  std::getline(Lines, StrLine);
+  EXPECT_EQ(StrLine, "id,kind");
+  int NdxLines = 0;
+  while (std::getline(Lines, StrLine)) {
+    const int NdxId = std::stoi(StrLine);
+    ASSERT_TRUE(NdxId >= 0 && NdxId < NDX_ROWS && DyaSeen[static_cast<std::size_t>(NdxId)] == 0) << StrLine;
+    DyaSeen[static_cast<std::size_t>(NdxId)] = 1;
+    EXPECT_EQ(StrLine.substr(StrLine.find(',') + 1), NdxId % 50 == 0 ? "b" : "a") << StrLine;
+    ++NdxLines;
+  }
+  EXPECT_EQ(NdxLines, NDX_ROWS);
+}
+
 TEST_F(DatasetMixTest, RefusesWhatItCannotMix) {
   WriteFile(Scratch.Work() / "data.csv", Table(true, ','));
   WriteFile(Scratch.Work() / "one.csv", "x,kind\n1,a\n2,a\n");
