@@ -42,7 +42,9 @@ int Fail(const std::string& StrMessage) {
 std::string RowsText(long long LngRows) { return std::to_string(LngRows) + (LngRows == 1 ? " row" : " rows"); }
 
 // Rows in written form that come one by one, in blocks made as they come:
-// 1024 rows first, each next block twice the one before up to 65536 rows,
+// 64 rows first (a table of many small classes, or of a column taken for
+// the classes by mistake, holds little), each next block twice the one
+// before up to 65536 rows,
 // so that a class holds at most one block's room more than its rows (a
 // single table grown by doubling would hold up to twice them), and nothing
 // is ever copied to grow.
@@ -66,8 +68,8 @@ class TBlockRows {
   }
 
  private:
-  static constexpr int NDX_FIRST_BITS = 10;
-  static constexpr int NDX_SMALL_BLOCKS = 6;  // of 1024 .. 32768 rows
+  static constexpr int NDX_FIRST_BITS = 6;
+  static constexpr int NDX_SMALL_BLOCKS = 10;  // of 64 .. 32768 rows
   static constexpr int NDX_SMALL_ROWS = ((1 << NDX_SMALL_BLOCKS) - 1) << NDX_FIRST_BITS;
   static constexpr int NDX_LARGEST = 1 << (NDX_FIRST_BITS + NDX_SMALL_BLOCKS);
 
