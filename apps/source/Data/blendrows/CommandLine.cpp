@@ -229,7 +229,7 @@ void TCommandLine::ReadOperands() {
   // One row count for every class: the class count, the files, the count,
   // the destination. A count where the destination goes is more likely a
   // destination left out than a file named so.
-  const bool BlnOneCount = NdxClasses >= 2 && NdxAfterCount == NdxClasses + 2;
+  const bool BlnOneCount = NdxClasses >= 2 && NdxAfterCount == static_cast<long long>(NdxClasses) + 2;
   if (BlnOneCount) {
     TRowCount Ignored;
     const char* StrLast = MbrDyaStrOperands.back();
