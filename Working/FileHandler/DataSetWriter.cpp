@@ -142,15 +142,20 @@ void WriteRowsTo(TTextOut& Out, Data* PtrDatExpected, Data* PtrDatGenerated, int
 }
 
 void WriteWrittenRowsTo(TTextOut& Out, const TWrittenRows* PtrRows, TRowProgressHook RowProgress) {
-  const int NdxSlots = PtrRows != nullptr ? PtrRows->Slots() : 0;
+  WriteWrittenRowsTo(Out, PtrRows, 0, PtrRows != nullptr ? PtrRows->Slots() : 0, RowProgress);
+}
+
+void WriteWrittenRowsTo(TTextOut& Out, const TWrittenRows* PtrRows, int NdxStart, int NdxRows,
+                        TRowProgressHook RowProgress) {
+  const int NdxSlots = PtrRows != nullptr ? NdxStart + NdxRows : 0;
   const int NdxInputs = PtrRows != nullptr ? PtrRows->Inputs() : 0;
   const int NdxOutputs = PtrRows != nullptr ? PtrRows->Outputs() : 0;
   // Parts of at most 8 MiB, with every number at its widest.
   constexpr std::size_t NDX_PART_BYTES = std::size_t{8} << 20;
   const int NdxPartRows =
       static_cast<int>(std::max<std::size_t>(1, NDX_PART_BYTES / TTextOut::WrittenRowBound(NdxInputs, NdxOutputs)));
-  int NdxEnd = 0;
-  for (int NdxFirst = 0; NdxFirst < NdxSlots; NdxFirst = NdxEnd) {
+  int NdxEnd = NdxStart;
+  for (int NdxFirst = NdxStart; NdxFirst < NdxSlots; NdxFirst = NdxEnd) {
     NdxEnd = NdxSlots - NdxFirst > NdxPartRows ? NdxFirst + NdxPartRows : NdxSlots;
     if (PtrRows->Labelled()) {
       for (int NdxSlot = NdxFirst; NdxSlot < NdxEnd; ++NdxSlot) {
@@ -169,7 +174,7 @@ void WriteWrittenRowsTo(TTextOut& Out, const TWrittenRows* PtrRows, TRowProgress
       }
     }
     if (RowProgress.MbrFunProgress != nullptr && NdxEnd < NdxSlots) {
-      RowProgress.MbrFunProgress(RowProgress.MbrPtrContext, NdxEnd, Out.Written());
+      RowProgress.MbrFunProgress(RowProgress.MbrPtrContext, NdxEnd - NdxStart, Out.Written());
     }
   }
 }

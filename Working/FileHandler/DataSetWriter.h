@@ -51,6 +51,11 @@ void WriteRowsTo(TTextOut& Out, Data* PtrDatExpected, Data* PtrDatGenerated, int
 void WriteWrittenRowsTo(TTextOut& Out, const TWrittenRows* PtrRows,
                         TRowProgressHook RowProgress = TRowProgressHook{nullptr, nullptr});
 
+// The same for the NdxRows rows from slot NdxFirst on; RowProgress is told
+// the rows of the range written.
+void WriteWrittenRowsTo(TTextOut& Out, const TWrittenRows* PtrRows, int NdxFirst, int NdxRows,
+                        TRowProgressHook RowProgress);
+
 // The end tags of the data block and of the data-set block.
 void WriteEndTo(TTextOut& Out);
 

@@ -322,10 +322,15 @@ int TRowWriter::SaveDataSet(TWriteBytes FunWrite, void* PtrContext, Data* PtrDat
 int TRowWriter::SaveWrittenRows(TWriteBytes FunWrite, void* PtrContext, const TWrittenRows* PtrRows,
                                 int* PtrNdxReason, TRowProgressHook Progress) {
   assert(PtrRows != nullptr);
+  return SaveWrittenRows(FunWrite, PtrContext, PtrRows, 0, PtrRows->Slots(), PtrNdxReason, Progress);
+}
+
+int TRowWriter::SaveWrittenRows(TWriteBytes FunWrite, void* PtrContext, const TWrittenRows* PtrRows, int NdxFirst,
+                                int NdxRows, int* PtrNdxReason, TRowProgressHook Progress) {
+  assert(PtrRows != nullptr && NdxFirst >= 0 && NdxRows >= 0 && NdxRows <= PtrRows->Slots() - NdxFirst);
   return WriteThrough(FunWrite, PtrContext, PtrNdxReason, [&](TTextOut& Text) {
-    FileHandler::WriteHeaderTo(Text, PtrRows->Inputs(), PtrRows->Labelled() ? -1 : PtrRows->Outputs(), 0, 0,
-                               PtrRows->Slots());
-    FileHandler::WriteWrittenRowsTo(Text, PtrRows, Progress);
+    FileHandler::WriteHeaderTo(Text, PtrRows->Inputs(), PtrRows->Labelled() ? -1 : PtrRows->Outputs(), 0, 0, NdxRows);
+    FileHandler::WriteWrittenRowsTo(Text, PtrRows, NdxFirst, NdxRows, Progress);
     FileHandler::WriteEndTo(Text);
   });
 }

@@ -122,6 +122,12 @@ class TRowWriter {
   static int SaveWrittenRows(TWriteBytes FunWrite, void* PtrContext, const TWrittenRows* PtrRows, int* PtrNdxReason,
                              TRowProgressHook Progress = TRowProgressHook{nullptr, nullptr});
 
+  // The same for the NdxRows rows of PtrRows from slot NdxFirst on (0 <=
+  // NdxFirst, NdxFirst + NdxRows <= PtrRows->Slots()): a data set of those
+  // rows alone, in slot order.
+  static int SaveWrittenRows(TWriteBytes FunWrite, void* PtrContext, const TWrittenRows* PtrRows, int NdxFirst,
+                             int NdxRows, int* PtrNdxReason, TRowProgressHook Progress = TRowProgressHook{nullptr, nullptr});
+
  private:
   struct TState;
   std::unique_ptr<TState> MbrPtrState;

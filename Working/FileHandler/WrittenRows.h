@@ -67,6 +67,15 @@ class TWrittenRows {
   // The same number as a double: the value its text reads back as.
   double Value(int NdxSlot, int NdxColumn) const;
 
+  // The numbers of the row in NdxSlot from texts, such as the cells of a
+  // table: Inputs() + Outputs() of them, the inputs then the outputs, at
+  // DyaStrCells (with their lengths at DyaNdxLengths), each read as
+  // TRowWriter::AddNumberText reads it, so that the row holds what a file
+  // written from the texts by TRowWriter holds once read back. Returns -1,
+  // or the index of the first text that is not a number, the row's numbers
+  // then being unspecified.
+  int SetNumberTexts(int NdxSlot, const char* const* DyaStrCells, const int* DyaNdxLengths);
+
   // Labelled rows only: makes the label list of slot NdxSlot the text at
   // PtrText, NdxBytes (>= 0) bytes, copied. The text must be the writer's
   // text of a list ("[a b=0.500000000 ] "); the library's reader makes it.

@@ -238,4 +238,49 @@ TEST_F(RowWriterTest, RowsInWrittenFormReadBackAsTheFileHoldsThem) {
   EXPECT_EQ(LabelsOf(2), "caf\xc3\xa9=1.000000;w=0.250000;x=1.000000;");
 }
 
+// A row's numbers set from texts hold what the row writer writes of the
+// texts once read back: the same file, and the same range of it saved on
+// its own.
+TEST_F(RowWriterTest, NumbersSetFromTextsAreWhatTheWriterWritesOfThem) {
+  const char* const DYA_STR_CELLS[] = {"0.5",   "-3",      "1.50",  "+2.5",    ".5",     "5.",      "1e5",
+                                       "1E-7",  "-0",      "0x1p3", "1e400",   "-1e-400", "4.803999999999999",
+                                       "5.3660000000000005", "123456789012345678", "0.000123456789012345", "inf",
+                                       "00012.50", "1.7976931348623157e308", "7", "nan"};
+  constexpr int NDX_CELLS = sizeof DYA_STR_CELLS / sizeof DYA_STR_CELLS[0];
+  constexpr int NDX_INPUTS = 3;
+  constexpr int NDX_ROWS = NDX_CELLS / NDX_INPUTS;
+  std::string StrWritten;
+  TRowWriter Writer(&Gather, &StrWritten);
+  ASSERT_EQ(Writer.Begin(NDX_INPUTS, 0, false, NDX_ROWS), SUCCESS);
+  TWrittenRows Rows(NDX_ROWS, NDX_INPUTS, 0, false);
+  for (int NdxRow = 0; NdxRow < NDX_ROWS; ++NdxRow) {
+    const char* DyaStrRow[NDX_INPUTS];
+    int DyaNdxLengths[NDX_INPUTS];
+    for (int Ndx = 0; Ndx < NDX_INPUTS; ++Ndx) {
+      DyaStrRow[Ndx] = DYA_STR_CELLS[NdxRow * NDX_INPUTS + Ndx];
+      DyaNdxLengths[Ndx] = static_cast<int>(std::strlen(DyaStrRow[Ndx]));
+    }
+    ASSERT_EQ(Writer.AddNumberTexts(DyaStrRow, DyaNdxLengths, NDX_INPUTS), -1);
+    Writer.EndRow(nullptr);
+    ASSERT_EQ(Rows.SetNumberTexts(NdxRow, DyaStrRow, DyaNdxLengths), -1) << DyaStrRow[0];
+  }
+  ASSERT_EQ(Writer.Finish(nullptr), SUCCESS);
+  std::string StrSaved;
+  ASSERT_EQ(TRowWriter::SaveWrittenRows(&Gather, &StrSaved, &Rows, nullptr), SUCCESS);
+  EXPECT_EQ(StrSaved, StrWritten);
+  // A range alone is the file of those rows.
+  std::string StrRange;
+  ASSERT_EQ(TRowWriter::SaveWrittenRows(&Gather, &StrRange, &Rows, 2, 3, nullptr), SUCCESS);
+  TRowWriter Three(&Gather, &StrSaved);
+  StrSaved.clear();
+  ASSERT_EQ(Three.Begin(NDX_INPUTS, 0, false, 3), SUCCESS);
+  for (int NdxSlot = 2; NdxSlot < 5; ++NdxSlot) Three.AddWrittenRow(Rows, NdxSlot);
+  ASSERT_EQ(Three.Finish(nullptr), SUCCESS);
+  EXPECT_EQ(StrRange, StrSaved);
+  // A text that is not a number is told by its place.
+  const char* const DyaStrBad[] = {"1", "2", "x1"};
+  const int DyaNdxBad[] = {1, 1, 2};
+  EXPECT_EQ(Rows.SetNumberTexts(0, DyaStrBad, DyaNdxBad), 2);
+}
+
 }  // namespace

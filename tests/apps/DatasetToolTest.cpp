@@ -352,7 +352,8 @@ TEST(DatasetTool, FailuresNameTheFileAndThePlace) {
       {"split sizes beyond the rows", "[DataSet]\n[Rows = 1]\n[Inputs = 1]\n[Data]\n5\n[~Data]\n[~DataSet]\n",
        {"split", "data.csv", "1", "1", "a.dat", "b.dat"}, "dataset: split: the sizes add up to 2 rows; data.csv holds 1"},
       {"a split size not a number", "", {"split", "data.csv", "1x", "a.dat"},
-       "dataset: split: the size of part 1 is '1x'; a size is a whole number of rows, at least 1"},
+       "dataset: split: the size of part 1 is '1x'; a size is a whole number of rows (at least 1), a percentage (20%), a "
+       "fraction (0.2) or rest"},
       {"a seed not a number", "", {"split", "--seed", "x", "data.csv", "1", "a.dat"},
        "dataset: split: the seed 'x' is not a whole number from 0 to 4294967295"},
       {"a seed too large", "", {"split", "data.csv", "1", "a.dat", "--seed=4294967296"},
@@ -363,7 +364,7 @@ TEST(DatasetTool, FailuresNameTheFileAndThePlace) {
       {"an option without its value", "", {"export", "a.dat", "out.csv", "--names"},
        "dataset export: option '--names' needs a value"},
       {"an option before the command", "", {"--json", "info"}, "dataset: unknown option '--json' (a command comes first)"},
-      {"an unknown command", "", {"mix"}, "dataset: no command 'mix'"},
+      {"an unknown command", "", {"blend"}, "dataset: no command 'blend'"},
       {"no command", "", {}, "dataset: no command given"},
       {"too few operands", "", {"export", "a.dat"}, "dataset export: give the data-set file and the CSV destination"},
   };
@@ -389,7 +390,7 @@ TEST(DatasetTool, CommandLinesThatDoNotReadShowTheUsage) {
   EXPECT_EQ(Option.IntStatus, 1);
   EXPECT_EQ(Option.StrErr,
             "dataset split: option '--no-shuffle' takes no value\n"
-            "Usage: dataset split [--seed N] [--no-shuffle] FILE SIZE1..SIZEk OUT1..OUTk\n"
+            "Usage: dataset split [--seed N] [--stratify] [--no-shuffle] [--verbose] FILE SIZE1..SIZEk OUT1..OUTk\n"
             "Try 'dataset help split' for more information.\n");
   const TRun Command = Dataset(Scratch, {"Split", "all.dat", "1", "a.dat"});
   EXPECT_EQ(Command.IntStatus, 1);
@@ -399,7 +400,9 @@ TEST(DatasetTool, CommandLinesThatDoNotReadShowTheUsage) {
             "       dataset import [options] DATA.csv DESTINATION\n"
             "       dataset export [options] FILE.dat DESTINATION.csv\n"
             "       dataset info [--labels] [--json] FILE...\n"
-            "       dataset split [--seed N] [--no-shuffle] FILE SIZE1..SIZEk OUT1..OUTk\n"
+            "       dataset split [--seed N] [--stratify] [--no-shuffle] [--verbose] FILE SIZE1..SIZEk OUT1..OUTk\n"
+            "       dataset folds [--seed N] [--pairs] [--verbose] K FILE FOLDER\n"
+            "       dataset mix --label COLUMN [options] DATA.csv TRAIN.csv [TEST.csv]\n"
             "Try 'dataset help' for more information.\n");
   EXPECT_TRUE(Scratch.Listing().empty());
 }

@@ -126,3 +126,36 @@ std::string ColumnName(const std::vector<std::string>& DyaStrNames, int NdxColum
   if (NdxColumn < static_cast<int>(DyaStrNames.size())) return "'" + DyaStrNames[static_cast<std::size_t>(NdxColumn)] + "'";
   return "column " + std::to_string(NdxColumn + 1);
 }
+
+bool LooksLikeHeader(const std::vector<TCsvField>& DyaFirst, const std::vector<TCsvField>* PtrDyaSecond) {
+  if (PtrDyaSecond == nullptr) {
+    for (const TCsvField& Field : DyaFirst) {
+      if (IsNumberCell(Field)) return false;
+    }
+    return true;
+  }
+  for (std::size_t NdxColumn = 0; NdxColumn < DyaFirst.size() && NdxColumn < PtrDyaSecond->size(); ++NdxColumn) {
+    if (!IsNumberCell(DyaFirst[NdxColumn]) && IsNumberCell((*PtrDyaSecond)[NdxColumn])) return true;
+  }
+  return false;
+}
+
+void AppendCell(TTextBlock& Text, std::string_view StrCell, char ChrDelimiter) {
+  bool BlnQuote = false;
+  for (const char ChrByte : StrCell) {
+    if (ChrByte == ChrDelimiter || ChrByte == '"' || ChrByte == '\n' || ChrByte == '\r') BlnQuote = true;
+  }
+  if (!BlnQuote) {
+    Text.Append(StrCell.data(), StrCell.size());
+    return;
+  }
+  char* const PtrStart = Text.Room(StrCell.size() * 2 + 2);
+  char* PtrAt = PtrStart;
+  *PtrAt++ = '"';
+  for (const char ChrByte : StrCell) {
+    if (ChrByte == '"') *PtrAt++ = '"';
+    *PtrAt++ = ChrByte;
+  }
+  *PtrAt++ = '"';
+  Text.Used(static_cast<std::size_t>(PtrAt - PtrStart));
+}

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "apps/source/Data/dataset/CsvReader.h"
+#include "apps/source/Data/dataset/TextBlock.h"
 
 // What import and export share about the columns of a CSV file: its
 // delimiter, its cells as numbers, and columns named on the command line.
@@ -36,5 +37,15 @@ bool NamedColumns(const char* StrList, const std::vector<std::string>& DyaStrNam
 // How a message names column NdxColumn (0-based): "'mean radius'" after its
 // header name, else "column 3".
 std::string ColumnName(const std::vector<std::string>& DyaStrNames, int NdxColumn);
+
+// Whether the first record names the columns: it does when a column holds
+// a number in the second record and none in the first; a lone record when
+// none of its cells is a number. PtrDyaSecond is null when there is no
+// second record.
+bool LooksLikeHeader(const std::vector<TCsvField>& DyaFirst, const std::vector<TCsvField>* PtrDyaSecond);
+
+// StrCell as a CSV cell, appended to Text: in double quotes, its quotes
+// doubled, when it holds the delimiter, a quote or a line end.
+void AppendCell(TTextBlock& Text, std::string_view StrCell, char ChrDelimiter);
 
 #endif

@@ -45,28 +45,6 @@ struct TColumn {
   std::string MbrStrName;
 };
 
-// StrCell as a CSV cell: in double quotes, its quotes doubled, when it holds
-// the delimiter, a quote or a line end.
-void AppendCell(TTextBlock& Text, std::string_view StrCell, char ChrDelimiter) {
-  bool BlnQuote = false;
-  for (const char ChrByte : StrCell) {
-    if (ChrByte == ChrDelimiter || ChrByte == '"' || ChrByte == '\n' || ChrByte == '\r') BlnQuote = true;
-  }
-  if (!BlnQuote) {
-    Text.Append(StrCell.data(), StrCell.size());
-    return;
-  }
-  char* const PtrStart = Text.Room(StrCell.size() * 2 + 2);
-  char* PtrAt = PtrStart;
-  *PtrAt++ = '"';
-  for (const char ChrByte : StrCell) {
-    if (ChrByte == '"') *PtrAt++ = '"';
-    *PtrAt++ = ChrByte;
-  }
-  *PtrAt++ = '"';
-  Text.Used(static_cast<std::size_t>(PtrAt - PtrStart));
-}
-
 std::vector<std::string> SplitNames(const char* StrList) {
   std::vector<std::string> DyaStrNames;
   const std::string_view StrAll(StrList);

@@ -212,22 +212,6 @@ std::vector<std::string> Texts(const std::vector<TCsvField>& DyaFields) {
   return DyaStrTexts;
 }
 
-// Whether the first record names the columns: it does when a column holds
-// a number in the second record and none in the first; a lone record when
-// none of its cells is a number.
-bool LooksLikeHeader(const std::vector<TCsvField>& DyaFirst, const std::vector<TCsvField>* PtrDyaSecond) {
-  if (PtrDyaSecond == nullptr) {
-    for (const TCsvField& Field : DyaFirst) {
-      if (IsNumberCell(Field)) return false;
-    }
-    return true;
-  }
-  for (std::size_t NdxColumn = 0; NdxColumn < DyaFirst.size() && NdxColumn < PtrDyaSecond->size(); ++NdxColumn) {
-    if (!IsNumberCell(DyaFirst[NdxColumn]) && IsNumberCell((*PtrDyaSecond)[NdxColumn])) return true;
-  }
-  return false;
-}
-
 std::string RowsText(long long LngRows) { return std::to_string(LngRows) + (LngRows == 1 ? " row" : " rows"); }
 
 }  // namespace
