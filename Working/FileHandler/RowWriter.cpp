@@ -6,6 +6,7 @@
 
 #include <cassert>
 #include <climits>
+#include <cmath>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,12 @@ struct TRowWriter::TState {
   int MbrNdxPromised = -1;  // the row count Begin gave; -1: counted
   bool MbrBlnBegun = false;
   bool MbrBlnBadName = false;
+  // The header's notes: exact numbers and the column names.
+  FileHandler::TFileNotes MbrNotes;
+  // The number rules (SetNumberRules).
+  bool MbrBlnExact = false;
+  bool MbrBlnNaNs = true;
+  bool MbrBlnInfinities = true;
   long long MbrLngRows = 0;
   int MbrNdxInRow = 0;  // numbers of the row being added so far
   // AddNumberTexts's reading of a row: each cell's value, or NaN's place
@@ -42,6 +49,23 @@ struct TRowWriter::TState {
 
   TState(TWriteBytes FunWrite, void* PtrContext) : MbrFunWrite(FunWrite), MbrPtrContext(PtrContext) {}
 
+  // A number as the rules write it.
+  void PutNumber(double DblValue) {
+    if (MbrBlnExact) {
+      MbrOut->PutExact(DblValue);
+    } else {
+      MbrOut->PutGeneral(DblValue);
+    }
+  }
+  // A text that is a number to the rules, its value in *PtrDblValue (unless
+  // it is written already, *PtrBlnWritten: copied as it stands).
+  bool ReadText(const char* PtrText, int NdxLength, double* PtrDblValue, bool* PtrBlnWritten) const {
+    *PtrBlnWritten = TWrittenNumbers::IsWritten(PtrText, NdxLength);
+    if (*PtrBlnWritten) return true;
+    if (!TWrittenNumbers::Parse(PtrText, NdxLength, PtrDblValue)) return false;
+    if (std::isnan(*PtrDblValue)) return MbrBlnNaNs;
+    return MbrBlnInfinities || !std::isinf(*PtrDblValue);
+  }
   // The two blanks between a row's inputs and its outputs come before the
   // first output.
   void BeforeNumber() {
@@ -82,6 +106,27 @@ void TRowWriter::SetRowProgress(TRowProgress FunProgress, void* PtrContext) {
   MbrPtrState->MbrProgress = {FunProgress, PtrContext};
 }
 
+void TRowWriter::SetNumberRules(bool BlnExact, bool BlnNaNs, bool BlnInfinities) {
+  TState& State = *MbrPtrState;
+  assert(!State.MbrBlnBegun);
+  State.MbrBlnExact = BlnExact;
+  State.MbrBlnNaNs = BlnNaNs;
+  State.MbrBlnInfinities = BlnInfinities;
+  State.MbrNotes.MbrBlnExactNumbers = BlnExact;
+}
+
+bool TRowWriter::SetColumnNames(const char* StrNames) {
+  TState& State = *MbrPtrState;
+  assert(!State.MbrBlnBegun);
+  State.MbrNotes.MbrBlnColumns = false;
+  State.MbrNotes.MbrStrColumns.clear();
+  if (StrNames == nullptr) return true;
+  if (!FileHandler::TFileNotes::FitsNote(StrNames)) return false;
+  State.MbrNotes.MbrBlnColumns = true;
+  State.MbrNotes.MbrStrColumns = StrNames;
+  return true;
+}
+
 int TRowWriter::Begin(int NdxInputs, int NdxOutputs, bool BlnLabelled, int NdxRows) {
   TState& State = *MbrPtrState;
   assert(!State.MbrBlnBegun);
@@ -93,7 +138,7 @@ int TRowWriter::Begin(int NdxInputs, int NdxOutputs, bool BlnLabelled, int NdxRo
   State.MbrNdxPromised = NdxRows;
   if (NdxRows >= 0) {
     State.MbrOut.emplace(State.MbrFunWrite, State.MbrPtrContext);
-    FileHandler::WriteHeaderTo(*State.MbrOut, NdxInputs, BlnLabelled ? -1 : NdxOutputs, 0, 0, NdxRows);
+    FileHandler::WriteHeaderTo(*State.MbrOut, NdxInputs, BlnLabelled ? -1 : NdxOutputs, 0, 0, NdxRows, &State.MbrNotes);
   } else {
     State.MbrOut.emplace(TTextOut::THold{});
   }
@@ -104,7 +149,7 @@ void TRowWriter::AddNumber(double DblValue) {
   TState& State = *MbrPtrState;
   assert(State.MbrBlnBegun && State.MbrNdxInRow < State.MbrNdxInputs + State.MbrNdxOutputs);
   State.BeforeNumber();
-  State.MbrOut->PutGeneral(DblValue);
+  State.PutNumber(DblValue);
   State.MbrOut->Put(' ');
   ++State.MbrNdxInRow;
 }
@@ -113,14 +158,14 @@ bool TRowWriter::AddNumberText(const char* PtrText, int NdxLength) {
   TState& State = *MbrPtrState;
   assert(State.MbrBlnBegun && State.MbrNdxInRow < State.MbrNdxInputs + State.MbrNdxOutputs);
   // The common cell, already as the writer writes its value, is copied.
-  const bool BlnWritten = TWrittenNumbers::IsWritten(PtrText, NdxLength);
+  bool BlnWritten = false;
   double DblValue = 0.0;
-  if (!BlnWritten && !TWrittenNumbers::Parse(PtrText, NdxLength, &DblValue)) return false;
+  if (!State.ReadText(PtrText, NdxLength, &DblValue, &BlnWritten)) return false;
   State.BeforeNumber();
   if (BlnWritten) {
     State.MbrOut->Put(std::string_view(PtrText, static_cast<std::size_t>(NdxLength)));
   } else {
-    State.MbrOut->PutGeneral(DblValue);
+    State.PutNumber(DblValue);
   }
   State.MbrOut->Put(' ');
   ++State.MbrNdxInRow;
@@ -140,11 +185,11 @@ int TRowWriter::AddNumberTexts(const char* const* DyaStrCells, const int* DyaNdx
   // then copied.
   for (int NdxCell = 0; NdxCell < NdxCells; ++NdxCell) {
     const std::size_t NdxAt = static_cast<std::size_t>(NdxCell);
-    const bool BlnWritten = TWrittenNumbers::IsWritten(DyaStrCells[NdxCell], DyaNdxLengths[NdxCell]);
+    bool BlnWritten = false;
+    const bool BlnNumber = State.ReadText(DyaStrCells[NdxCell], DyaNdxLengths[NdxCell], &State.MbrDyaDblCells[NdxAt],
+                                          &BlnWritten);
     State.MbrDyaBlnWritten[NdxAt] = BlnWritten;
-    if (!BlnWritten && !TWrittenNumbers::Parse(DyaStrCells[NdxCell], DyaNdxLengths[NdxCell], &State.MbrDyaDblCells[NdxAt])) {
-      return NdxCell;
-    }
+    if (!BlnNumber) return NdxCell;
   }
   TTextOut& Out = *State.MbrOut;
   for (int NdxCell = 0; NdxCell < NdxCells; ++NdxCell) {
@@ -153,7 +198,7 @@ int TRowWriter::AddNumberTexts(const char* const* DyaStrCells, const int* DyaNdx
     if (State.MbrDyaBlnWritten[NdxAt]) {
       Out.Put(std::string_view(DyaStrCells[NdxCell], static_cast<std::size_t>(DyaNdxLengths[NdxCell])));
     } else {
-      Out.PutGeneral(State.MbrDyaDblCells[NdxAt]);
+      State.PutNumber(State.MbrDyaDblCells[NdxAt]);
     }
     Out.Put(' ');
     ++State.MbrNdxInRow;
@@ -170,11 +215,22 @@ void TRowWriter::EndRow(const TLabelList* PtrLabels) {
 void TRowWriter::AddRow(const double* DyaDblInputs, const double* DyaDblOutputs, const TLabelList* PtrLabels) {
   TState& State = *MbrPtrState;
   assert(State.MbrBlnBegun && State.MbrNdxInRow == 0);
-  if (State.MbrNdxInputs > 0) State.MbrOut->PutGeneralValues(DyaDblInputs, State.MbrNdxInputs);
+  // Exact numbers one by one; the 15 digits of SaveDataSet a group at once.
+  auto PutValues = [&State](const double* DyaDblValues, int NdxCount) {
+    if (!State.MbrBlnExact) {
+      State.MbrOut->PutGeneralValues(DyaDblValues, NdxCount);
+      return;
+    }
+    for (int Ndx = 0; Ndx < NdxCount; ++Ndx) {
+      State.MbrOut->PutExact(DyaDblValues[Ndx]);
+      State.MbrOut->Put(' ');
+    }
+  };
+  if (State.MbrNdxInputs > 0) PutValues(DyaDblInputs, State.MbrNdxInputs);
   State.MbrNdxInRow = State.MbrNdxInputs;
   if (State.MbrNdxOutputs > 0) {
     State.BeforeNumber();
-    State.MbrOut->PutGeneralValues(DyaDblOutputs, State.MbrNdxOutputs);
+    PutValues(DyaDblOutputs, State.MbrNdxOutputs);
     State.MbrNdxInRow += State.MbrNdxOutputs;
   }
   State.EndRow(PtrLabels);
@@ -185,6 +241,7 @@ void TRowWriter::AddWrittenRow(const TWrittenRows& Rows, int NdxSlot) {
   assert(State.MbrBlnBegun && State.MbrNdxInRow == 0);
   assert(Rows.Inputs() == State.MbrNdxInputs && Rows.Outputs() == State.MbrNdxOutputs &&
          Rows.Labelled() == State.MbrBlnLabelled);
+  if (Rows.HasExactValues()) State.MbrNotes.MbrBlnExactNumbers = true;
   if (State.MbrBlnLabelled) {
     int NdxLabelBytes = 0;
     const char* const PtrLabels = Rows.LabelText(NdxSlot, &NdxLabelBytes);
@@ -207,7 +264,7 @@ int TRowWriter::Finish(int* PtrNdxReason) {
     // The count is known now: the header, then the rows held.
     TTextOut Out(State.MbrFunWrite, State.MbrPtrContext);
     FileHandler::WriteHeaderTo(Out, State.MbrNdxInputs, State.MbrBlnLabelled ? -1 : State.MbrNdxOutputs, 0, 0,
-                               static_cast<int>(State.MbrLngRows));
+                               static_cast<int>(State.MbrLngRows), &State.MbrNotes);
     Out.PutHeld(*State.MbrOut);
     State.MbrOut.reset();
     FileHandler::WriteEndTo(Out);
@@ -271,8 +328,9 @@ int TRowWriter::SaveWrittenRows(TWriteBytes FunWrite, void* PtrContext, const TW
                                 int* PtrNdxReason, TRowProgressHook Progress) {
   assert(PtrRows != nullptr);
   return WriteThrough(FunWrite, PtrContext, PtrNdxReason, [&](TTextOut& Text) {
+    const FileHandler::TFileNotes Notes = FileHandler::NotesOf(*PtrRows);
     FileHandler::WriteHeaderTo(Text, PtrRows->Inputs(), PtrRows->Labelled() ? -1 : PtrRows->Outputs(), 0, 0,
-                               PtrRows->Slots());
+                               PtrRows->Slots(), &Notes);
     FileHandler::WriteWrittenRowsTo(Text, PtrRows, Progress);
     FileHandler::WriteEndTo(Text);
   });

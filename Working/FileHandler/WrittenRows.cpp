@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Working/Common/MemoryHints.h"
+#include "Working/FileHandler/FileNotes.h"
 #include "Working/FileHandler/NumberText.h"
 #include "Working/FileHandler/WrittenRows.h"
 
@@ -98,6 +99,18 @@ void TWrittenRows::PermuteSlots(const int* DyaNdxTo) {
       NdxSlot = NdxTo;
     } while (NdxSlot != NdxStart);
   }
+}
+
+bool TWrittenRows::SetColumnNames(const char* StrNames) {
+  if (StrNames == nullptr) {
+    MbrBlnColumns = false;
+    MbrStrColumns.clear();
+    return true;
+  }
+  if (!FileHandler::TFileNotes::FitsNote(StrNames)) return false;
+  MbrStrColumns = StrNames;
+  MbrBlnColumns = true;
+  return true;
 }
 
 void TWrittenRows::SetLabelText(int NdxSlot, const char* PtrText, int NdxBytes) {
