@@ -73,6 +73,11 @@ class TImporter {
   bool MbrBlnDecimalComma = false;
   const TDelimiter* MbrPtrDelimiter = nullptr;
 
+  // The first record, kept aside while the second is read, and the places
+  // of its fields.
+  const TCsvField* MbrPtrFirst = nullptr;
+  std::vector<std::pair<long long, long long>> MbrDyaFirstPlaces;
+
   std::vector<std::unique_ptr<TClassFile>> MbrDyaClasses;
   long long MbrLngRead = 0;
   long long MbrLngSkipped = 0;
@@ -220,7 +225,12 @@ class TImporter {
     MbrLine.Clear();
     long long LngCellLine = LngLine;
     long long LngColumn = 0;
-    if (DyaFields == MbrReader.Fields().data()) MbrReader.FieldPlace(NdxColumn, &LngCellLine, &LngColumn);
+    if (DyaFields == MbrPtrFirst) {
+      LngCellLine = MbrDyaFirstPlaces[static_cast<std::size_t>(NdxColumn)].first;
+      LngColumn = MbrDyaFirstPlaces[static_cast<std::size_t>(NdxColumn)].second;
+    } else if (DyaFields == MbrReader.Fields().data()) {
+      MbrReader.FieldPlace(NdxColumn, &LngCellLine, &LngColumn);
+    }
     std::cerr << STR_TOOL << ": " << MbrStrFile << ':' << LngCellLine;
     if (LngColumn > 0) std::cerr << ':' << LngColumn;
     std::cerr << ": " << ColumnName(MbrDyaStrNames, NdxColumn) << ' ' << Wrong(StrCell, IntBad) << std::endl;
@@ -439,6 +449,10 @@ int RunImport(const TImportOptions& Command) {
   if (IntRead == TCsvReader::CSV_END) return Fail(Line, std::string(StrFile) + ": the file holds no rows");
   std::vector<std::string> DyaStrFirst;
   for (const TCsvField& Field : Reader.Fields()) DyaStrFirst.emplace_back(TrimmedCell(Field));
+  std::vector<std::pair<long long, long long>> DyaFirstPlaces(DyaStrFirst.size());
+  for (std::size_t NdxField = 0; NdxField < DyaFirstPlaces.size(); ++NdxField) {
+    Reader.FieldPlace(static_cast<int>(NdxField), &DyaFirstPlaces[NdxField].first, &DyaFirstPlaces[NdxField].second);
+  }
   std::vector<TCsvField> DyaFirst;
   for (const std::string& StrCell : DyaStrFirst) DyaFirst.push_back({StrCell.data(), static_cast<int>(StrCell.size())});
   const long long LngFirstLine = Reader.Line();
@@ -461,6 +475,8 @@ int RunImport(const TImportOptions& Command) {
   };
   TImporter Importer(StrFile, Command, Line, Reader);
   Importer.MbrPtrDelimiter = &Delimiter;
+  Importer.MbrPtrFirst = DyaFirst.data();
+  Importer.MbrDyaFirstPlaces = DyaFirstPlaces;
   Importer.MbrBlnDecimalComma = ChrDecimal == ',';
   if (Command.MbrBlnHeader || Command.MbrBlnNoHeader) {
     Importer.MbrBlnHeader = Command.MbrBlnHeader;
@@ -546,8 +562,17 @@ int RunImport(const TImportOptions& Command) {
     std::vector<int> DyaNdxText;
     for (int NdxColumn = 0; NdxColumn < NdxColumns; ++NdxColumn) {
       if (DyaBlnTaken[static_cast<std::size_t>(NdxColumn)] || Excluded(NdxColumn)) continue;
+      // A number with a decimal comma that was not told is no text: its row
+      // fails, with the way to read it.
+      auto IsText = [&](const std::string& StrCell) {
+        if (KindOfFirst(StrCell) != CELL_TEXT) return false;
+        if (ChrDecimal == ',' || StrCell.find(',') == std::string::npos) return true;
+        std::string StrPoint = StrCell;
+        std::replace(StrPoint.begin(), StrPoint.end(), ',', '.');
+        return CellKind(StrPoint) != CELL_NUMBER;
+      };
       if (PtrDyaStrData != nullptr && static_cast<std::size_t>(NdxColumn) < PtrDyaStrData->size() &&
-          KindOfFirst((*PtrDyaStrData)[static_cast<std::size_t>(NdxColumn)]) == CELL_TEXT) {
+          IsText((*PtrDyaStrData)[static_cast<std::size_t>(NdxColumn)])) {
         DyaNdxText.push_back(NdxColumn);
         continue;
       }
@@ -556,10 +581,13 @@ int RunImport(const TImportOptions& Command) {
     if (!DyaNdxText.empty()) {
       Tell(Line, std::string(StrFile) + ": left out " + ColumnsText(static_cast<long long>(DyaNdxText.size())) +
                      " of text: " + NamesOf(DyaStrNames, DyaNdxText) +
-                     (StrLabel == nullptr && StrOutputs == nullptr ? " (--label COLUMN makes one the class;"
+                     (StrLabel == nullptr && StrOutputs == nullptr ? " (--label COLUMN makes one the class; "
                                                                    : " (") +
-                     " --inputs chooses the columns)");
+                     "--inputs chooses the columns)");
     }
+  }
+  if (Importer.MbrDyaNdxInputs.empty() && Importer.MbrDyaNdxOutputs.empty() && Importer.MbrNdxLabel < 0) {
+    return Fail(Line, std::string(StrFile) + ": no column holds numbers to import; --inputs chooses the columns");
   }
   // The names of the columns kept, noted in the files for export.
   if (Importer.MbrBlnHeader) {

@@ -72,14 +72,16 @@ int RunSplit(const TSplitOptions& Command) {
   if (!In.Open(StrFile)) return Fail(std::string("cannot read ") + StrFile + ": " + std::strerror(In.Reason()));
   Data* PtrDatLoaded = nullptr;
   Data* PtrDatGenerated = nullptr;
+  TDataSetLoader Loader;
   try {
-    TDataSetLoader().LoadDataSets(In, &PtrDatLoaded, &PtrDatGenerated);
+    Loader.LoadDataSets(In, &PtrDatLoaded, &PtrDatGenerated);
   } catch (const FileTools::Error& Err) {
     delete PtrDatLoaded;
     delete PtrDatGenerated;
     ReportFileError(STR_TOOL, StrFile, Err);
     return 1;
   }
+  ReportCutNumbers(STR_TOOL, StrFile, Loader.CutNumbers(), Loader.CutLine(), Loader.CutColumn());
   const std::unique_ptr<Data> PtrSource(PtrDatLoaded);
   const std::unique_ptr<Data> PtrGenerated(PtrDatGenerated);
   if (PtrGenerated != nullptr) return Fail(std::string(StrFile) + ": holds generated outputs; split divides class files");
