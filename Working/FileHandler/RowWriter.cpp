@@ -57,11 +57,9 @@ struct TRowWriter::TState {
       MbrOut->PutGeneral(DblValue);
     }
   }
-  // A text that is a number to the rules, its value in *PtrDblValue (unless
-  // it is written already, *PtrBlnWritten: copied as it stands).
-  bool ReadText(const char* PtrText, int NdxLength, double* PtrDblValue, bool* PtrBlnWritten) const {
-    *PtrBlnWritten = TWrittenNumbers::IsWritten(PtrText, NdxLength);
-    if (*PtrBlnWritten) return true;
+  // A text not in the writer's form that is a number to the rules, its value
+  // in *PtrDblValue.
+  bool ReadText(const char* PtrText, int NdxLength, double* PtrDblValue) const {
     if (!TWrittenNumbers::Parse(PtrText, NdxLength, PtrDblValue)) return false;
     if (std::isnan(*PtrDblValue)) return MbrBlnNaNs;
     return MbrBlnInfinities || !std::isinf(*PtrDblValue);
@@ -158,9 +156,9 @@ bool TRowWriter::AddNumberText(const char* PtrText, int NdxLength) {
   TState& State = *MbrPtrState;
   assert(State.MbrBlnBegun && State.MbrNdxInRow < State.MbrNdxInputs + State.MbrNdxOutputs);
   // The common cell, already as the writer writes its value, is copied.
-  bool BlnWritten = false;
+  const bool BlnWritten = TWrittenNumbers::IsWritten(PtrText, NdxLength);
   double DblValue = 0.0;
-  if (!State.ReadText(PtrText, NdxLength, &DblValue, &BlnWritten)) return false;
+  if (!BlnWritten && !State.ReadText(PtrText, NdxLength, &DblValue)) return false;
   State.BeforeNumber();
   if (BlnWritten) {
     State.MbrOut->Put(std::string_view(PtrText, static_cast<std::size_t>(NdxLength)));
@@ -185,11 +183,11 @@ int TRowWriter::AddNumberTexts(const char* const* DyaStrCells, const int* DyaNdx
   // then copied.
   for (int NdxCell = 0; NdxCell < NdxCells; ++NdxCell) {
     const std::size_t NdxAt = static_cast<std::size_t>(NdxCell);
-    bool BlnWritten = false;
-    const bool BlnNumber = State.ReadText(DyaStrCells[NdxCell], DyaNdxLengths[NdxCell], &State.MbrDyaDblCells[NdxAt],
-                                          &BlnWritten);
+    const bool BlnWritten = TWrittenNumbers::IsWritten(DyaStrCells[NdxCell], DyaNdxLengths[NdxCell]);
     State.MbrDyaBlnWritten[NdxAt] = BlnWritten;
-    if (!BlnNumber) return NdxCell;
+    if (!BlnWritten && !State.ReadText(DyaStrCells[NdxCell], DyaNdxLengths[NdxCell], &State.MbrDyaDblCells[NdxAt])) {
+      return NdxCell;
+    }
   }
   TTextOut& Out = *State.MbrOut;
   for (int NdxCell = 0; NdxCell < NdxCells; ++NdxCell) {

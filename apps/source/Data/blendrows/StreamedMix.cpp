@@ -231,6 +231,8 @@ void TStreamedMix::DrawStaged() {
   }
   TDataManip::DrawMixClass(NdxHeld, NdxWanted, MbrDyaNdxSlots.data());
   TWrittenRows& Pool = *MbrPtrPool;
+  // Values kept as their bits go with the rows copied.
+  if (Stage.HasExactValues()) Pool.NoteExactValues();
   const std::size_t NdxNumbers = static_cast<std::size_t>(Pool.Inputs()) + static_cast<std::size_t>(Pool.Outputs());
   const int NdxOffset = static_cast<int>(MbrLngOffset);
   for (int NdxRow = 0; NdxRow < NdxHeld; ++NdxRow) {

@@ -121,9 +121,7 @@ std::string_view TrimmedCell(const TCsvField& Field) {
   return std::string_view(PtrBegin, static_cast<std::size_t>(PtrEnd - PtrBegin));
 }
 
-bool IsMissingValue(std::string_view StrCell) {
-  if (StrCell.empty()) return true;
-  if (StrCell.size() > 5) return false;
+bool IsMissingText(std::string_view StrCell) {
   static constexpr std::string_view DYA_STR_MISSING[] = {"NA",   "N/A",  "n/a",  "NaN", "nan",  "NAN", "-nan",
                                                          "-NaN", "null", "NULL", "None", "#N/A", "<NA>"};
   for (const std::string_view StrMissing : DYA_STR_MISSING) {

@@ -45,7 +45,17 @@ enum : int {
 int CellKind(std::string_view StrCell);
 
 // True when the cell is empty or a missing value (CELL_MISSING's texts).
-bool IsMissingValue(std::string_view StrCell);
+bool IsMissingText(std::string_view StrCell);
+inline bool IsMissingValue(std::string_view StrCell) {
+  // Every missing value begins with one of these: most cells are refused at
+  // their first byte.
+  if (StrCell.empty()) return true;
+  const char ChrFirst = StrCell[0];
+  if (StrCell.size() > 5 || (ChrFirst != 'N' && ChrFirst != 'n' && ChrFirst != '-' && ChrFirst != '#' && ChrFirst != '<')) {
+    return false;
+  }
+  return IsMissingText(StrCell);
+}
 
 // The columns StrList names, a comma-separated list of names of DyaStrNames
 // (the header's cells; empty when the file has none), positions counted

@@ -166,10 +166,12 @@ const char* TCsvReader::UnquotedEnd(const char* PtrAt, const char* PtrEnd) const
     // Sixteen bytes at a time while they are at hand: the first delimiter,
     // CR or LF among them ends the cell (a tab too, between blanks: not
     // the kernel's).
-    while (!MbrBlnBlanks && PtrEnd - PtrAt >= CsvScan::NDX_KERNEL_BYTES) {
-      const int NdxStop = CsvScan::Kernels::FirstCellStop16(PtrAt, MbrChrDelimiter);
-      if (NdxStop < CsvScan::NDX_KERNEL_BYTES) return PtrAt + NdxStop;
-      PtrAt += CsvScan::NDX_KERNEL_BYTES;
+    if (!MbrBlnBlanks) {
+      while (PtrEnd - PtrAt >= CsvScan::NDX_KERNEL_BYTES) {
+        const int NdxStop = CsvScan::Kernels::FirstCellStop16(PtrAt, MbrChrDelimiter);
+        if (NdxStop < CsvScan::NDX_KERNEL_BYTES) return PtrAt + NdxStop;
+        PtrAt += CsvScan::NDX_KERNEL_BYTES;
+      }
     }
   }
   while (PtrAt < PtrEnd && MbrDyaBlnStop[static_cast<unsigned char>(*PtrAt)] == 0) ++PtrAt;
@@ -188,6 +190,7 @@ int TCsvReader::ParseRecord() {
   bool BlnScratch = false;
   auto IsBlank = [](char ChrByte) { return ChrByte == ' ' || ChrByte == '\t'; };
   // Between blanks the line's first blanks separate nothing (Next skips them).
+  const bool BlnBlanks = MbrBlnBlanks;
   for (;;) {
     if (PtrAt < PtrEnd && *PtrAt == '"') {
       // A quoted cell: to the next quote that is not doubled.
@@ -233,7 +236,7 @@ int TCsvReader::ParseRecord() {
         break;
       }
       if (PtrAt < PtrEnd && *PtrAt != ChrDelimiter && *PtrAt != '\n' && *PtrAt != '\r' &&
-          !(MbrBlnBlanks && IsBlank(*PtrAt))) {
+          !(BlnBlanks && IsBlank(*PtrAt))) {
         MbrStrProblem = "a quoted cell goes on after its closing quote (a quote inside a quoted cell is written twice)";
         long long LngLinesIn = 0;
         PlaceIn(PtrBlock + MbrNdxBegin, PtrAt, &LngLinesIn, &MbrLngFaultColumn);
@@ -247,7 +250,7 @@ int TCsvReader::ParseRecord() {
       MbrDyaFields.push_back({PtrText, static_cast<int>(PtrAt - PtrText)});
       MbrDyaBlnInScratch.push_back(0);
     }
-    if (MbrBlnBlanks) {
+    if (BlnBlanks) {
       // A run of blanks ends the cell; a line end (or the end) after it ends
       // the record.
       while (PtrAt < PtrEnd && IsBlank(*PtrAt)) ++PtrAt;

@@ -88,8 +88,8 @@ class TCsvReader {
   // Makes room and reads more after the bytes at hand; false once the input
   // is at its end (MbrBlnEnded) or failed (MbrIntReason).
   bool ReadMore();
-  // The end of an unquoted cell from PtrAt: the first delimiter, CR or LF,
-  // or PtrEnd.
+  // The end of an unquoted cell from PtrAt: the first delimiter, CR or LF
+  // (between blanks, blank or tab), or PtrEnd.
   const char* UnquotedEnd(const char* PtrAt, const char* PtrEnd) const;
   // Reads the first bytes and drops a byte-order mark.
   void StartReading();

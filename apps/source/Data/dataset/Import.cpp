@@ -88,7 +88,9 @@ class TImporter {
   // Sets up the rows once the columns are known: without --label, the one
   // file, written to PtrOutput.
   void Prepare(TSafeOutput* PtrOutput) {
-    MbrDyaStrCells.resize(MbrDyaNdxInputs.size() + MbrDyaNdxOutputs.size());
+    MbrDyaNdxCells = MbrDyaNdxInputs;
+    MbrDyaNdxCells.insert(MbrDyaNdxCells.end(), MbrDyaNdxOutputs.begin(), MbrDyaNdxOutputs.end());
+    MbrDyaStrCells.resize(MbrDyaNdxCells.size());
     MbrDyaNdxLengths.resize(MbrDyaStrCells.size());
     MbrDyaStrScratch.resize(MbrDyaStrCells.size());
     MbrDyaLngSkippedBy.assign(static_cast<std::size_t>(MbrNdxColumns), 0);
@@ -129,15 +131,22 @@ class TImporter {
                 << ": more rows than one data set holds (2147483647)" << std::endl;
       return false;
     }
-    std::size_t NdxCell = 0;
-    for (const std::vector<int>* PtrDyaColumns : {&MbrDyaNdxInputs, &MbrDyaNdxOutputs}) {
-      for (const int NdxColumn : *PtrDyaColumns) {
-        const std::string_view StrCell = CellText(DyaFields, NdxColumn, NdxCell);
+    // The cells in the writer's order; with a decimal comma, made points.
+    const std::size_t NdxCells = MbrDyaNdxCells.size();
+    if (!MbrBlnDecimalComma) {
+      for (std::size_t NdxCell = 0; NdxCell < NdxCells; ++NdxCell) {
+        const std::string_view StrCell = TrimmedCell(DyaFields[MbrDyaNdxCells[NdxCell]]);
         MbrDyaStrCells[NdxCell] = StrCell.data();
         MbrDyaNdxLengths[NdxCell] = static_cast<int>(StrCell.size());
-        ++NdxCell;
+      }
+    } else {
+      for (std::size_t NdxCell = 0; NdxCell < NdxCells; ++NdxCell) {
+        const std::string_view StrCell = CellText(DyaFields, MbrDyaNdxCells[NdxCell], NdxCell);
+        MbrDyaStrCells[NdxCell] = StrCell.data();
+        MbrDyaNdxLengths[NdxCell] = static_cast<int>(StrCell.size());
       }
     }
+    const std::size_t NdxCell = NdxCells;
     TRowWriter& Writer = PtrClass->MbrWriter;
     // The writer reads every cell before it adds the row: a row left out
     // adds nothing.
@@ -291,7 +300,9 @@ class TImporter {
   const TImportOptions& MbrCommand;
   TProgressLine& MbrLine;
   TCsvReader& MbrReader;
-  // The cells of the row being read, as texts, in the writer's order.
+  // The cells of the row being read, as texts, in the writer's order, and
+  // their columns.
+  std::vector<int> MbrDyaNdxCells;
   std::vector<const char*> MbrDyaStrCells;
   std::vector<int> MbrDyaNdxLengths;
   std::vector<std::string> MbrDyaStrScratch;  // cells with a decimal comma made a point
