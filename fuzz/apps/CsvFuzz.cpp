@@ -69,7 +69,6 @@ bool Records(const char* StrFile, std::vector<std::vector<std::string>>* PtrDyaR
 // its exact text, but for the normal values below 2^-863, which rows in
 // written form keep in 15 digits.
 std::string Rewritten(const std::string& StrCell) {
-  FileTools Files;
   double DblValue = 0;
   if (!TWrittenNumbers::Parse(StrCell.data(), static_cast<int>(StrCell.size()), &DblValue)) return "";
   char DyaChrOut[TWrittenNumbers::NDX_NUMBER_TEXT];
