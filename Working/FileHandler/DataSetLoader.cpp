@@ -14,12 +14,25 @@ static_assert(sizeof(decltype(FileTools::MbrStrToken)) == 1024, "the loader's sc
 
 TDataSetLoader::TDataSetLoader() : MbrStrToken{}, MbrProgress{nullptr, nullptr} {}
 
+template <class TReader>
+void TDataSetLoader::Note(TReader& Reader) {
+  const FileHandler::TFileNotes& Notes = Reader.Notes();
+  MbrBlnColumns = Notes.MbrBlnColumns;
+  MbrStrColumns = Notes.MbrStrColumns;
+  MbrBlnExactNoted = Notes.MbrBlnExactNumbers;
+  MbrLngCutNumbers = Reader.Syntax().MbrLngCutNumbers;
+  MbrNdxCutLine = Reader.Syntax().MbrNdxCutLine;
+  MbrNdxCutColumn = Reader.Syntax().MbrNdxCutColumn;
+}
+
 int TDataSetLoader::LoadDataSets(TInputFile& In, Data** PtrDatExpected, Data** PtrDatGenerated) {
   if (!In.IsOpen()) return OPEN_FAILED;
   *PtrDatExpected = nullptr;
   *PtrDatGenerated = nullptr;
-  FileHandler::ReadInput(MbrStrToken, MbrProgress, In,
-                         [&](auto& Reader) { Reader.LoadDataSets(PtrDatExpected, PtrDatGenerated); });
+  FileHandler::ReadInput(MbrStrToken, MbrProgress, In, [&](auto& Reader) {
+    Reader.LoadDataSets(PtrDatExpected, PtrDatGenerated);
+    Note(Reader);
+  });
   return SUCCESS;
 }
 
@@ -30,6 +43,7 @@ int TDataSetLoader::LoadHeader(TInputFile& In, TDataSetHeader* PtrHeader) {
     TRowSelection Selection;
     Reader.ReadSelection(&Layout, &Selection);
     *PtrHeader = Selection;
+    Note(Reader);
   });
   return SUCCESS;
 }
@@ -37,8 +51,11 @@ int TDataSetLoader::LoadHeader(TInputFile& In, TDataSetHeader* PtrHeader) {
 int TDataSetLoader::LoadRows(TInputFile& In, TRowPlanner FunPlan, void* PtrContext) {
   if (!In.IsOpen()) return OPEN_FAILED;
   bool BlnGenerated = false;
-  FileHandler::ReadInput(MbrStrToken, MbrProgress, In,
-                         [&](auto& Reader) { BlnGenerated = Reader.LoadDataSetRows(FunPlan, PtrContext); });
+  FileHandler::ReadInput(MbrStrToken, MbrProgress, In, [&](auto& Reader) {
+    Reader.MbrBlnExactNumbers = MbrBlnExact;
+    BlnGenerated = Reader.LoadDataSetRows(FunPlan, PtrContext);
+    Note(Reader);
+  });
   return BlnGenerated ? BAD_FORMAT : SUCCESS;
 }
 

@@ -74,7 +74,18 @@ bool LabelListsReadBack(Data* PtrDatExpected, Data* PtrDatGenerated) {
          EveryListReadsBack(PtrDatGenerated, BlnAfterGenerated);
 }
 
-void WriteHeaderTo(TTextOut& Out, int NdxInputs, int NdxExpected, int NdxGenerated, int NdxErrors, int NdxRows) {
+TFileNotes NotesOf(const TWrittenRows& Rows) {
+  TFileNotes Notes;
+  Notes.MbrBlnExactNumbers = Rows.HasExactValues();
+  if (Rows.ColumnNames() != nullptr) {
+    Notes.MbrBlnColumns = true;
+    Notes.MbrStrColumns = Rows.ColumnNames();
+  }
+  return Notes;
+}
+
+void WriteHeaderTo(TTextOut& Out, int NdxInputs, int NdxExpected, int NdxGenerated, int NdxErrors, int NdxRows,
+                   const TFileNotes* PtrNotes) {
   EmitFormatVersion(Out);
   EmitBlockStart(Out, "DataSet", true);
   EmitIntegerEntry(Out, "Rows", NdxRows, true);
@@ -90,6 +101,7 @@ void WriteHeaderTo(TTextOut& Out, int NdxInputs, int NdxExpected, int NdxGenerat
     EmitIntegerEntry(Out, "GeneratedOutputs", NdxGenerated, true);
   }
   EmitIntegerEntry(Out, "Error", NdxErrors, true);
+  if (PtrNotes != nullptr) PtrNotes->EmitTo(Out);
   Out.Put('\n');
   EmitBlockStart(Out, "Data", true);
 }

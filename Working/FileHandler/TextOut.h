@@ -48,12 +48,19 @@ class TTextOut {
     MbrPtrNext = FormatGeneral15(MbrPtrNext, DblValue);
     if (MbrPtrNext >= MbrPtrFull) Flush();
   }
+  // As PutGeneral where its 15 digits read back as DblValue, else the fewest
+  // digits that do: every double exactly.
+  void PutExact(double DblValue) {
+    MbrPtrNext = FormatExact(MbrPtrNext, DblValue);
+    if (MbrPtrNext >= MbrPtrFull) Flush();
+  }
   // NdxCount values of DyaDblValues as PutGeneral writes them, each followed
   // by a blank.
   void PutGeneralValues(const double* DyaDblValues, int NdxCount);
   // Fixed notation with NdxPrecision digits after the point ("%.*f"), in full.
   void PutFixed(double DblValue, int NdxPrecision);
-  // A number in written form, as PutGeneral writes its value.
+  // A number in written form, as PutGeneral writes its value (one kept as
+  // its bits as PutExact writes it).
   void PutWritten(TWritten LngWritten) {
     MbrPtrNext = PutWrittenText(MbrPtrNext, LngWritten);
     if (MbrPtrNext >= MbrPtrFull) Flush();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Working/Common/MemoryHints.h"
+#include "Working/FileHandler/FileNotes.h"
 #include "Working/FileHandler/NumberText.h"
 #include "Working/FileHandler/WrittenNumbers.h"
 #include "Working/FileHandler/WrittenRows.h"
@@ -101,6 +102,18 @@ void TWrittenRows::PermuteSlots(const int* DyaNdxTo) {
   }
 }
 
+bool TWrittenRows::SetColumnNames(const char* StrNames) {
+  if (StrNames == nullptr) {
+    MbrBlnColumns = false;
+    MbrStrColumns.clear();
+    return true;
+  }
+  if (!FileHandler::TFileNotes::FitsNote(StrNames)) return false;
+  MbrStrColumns = StrNames;
+  MbrBlnColumns = true;
+  return true;
+}
+
 void TWrittenRows::SetLabelText(int NdxSlot, const char* PtrText, int NdxBytes) {
   assert(MbrBlnLabelled && NdxBytes >= 0);
   // The writer's text of a list holds one "]", its end: the text needs no
@@ -174,7 +187,7 @@ int TWrittenRows::SetNumberTexts(int NdxSlot, const char* const* DyaStrCells, co
     const char* const PtrEnd = PtrText + DyaNdxLengths[NdxCell];
     // A plain decimal of at most 15 digits is its own written form, as
     // the writer copies it and the reader takes it back; every other text
-    // is the double it reads as, which the writer writes in 15 digits.
+    // is the double it reads as, kept exactly as an exact writer keeps it.
     FileHandler::TWritten LngWritten = FileHandler::LNG_NOT_WRITTEN;
     double DblValue = 0.0;
     if (FileHandler::ScanExactDecimal<false>(PtrText, PtrEnd, &DblValue, &LngWritten) == PtrEnd &&
@@ -183,7 +196,8 @@ int TWrittenRows::SetNumberTexts(int NdxSlot, const char* const* DyaStrCells, co
       continue;
     }
     if (!TWrittenNumbers::Parse(PtrText, DyaNdxLengths[NdxCell], &DblValue)) return NdxCell;
-    DyaLngRow[NdxCell] = FileHandler::WrittenOf(DblValue);
+    DyaLngRow[NdxCell] = FileHandler::WrittenExactOf(DblValue);
+    if (FileHandler::IsExactBits(DyaLngRow[NdxCell])) MbrBlnExactValues = true;
   }
   return -1;
 }

@@ -35,6 +35,8 @@ TStreamedMix::TRequest PlainRequest(int NdxClasses, const int* DyaNdxRows) {
 // Copies row NdxRow of From into slot NdxSlot of To (the same numbers of
 // each kind; a label list where To has them).
 void CopyRowInto(const TWrittenRows& From, int NdxRow, TWrittenRows& To, int NdxSlot) {
+  // Values kept as their bits go with the rows copied.
+  if (From.HasExactValues()) To.NoteExactValues();
   const std::size_t NdxNumbers = static_cast<std::size_t>(To.Inputs()) + static_cast<std::size_t>(To.Outputs());
   if (NdxNumbers > 0) std::copy_n(From.Row(NdxRow), NdxNumbers, To.Row(NdxSlot));
   if (To.Labelled()) {

@@ -202,6 +202,10 @@ bool ReadClasses(TDataSetLoader& Loader, TStreamedMix& Mix, const TCommandLine& 
                 << ": holds generated outputs; a class file holds inputs and expected outputs only" << std::endl;
       return false;
     }
+    if (Loader.CutNumbers() > 0) {
+      Line.Clear();
+      ReportCutNumbers(STR_TOOL, StrFile, Loader.CutNumbers(), Loader.CutLine(), Loader.CutColumn());
+    }
     const long long LngSize = In.ContentSize();
     if (LngSize >= 0) Progress.MbrLngBytesBefore += LngSize;
     Progress.MbrLngRowsBefore += Mix.HeaderRead(NdxClass).MbrNdxRows;

@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "apps/source/Data/shared/Progress.h"
+
 struct TDatasetCommand;
 
 // The words of "dataset export", read: the options (null or false when
@@ -13,6 +15,8 @@ struct TExportOptions {
   const char* MbrStrLabel = nullptr;      // --label COLUMN
   bool MbrBlnLabelValues = false;         // --label-values
   const char* MbrStrDelimiter = nullptr;  // --delimiter C
+  const char* MbrStrDecimal = nullptr;    // --decimal C
+  int MbrIntProgress = TProgressLine::SHOW_AUTO;  // --progress, --quiet
   std::vector<const char*> MbrDyaStrOperands;  // FILE.dat and DESTINATION.csv, as many as given
 };
 

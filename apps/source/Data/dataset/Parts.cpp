@@ -33,13 +33,15 @@ bool LoadRowsForParts(const char* StrCommand, const char* StrFile, std::unique_p
   TWrittenRows* PtrRowsLoaded = nullptr;
   TDataSetHeader Header;
   int IntStatus = SUCCESS;
+  TDataSetLoader Loader;
   try {
-    IntStatus = TDataSetLoader().LoadWrittenRows(In, &PtrRowsLoaded, &Header);
+    IntStatus = Loader.LoadWrittenRows(In, &PtrRowsLoaded, &Header);
   } catch (const FileTools::Error& Err) {
     delete PtrRowsLoaded;
     ReportFileError(STR_TOOL, StrFile, Err);
     return false;
   }
+  ReportCutNumbers(STR_TOOL, StrFile, Loader.CutNumbers(), Loader.CutLine(), Loader.CutColumn());
   std::unique_ptr<TWrittenRows> PtrRows(PtrRowsLoaded);
   if (IntStatus == BAD_FORMAT) {
     std::cerr << STR_TOOL << ": " << StrFile << ": holds generated outputs; " << StrCommand << " divides class files"
