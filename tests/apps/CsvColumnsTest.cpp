@@ -116,7 +116,9 @@ TEST(CsvColumns, ColumnsNoteGivesTheNamesAndTheLabelBack) {
     ASSERT_TRUE(ReadColumnsNote(StrNote, &DyaStrNames, &StrGot, &NdxGot)) << StrNote;
     EXPECT_EQ(DyaStrNames, DYA_STR_NAMES);
     EXPECT_EQ(NdxGot, NdxLabelAt);
-    if (NdxLabelAt >= 0) EXPECT_EQ(StrGot, StrLabel);
+    if (NdxLabelAt >= 0) {
+      EXPECT_EQ(StrGot, StrLabel);
+    }
   }
   EXPECT_EQ(ColumnsNoteOf(DYA_STR_NAMES.data(), 2, &StrLabel, 1), "mean%20radius [the%20class] a%2A/b");
   std::vector<std::string> DyaStrNames;

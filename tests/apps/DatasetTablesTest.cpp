@@ -280,9 +280,10 @@ TEST(DatasetTables, ClassFilesKeepTheirLettersAndAreNoOptions) {
 TEST(DatasetTables, MessagesPointTheWay) {
   TScratch Scratch;
   WriteFile(Scratch.Work() / "a.csv", "x,y,k\n1,2,a\n");
+  WriteFile(Scratch.Work() / "b.csv", "x,y,k\n1,2,b\n");
   const std::string STR_HINT = "a.csv looks like a CSV table (its first line: x,y,k), not a data-set file: 'dataset "
                                "import --label COLUMN a.csv FOLDER' makes class files of it\n";
-  TRun Run = Scratch.Run({"2", "a.csv", "a.csv", "1", "1", "mix.dat"});
+  TRun Run = Scratch.Run({"2", "a.csv", "b.csv", "1", "1", "mix.dat"});
   EXPECT_EQ(Run.IntStatus, 1);
   EXPECT_EQ(Run.StrErr, "blendrows: a.csv:1:1: [DATASET] expected\nblendrows: " + STR_HINT);
   for (const std::vector<std::string>& DyaArgs :
@@ -291,13 +292,16 @@ TEST(DatasetTables, MessagesPointTheWay) {
     EXPECT_EQ(Run.IntStatus, 1);
     EXPECT_EQ(Run.StrErr, "dataset: a.csv:1:1: [DATASET] expected\ndataset: " + STR_HINT);
   }
-  WriteFile(Scratch.Work() / "cut.dat", "[DataSet]\n[Rows = 2]\n[Inputs = 2]\n[ExpectedOutputs = Labels]\n[Data]\n"
-                                        "1 2 [a]\n3 12abc [b]\n[~Data]\n[~DataSet]\n");
-  Run = Scratch.Run({"--seed", "1", "2", "cut.dat", "cut.dat", "1", "1", "mix.dat"});
+  const std::string STR_CUT_FILE = "[DataSet]\n[Rows = 2]\n[Inputs = 2]\n[ExpectedOutputs = Labels]\n[Data]\n"
+                                   "1 2 [a]\n3 12abc [b]\n[~Data]\n[~DataSet]\n";
+  WriteFile(Scratch.Work() / "cut.dat", STR_CUT_FILE);
+  WriteFile(Scratch.Work() / "cut2.dat", STR_CUT_FILE);
+  Run = Scratch.Run({"--seed", "1", "2", "cut.dat", "cut2.dat", "1", "1", "mix.dat"});
   ASSERT_EQ(Run.IntStatus, 0) << Run.StrErr;
-  const std::string STR_CUT = ": cut.dat:7:3: 1 number is followed by other text in its word (the first here); each "
-                              "is read as the number its word begins with\n";
-  EXPECT_EQ(Run.StrErr, "blendrows" + STR_CUT + "blendrows" + STR_CUT);
+  const std::string STR_CUT_PLACE = ":7:3: 1 number is followed by other text in its word (the first here); each "
+                                    "is read as the number its word begins with\n";
+  const std::string STR_CUT = ": cut.dat" + STR_CUT_PLACE;
+  EXPECT_EQ(Run.StrErr, "blendrows" + STR_CUT + "blendrows: cut2.dat" + STR_CUT_PLACE);
   Run = Dataset(Scratch, {"export", "cut.dat", "-"});
   ASSERT_EQ(Run.IntStatus, 0) << Run.StrErr;
   EXPECT_EQ(Run.StrOut, "x1,x2,label\n1,2,a\n3,12,b\n");

@@ -196,17 +196,11 @@ std::string ColumnName(const std::vector<std::string>& DyaStrNames, int NdxColum
   return "column " + std::to_string(NdxColumn + 1);
 }
 
-bool LooksLikeHeader(const std::vector<TCsvField>& DyaFirst, const std::vector<TCsvField>* PtrDyaSecond) {
-  if (PtrDyaSecond == nullptr) {
-    for (const TCsvField& Field : DyaFirst) {
-      if (IsNumberCell(Field)) return false;
-    }
-    return true;
+bool LooksLikeHeader(const std::vector<std::string>& DyaStrFirst) {
+  for (const std::string& StrCell : DyaStrFirst) {
+    if (CellKind(StrCell) != CELL_TEXT) return false;
   }
-  for (std::size_t NdxColumn = 0; NdxColumn < DyaFirst.size() && NdxColumn < PtrDyaSecond->size(); ++NdxColumn) {
-    if (!IsNumberCell(DyaFirst[NdxColumn]) && IsNumberCell((*PtrDyaSecond)[NdxColumn])) return true;
-  }
-  return false;
+  return true;
 }
 
 void AppendCell(TTextBlock& Text, std::string_view StrCell, char ChrDelimiter) {

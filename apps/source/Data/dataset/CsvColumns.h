@@ -72,11 +72,10 @@ bool NamedColumns(const char* StrList, const std::vector<std::string>& DyaStrNam
 // header name, else "column 3".
 std::string ColumnName(const std::vector<std::string>& DyaStrNames, int NdxColumn);
 
-// Whether the first record names the columns: it does when a column holds
-// a number in the second record and none in the first; a lone record when
-// none of its cells is a number. PtrDyaSecond is null when there is no
-// second record.
-bool LooksLikeHeader(const std::vector<TCsvField>& DyaFirst, const std::vector<TCsvField>* PtrDyaSecond);
+// Whether the first record, its cells trimmed (DyaStrFirst), names the
+// columns, as import reads it: none of its cells is a number, an infinity,
+// empty or a missing value (a row such as "2019,2020,label" is data).
+bool LooksLikeHeader(const std::vector<std::string>& DyaStrFirst);
 
 // StrCell as a CSV cell, appended to Text: in double quotes, its quotes
 // doubled, when it holds the delimiter, a quote or a line end.

@@ -354,10 +354,13 @@ int RunMix(const TMixOptions& Command) {
       !ReadCount("--hold-out", Command.MbrStrHoldOut, Command.MbrBlnOversample, true, &HeldOut, &StrProblem)) {
     return Fail(StrProblem);
   }
-  char ChrTrainDelimiter = ',';
-  char ChrTestDelimiter = ',';
-  ChooseDelimiter(nullptr, StrTrain, ",", &ChrTrainDelimiter, &StrProblem);
-  if (StrTest != nullptr) ChooseDelimiter(nullptr, StrTest, ",", &ChrTestDelimiter, &StrProblem);
+  // Each CSV written takes the delimiter its name stands for, as export's.
+  TDelimiter TrainDelimiter;
+  TDelimiter TestDelimiter;
+  ChooseDelimiter(nullptr, StrTrain, "", '.', &TrainDelimiter, &StrProblem);
+  if (StrTest != nullptr) ChooseDelimiter(nullptr, StrTest, "", '.', &TestDelimiter, &StrProblem);
+  const char ChrTrainDelimiter = TrainDelimiter.MbrChrDelimiter;
+  const char ChrTestDelimiter = TestDelimiter.MbrChrDelimiter;
   const unsigned int IntSeed = Command.MbrBlnSeeded ? Command.MbrIntSeed : SystemSeed();
 
   // Both destinations are made before the table is read, and replaced
@@ -379,11 +382,15 @@ int RunMix(const TMixOptions& Command) {
   std::unique_ptr<TByteInput> PtrInput = OpenByteInput(StrFile, &IntReason);
   if (PtrInput == nullptr) return Fail(std::string("cannot read ") + StrFile + ": " + std::strerror(IntReason));
   TCsvReader Reader(PtrInput.get());
-  char ChrDelimiter = ',';
-  if (!ChooseDelimiter(Command.MbrStrDelimiter, StrFile, Reader.Start(), &ChrDelimiter, &StrProblem)) {
+  TDelimiter Delimiter;
+  if (!ChooseDelimiter(Command.MbrStrDelimiter, StrFile, Reader.Start(), '.', &Delimiter, &StrProblem)) {
     return Fail(StrProblem);
   }
-  Reader.SetDelimiter(ChrDelimiter);
+  if (Delimiter.MbrBlnBlanks) {
+    Reader.SetBlankDelimited();
+  } else {
+    Reader.SetDelimiter(Delimiter.MbrChrDelimiter);
+  }
   int IntRead = Reader.Next();
   if (IntRead == TCsvReader::CSV_FAILED) return ReadFailure(StrFile, Reader);
   if (IntRead == TCsvReader::CSV_END) return Fail(std::string(StrFile) + ": the file holds no rows");
@@ -396,9 +403,7 @@ int RunMix(const TMixOptions& Command) {
   if (IntRead == TCsvReader::CSV_FAILED) return ReadFailure(StrFile, Reader);
 
   TTableReader Table(StrFile, Command.MbrBlnSkipInvalid);
-  Table.MbrBlnHeader = Command.MbrBlnHeader ||
-                       (!Command.MbrBlnNoHeader &&
-                        LooksLikeHeader(DyaFirst, IntRead == TCsvReader::CSV_RECORD ? &Reader.Fields() : nullptr));
+  Table.MbrBlnHeader = Command.MbrBlnHeader || (!Command.MbrBlnNoHeader && LooksLikeHeader(DyaStrFirst));
   Table.MbrNdxColumns = static_cast<int>(DyaFirst.size());
   if (Table.MbrBlnHeader) Table.MbrDyaStrNames = DyaStrFirst;
   const std::vector<std::string>& DyaStrNames = Table.MbrDyaStrNames;
