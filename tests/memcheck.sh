@@ -5,13 +5,15 @@
 #
 #   tests/memcheck.sh [CTEST-OPTIONS...]     e.g. tests/memcheck.sh -R Hostile
 #
-# Three tests stay out, because valgrind cannot take part in them, not because
+# Four tests stay out, because valgrind cannot take part in them, not because
 # of what they test:
 #   RunningOutOfMemoryIsReported  runs the tool in an address space of 64 MB,
 #                                 in which valgrind itself cannot start;
 #   InstallAndFindPackage         build another project with cmake and the
-#   BuildAsSubproject             compiler, which would run under valgrind too.
-# All three run in the dev and asan presets as usual.
+#   BuildAsSubproject             compiler, which would run under valgrind too;
+#   FilesThatCannotBeReplaced...  runs the tool as another user, who cannot
+#                                 write valgrind's log where ctest puts it.
+# All four run in the dev and asan presets as usual.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 valgrind="$(command -v valgrind)" || { echo "tests/memcheck.sh: valgrind not found" >&2; exit 2; }
@@ -31,4 +33,4 @@ jobs="$(nproc)"
 ctest --test-dir build/dev -T memcheck -j "$jobs" --output-on-failure --timeout 3000 \
   --overwrite "MemoryCheckCommand=$valgrind" \
   --overwrite "MemoryCheckCommandOptions=$options" \
-  -E '^(BlendrowsToolTest\.RunningOutOfMemoryIsReported|InstallAndFindPackage|BuildAsSubproject)$' "$@"
+  -E '^(BlendrowsToolTest\.RunningOutOfMemoryIsReported|InstallAndFindPackage|BuildAsSubproject|DestinationToolTest\.FilesThatCannotBeReplacedWholeAreRefusedAndALostOwnerIsTold)$' "$@"

@@ -61,6 +61,12 @@ struct TChunkRows {
   std::vector<std::size_t> DyaNdxExpectedEnds;
   std::string StrGenerated;
   std::vector<std::size_t> DyaNdxGeneratedEnds;
+  // The numbers of the rows whose words go on after them ("12abc"): the
+  // row of each, in order, and the first one's mark; the first row that
+  // keeps a value as its bits (-1: none).
+  std::vector<int> DyaNdxCutRows;
+  long long LngFirstCutMark = -1;
+  int NdxFirstExactRow = -1;
   // The line ends from LngStart to LngNominalEnd (counted for sources that
   // count lines).
   TLineCount Lines;
@@ -96,6 +102,9 @@ struct TChunkRows {
     DyaNdxExpectedEnds.clear();
     StrGenerated.clear();
     DyaNdxGeneratedEnds.clear();
+    DyaNdxCutRows.clear();
+    LngFirstCutMark = -1;
+    NdxFirstExactRow = -1;
   }
 
   const TWritten* Written(int NdxRow) const { return DyaLngWritten.data() + static_cast<std::size_t>(NdxRow) * NdxNumbers; }

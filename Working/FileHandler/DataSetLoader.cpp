@@ -34,12 +34,26 @@ FileHandler::TReadSettings SettingsOf(int NdxThreads, std::size_t NdxBlock, std:
 
 }  // namespace
 
+template <class TReader>
+void TDataSetLoader::Note(TReader& Reader) {
+  const FileHandler::TFileNotes& Notes = Reader.Notes();
+  MbrBlnColumns = Notes.MbrBlnColumns;
+  MbrStrColumns = Notes.MbrStrColumns;
+  MbrBlnExactNoted = Notes.MbrBlnExactNumbers;
+  MbrLngCutNumbers = Reader.Syntax().MbrLngCutNumbers;
+  MbrNdxCutLine = Reader.Syntax().MbrNdxCutLine;
+  MbrNdxCutColumn = Reader.Syntax().MbrNdxCutColumn;
+}
+
 int TDataSetLoader::LoadDataSets(TInputFile& In, Data** PtrDatExpected, Data** PtrDatGenerated) {
   if (!In.IsOpen()) return OPEN_FAILED;
   *PtrDatExpected = nullptr;
   *PtrDatGenerated = nullptr;
   FileHandler::ReadInput(MbrStrToken, MbrProgress, In, SettingsOf(MbrNdxThreads, MbrNdxBlock, MbrNdxChunk, MbrNdxWindow),
-                         [&](auto& Reader) { Reader.LoadDataSets(PtrDatExpected, PtrDatGenerated); });
+                         [&](auto& Reader) {
+                           Reader.LoadDataSets(PtrDatExpected, PtrDatGenerated);
+                           Note(Reader);
+                         });
   return SUCCESS;
 }
 
@@ -50,6 +64,7 @@ int TDataSetLoader::LoadHeader(TInputFile& In, TDataSetHeader* PtrHeader) {
     TRowSelection Selection;
     Reader.ReadSelection(&Layout, &Selection);
     *PtrHeader = Selection;
+    Note(Reader);
   });
   return SUCCESS;
 }
@@ -58,7 +73,11 @@ int TDataSetLoader::LoadRows(TInputFile& In, TRowPlanner FunPlan, void* PtrConte
   if (!In.IsOpen()) return OPEN_FAILED;
   bool BlnGenerated = false;
   FileHandler::ReadInput(MbrStrToken, MbrProgress, In, SettingsOf(MbrNdxThreads, MbrNdxBlock, MbrNdxChunk, MbrNdxWindow),
-                         [&](auto& Reader) { BlnGenerated = Reader.LoadDataSetRows(FunPlan, PtrContext); });
+                         [&](auto& Reader) {
+                           Reader.MbrBlnExactNumbers = MbrBlnExact;
+                           BlnGenerated = Reader.LoadDataSetRows(FunPlan, PtrContext);
+                           Note(Reader);
+                         });
   return BlnGenerated ? BAD_FORMAT : SUCCESS;
 }
 

@@ -1,6 +1,8 @@
 #ifndef WORKING_FILEHANDLER_DATASETLOADER_H
 #define WORKING_FILEHANDLER_DATASETLOADER_H
 
+#include <string>
+
 #include "Working/FileHandler/RowProgress.h"
 #include "Working/FileHandler/RowSelection.h"
 
@@ -27,8 +29,9 @@ struct TLoaderTuning;
 // is not open; BAD_FORMAT as each operation says.
 //
 // A loader carries nothing from one load to the next but its progress and
-// thread settings and serves any number of inputs, one after another, from
-// one thread of the caller's.
+// thread and number settings (and what the last load found, until the
+// next) and serves any number of inputs, one after another, from one thread
+// of the caller's.
 //
 // A load's rows are parsed by several threads (see SetThreads): the input is
 // read in windows of a few megabytes that the threads parse in pieces side
@@ -53,6 +56,28 @@ class TDataSetLoader {
   // start) takes the library's setting (Common::SetThreads: by default
   // every core the process may use).
   void SetThreads(int NdxThreads) { MbrNdxThreads = NdxThreads > 0 ? NdxThreads : 0; }
+
+  // With BlnExact the loads from now on keep every value of the rows they
+  // keep in written form exactly (a value that 15 digits do not give back as
+  // its bits, TWrittenRows), whatever the file says; without it (the
+  // default) only the values of files whose header notes exact numbers
+  // ("/* numbers: exact */", which TRowWriter writes for exact numbers),
+  // and the others in their 15 digits, as FileTools::SaveDataSet writes
+  // them. Data sets always receive the values as read.
+  void SetExactNumbers(bool BlnExact) { MbrBlnExact = BlnExact; }
+
+  // What the last load that returned found besides the rows: the column
+  // names its header notes ("/* columns: TEXT */": TEXT, the writer's own
+  // notation), or null; whether it notes exact numbers; how many numbers of
+  // its rows and label values stood at the start of a word that goes on
+  // ("12abc" reads as 12, "1x8.7" as 1), and where the first such word
+  // begins (line and column from 1, as an error's place; 0 where the input
+  // cannot tell). The header alone (LoadHeader) reads no row.
+  const char* ColumnNames() const { return MbrBlnColumns ? MbrStrColumns.c_str() : nullptr; }
+  bool ExactNumbers() const { return MbrBlnExactNoted; }
+  long long CutNumbers() const { return MbrLngCutNumbers; }
+  int CutLine() const { return MbrNdxCutLine; }
+  int CutColumn() const { return MbrNdxCutColumn; }
 
   // Both halves, as FileTools::LoadDataSets loads them: the places are set
   // to null, then receive the expected and the generated data set, each only
@@ -100,6 +125,10 @@ class TDataSetLoader {
  private:
   friend struct FileHandler::TLoaderTuning;
 
+  // Takes what the reader found besides the rows.
+  template <class TReader>
+  void Note(TReader& Reader);
+
   // Scratch space in which the tokenizer gathers a word, as FileTools's.
   char MbrStrToken[1024];
   TRowProgressHook MbrProgress;
@@ -108,6 +137,13 @@ class TDataSetLoader {
   std::size_t MbrNdxBlock = 0;
   std::size_t MbrNdxChunk = 0;
   std::size_t MbrNdxWindow = 0;
+  bool MbrBlnExact = false;
+  bool MbrBlnColumns = false;
+  std::string MbrStrColumns;
+  bool MbrBlnExactNoted = false;
+  long long MbrLngCutNumbers = 0;
+  int MbrNdxCutLine = 0;
+  int MbrNdxCutColumn = 0;
 };
 
 #endif

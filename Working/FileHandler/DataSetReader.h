@@ -78,6 +78,12 @@ class TDataSetReader {
       : MbrSyntax(Src, DyaChrToken), MbrProgress(Progress) {}
 
   TSyntaxReader<TSource>& Syntax() { return MbrSyntax; }
+  // The notes of the header read (FileNotes.h).
+  const TFileNotes& Notes() const { return MbrNotes; }
+  // Set before a load: rows in written form keep every value exactly
+  // (WrittenExactOf), whatever the header notes; else only where it notes
+  // exact numbers.
+  bool MbrBlnExactNumbers = false;
 
   // The header entries after the "[DataSet]" block start, as
   // FileTools::ReadDataSetHeader reads them; *PtrLngRowsMark (when given)
@@ -189,6 +195,8 @@ class TDataSetReader {
                     Data** PtrDatGenerated);
 
   TSyntaxReader<TSource> MbrSyntax;
+  // The notes of the header read.
+  TFileNotes MbrNotes;
   // A list read for a TLabelList.
   TLabelsRead MbrLabels;
   TRowProgressHook MbrProgress;
@@ -257,6 +265,8 @@ void TDataSetReader<TSource>::RefuseCount(long long LngMark, const char* StrKey,
 
 template <class TSource>
 void TDataSetReader<TSource>::ReadLayout(TLayout* PtrLayout) {
+  // The comments up to the data block start may be the header's notes.
+  MbrSyntax.MbrPtrNotes = &MbrNotes;
   TElement First = MbrSyntax.ReadFirstElement();
   PtrLayout->StrSetName = MbrSyntax.ExpectBlockStart(First, "DATASET");
   // The status is not examined: after a refused entry the element left is
@@ -266,6 +276,8 @@ void TDataSetReader<TSource>::ReadLayout(TLayout* PtrLayout) {
              &PtrLayout->NdxRows, &Ended, &PtrLayout->LngRowsMark);
   if (PtrLayout->NdxRows < 0) MbrSyntax.Fail(Ended.LngMark, "[Rows = <integer>] expected");
   PtrLayout->StrDataName = MbrSyntax.ExpectBlockStart(Ended, "DATA");
+  MbrSyntax.MbrPtrNotes = nullptr;
+  MbrSyntax.MbrBlnExactNumbers = MbrBlnExactNumbers || MbrNotes.MbrBlnExactNumbers;
   PtrLayout->BlnExpectedLabels = PtrLayout->NdxExpected == -1;
   PtrLayout->BlnGeneratedLabels = PtrLayout->NdxGenerated == -1;
   if (PtrLayout->NdxExpected < 0) PtrLayout->NdxExpected = 0;
@@ -639,13 +651,18 @@ bool TDataSetReader<TSource>::LoadDataSetRows(TRowPlanner FunPlan, void* PtrCont
   } else if (Selection.MbrPtrWrtTarget != nullptr) {
     assert(Selection.MbrPtrWrtTarget->Inputs() == Layout.NdxInputs &&
            Selection.MbrPtrWrtTarget->Outputs() == Layout.NdxExpected);
+    const long long LngExactBefore = MbrSyntax.MbrLngExactForms;
     if (Selection.MbrDyaNdxSlots == nullptr) {
-      TGrowingWrittenSink Sink(Selection.MbrPtrWrtTarget, NdxRows);
+      TGrowingWrittenSink Sink(Selection.MbrPtrWrtTarget, NdxRows, MbrSyntax.MbrBlnExactNumbers);
       if (BlnRows) ReadRows(Layout, NdxRows, Sink);
+      if (Sink.MbrBlnExactForms) Selection.MbrPtrWrtTarget->NoteExactValues();
     } else {
       TWrittenSink Sink(Selection.MbrPtrWrtTarget, Selection.MbrDyaNdxSlots, NdxRows);
       if (BlnRows) ReadRows(Layout, NdxRows, Sink);
     }
+    // A value kept as its bits is written in its fewest digits: the rows'
+    // file then notes exact numbers.
+    if (MbrSyntax.MbrLngExactForms != LngExactBefore) Selection.MbrPtrWrtTarget->NoteExactValues();
   } else {
     TCheckSink Sink;
     if (BlnRows) ReadRows(Layout, NdxRows, Sink);

@@ -77,7 +77,18 @@ bool LabelListsReadBack(Data* PtrDatExpected, Data* PtrDatGenerated) {
          EveryListReadsBack(PtrDatGenerated, BlnAfterGenerated);
 }
 
-void WriteHeaderTo(TTextOut& Out, int NdxInputs, int NdxExpected, int NdxGenerated, int NdxErrors, int NdxRows) {
+TFileNotes NotesOf(const TWrittenRows& Rows) {
+  TFileNotes Notes;
+  Notes.MbrBlnExactNumbers = Rows.HasExactValues();
+  if (Rows.ColumnNames() != nullptr) {
+    Notes.MbrBlnColumns = true;
+    Notes.MbrStrColumns = Rows.ColumnNames();
+  }
+  return Notes;
+}
+
+void WriteHeaderTo(TTextOut& Out, int NdxInputs, int NdxExpected, int NdxGenerated, int NdxErrors, int NdxRows,
+                   const TFileNotes* PtrNotes) {
   EmitFormatVersion(Out);
   EmitBlockStart(Out, "DataSet", true);
   EmitIntegerEntry(Out, "Rows", NdxRows, true);
@@ -93,6 +104,7 @@ void WriteHeaderTo(TTextOut& Out, int NdxInputs, int NdxExpected, int NdxGenerat
     EmitIntegerEntry(Out, "GeneratedOutputs", NdxGenerated, true);
   }
   EmitIntegerEntry(Out, "Error", NdxErrors, true);
+  if (PtrNotes != nullptr) PtrNotes->EmitTo(Out);
   Out.Put('\n');
   EmitBlockStart(Out, "Data", true);
 }
@@ -242,16 +254,22 @@ void WriteRowsTo(TTextOut& Out, Data* PtrDatExpected, Data* PtrDatGenerated, int
 }
 
 void WriteWrittenRowsTo(TTextOut& Out, const TWrittenRows* PtrRows, TRowProgressHook RowProgress, int NdxThreads) {
-  const int NdxSlots = PtrRows != nullptr ? PtrRows->Slots() : 0;
+  WriteWrittenRowsTo(Out, PtrRows, 0, PtrRows != nullptr ? PtrRows->Slots() : 0, RowProgress, NdxThreads);
+}
+
+void WriteWrittenRowsTo(TTextOut& Out, const TWrittenRows* PtrRows, int NdxStart, int NdxRows,
+                        TRowProgressHook RowProgress, int NdxThreads) {
+  const int NdxSlots = PtrRows != nullptr ? NdxStart + NdxRows : 0;
   const int NdxInputs = PtrRows != nullptr ? PtrRows->Inputs() : 0;
   const int NdxOutputs = PtrRows != nullptr ? PtrRows->Outputs() : 0;
   const int NdxThreadsUsed = Common::ThreadsFor(NdxThreads);
   if (NdxThreadsUsed > 1) {
     const int NdxRange =
         RangeRows(TTextOut::WrittenRowBound(NdxInputs, NdxOutputs) / 2 + (PtrRows->Labelled() ? 32 : 0));
-    if (NdxSlots > NdxRange) {
-      PutInOrder(Out, NdxSlots, NdxRange, NdxThreadsUsed, RowProgress,
-                 [&](TTextOut& Text, int NdxFirst, int NdxEnd) { PutWrittenRows(Text, PtrRows, NdxFirst, NdxEnd); });
+    if (NdxRows > NdxRange) {
+      PutInOrder(Out, NdxRows, NdxRange, NdxThreadsUsed, RowProgress, [&](TTextOut& Text, int NdxFirst, int NdxEnd) {
+        PutWrittenRows(Text, PtrRows, NdxStart + NdxFirst, NdxStart + NdxEnd);
+      });
       return;
     }
   }
@@ -259,12 +277,12 @@ void WriteWrittenRowsTo(TTextOut& Out, const TWrittenRows* PtrRows, TRowProgress
   constexpr std::size_t NDX_PART_BYTES = std::size_t{8} << 20;
   const int NdxPartRows =
       static_cast<int>(std::max<std::size_t>(1, NDX_PART_BYTES / TTextOut::WrittenRowBound(NdxInputs, NdxOutputs)));
-  int NdxEnd = 0;
-  for (int NdxFirst = 0; NdxFirst < NdxSlots; NdxFirst = NdxEnd) {
+  int NdxEnd = NdxStart;
+  for (int NdxFirst = NdxStart; NdxFirst < NdxSlots; NdxFirst = NdxEnd) {
     NdxEnd = NdxSlots - NdxFirst > NdxPartRows ? NdxFirst + NdxPartRows : NdxSlots;
     PutWrittenRows(Out, PtrRows, NdxFirst, NdxEnd);
     if (RowProgress.MbrFunProgress != nullptr && NdxEnd < NdxSlots) {
-      RowProgress.MbrFunProgress(RowProgress.MbrPtrContext, NdxEnd, Out.Written());
+      RowProgress.MbrFunProgress(RowProgress.MbrPtrContext, NdxEnd - NdxStart, Out.Written());
     }
   }
 }

@@ -6,6 +6,7 @@
 // each into a text writer, so that a save writes all three through one open
 // destination. Internal to the library.
 
+#include "Working/FileHandler/FileNotes.h"
 #include "Working/FileHandler/FileTools.h"
 #include "Working/FileHandler/RowProgress.h"
 #include "Working/FileHandler/TextOut.h"
@@ -40,7 +41,13 @@ struct THeaderCounts {
 int CountsOf(Data* PtrDatExpected, Data* PtrDatGenerated, THeaderCounts* PtrCounts);
 
 // Everything up to the "[Data]" line; an output count of -1 writes "Labels".
-void WriteHeaderTo(TTextOut& Out, int NdxInputs, int NdxExpected, int NdxGenerated, int NdxErrors, int NdxRows);
+// The notes (when given and any are set) stand after the entries.
+void WriteHeaderTo(TTextOut& Out, int NdxInputs, int NdxExpected, int NdxGenerated, int NdxErrors, int NdxRows,
+                   const TFileNotes* PtrNotes = nullptr);
+
+// The notes of a file of the rows of PtrRows: exact numbers where a value
+// keeps its bits, their column names.
+TFileNotes NotesOf(const TWrittenRows& Rows);
 
 // NdxRows rows of the data sets (either may be null), in slot order. With
 // NdxThreads threads (0: the library's setting, Common::Threads) the rows
@@ -54,6 +61,11 @@ void WriteRowsTo(TTextOut& Out, Data* PtrDatExpected, Data* PtrDatGenerated, int
 // set, is told the rows and bytes written after each part but the last.
 void WriteWrittenRowsTo(TTextOut& Out, const TWrittenRows* PtrRows,
                         TRowProgressHook RowProgress = TRowProgressHook{nullptr, nullptr}, int NdxThreads = 1);
+
+// The same for the NdxRows rows from slot NdxFirst on; RowProgress is told
+// the rows of the range written.
+void WriteWrittenRowsTo(TTextOut& Out, const TWrittenRows* PtrRows, int NdxFirst, int NdxRows,
+                        TRowProgressHook RowProgress, int NdxThreads = 1);
 
 // The end tags of the data block and of the data-set block.
 void WriteEndTo(TTextOut& Out);

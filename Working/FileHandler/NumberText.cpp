@@ -52,7 +52,8 @@ bool IsPlainDecimal(std::string_view StrText) {
   return NdxPos == NdxSize;
 }
 
-bool ScanNumber(std::string_view StrText, double* PtrDblValue) {
+bool ScanNumber(std::string_view StrText, double* PtrDblValue, bool* PtrBlnWhole) {
+  if (PtrBlnWhole != nullptr) *PtrBlnWhole = true;
   const char* const PtrEnd = StrText.data() + StrText.size();
   if (ScanExactDecimal(StrText.data(), PtrEnd, PtrDblValue) == PtrEnd) return true;
   if (IsPlainDecimal(StrText)) {
@@ -67,7 +68,9 @@ bool ScanNumber(std::string_view StrText, double* PtrDblValue) {
   const Common::TCLocaleScope LocScope;
   float FltScanned = 0.0F;
   if (std::sscanf(StrText.data(), "%f", &FltScanned) != 1) return false;
-  *PtrDblValue = std::strtod(StrText.data(), nullptr);
+  char* PtrStop = nullptr;
+  *PtrDblValue = std::strtod(StrText.data(), &PtrStop);
+  if (PtrBlnWhole != nullptr) *PtrBlnWhole = PtrStop == StrText.data() + StrText.size();
   return true;
 }
 
@@ -103,6 +106,42 @@ char* PutTopText(char* PtrOut, std::uint64_t LngDigits) {
   // The shortest text that reads back as the value, in the notation of
   // "%.15g" for such magnitudes ("1.7976931348623157e+308").
   return std::to_chars(PtrOut, PtrOut + NDX_NUMBER_TEXT_MAX - 1, DblMagnitude, std::chars_format::scientific).ptr;
+}
+
+
+bool ReadsBackRest(TWritten LngWritten, double DblValue) {
+  // The text the form stands for, read as the reader reads it.
+  char DyaChrText[NDX_NUMBER_TEXT_MAX + 1];
+  const char* const PtrEnd = PutWrittenText(DyaChrText, LngWritten);
+  double DblRead = 0.0;
+  const auto Result = std::from_chars(DyaChrText, PtrEnd, DblRead);
+  return Result.ec == std::errc() && DblRead == DblValue;
+}
+
+char* PutShortestText(char* PtrOut, double DblMagnitude) {
+  // The 16 digits that "%.16g" writes are the closest to the value of their
+  // length; where they do not read back, 17 always do.
+  char* const PtrLimit = PtrOut + NDX_NUMBER_TEXT_MAX - 1;
+  char* PtrEnd = std::to_chars(PtrOut, PtrLimit, DblMagnitude, std::chars_format::general, 16).ptr;
+  double DblRead = 0.0;
+  const auto Result = std::from_chars(PtrOut, PtrEnd, DblRead);
+  if (Result.ec == std::errc() && DblRead == DblMagnitude) return PtrEnd;
+  return std::to_chars(PtrOut, PtrLimit, DblMagnitude, std::chars_format::general, 17).ptr;
+}
+
+char* PutRareText(char* PtrNext, TWritten LngWritten) {
+  const std::uint64_t LngDigits = LngWritten & LNG_WRITTEN_DIGITS;
+  if (WrittenTop(LngWritten) == LNG_WRITTEN_SPECIAL) {
+    if (LngDigits >= LNG_WRITTEN_TOP) return PutTopText(PtrNext, LngDigits);
+    std::memcpy(PtrNext, LngDigits == 0 ? "inf" : "nan", 3);
+    return PtrNext + 3;
+  }
+  assert(IsExactBits(LngWritten));
+  // The sign is written already: the magnitude's bits.
+  const std::uint64_t LngBits = LngWritten & ~(std::uint64_t{1} << 63);
+  double DblMagnitude = 0.0;
+  std::memcpy(&DblMagnitude, &LngBits, sizeof DblMagnitude);
+  return PutShortestText(PtrNext, DblMagnitude);
 }
 
 }  // namespace FileHandler

@@ -11,12 +11,23 @@
 // 50 to 59 the decimal exponent X of the first significant digit, plus a
 // bias; bits 0 to 49 the 15 significant digits as an integer D,
 // 10^14 <= D < 10^15. D = 0 is a zero (all bits 0 is "0"), and the exponent
-// field's top value marks an infinity (D = 0), a NaN (D = 1) or one of the
-// largest finite magnitudes (D = 2 + k for the double k steps below the
+// field's special value marks an infinity (D = 0), a NaN (D = 1) or one of
+// the largest finite magnitudes (D = 2 + k for the double k steps below the
 // largest), whose 15 digits would read back as an infinity. A decimal
 // text of at most 15 significant digits is the written form of its own value
 // whatever its layout ("1.50", "1E5"), so it is taken without a double in
 // between (see ScanExactDecimal); every other number goes through its double.
+//
+// A value whose 15 digits read back as another double ("4.803999999999999",
+// "0.30000000000000004") is kept as the bits of the double itself, written
+// in the fewest digits (16 or 17) that read back as it. The decimal forms
+// leave bits 60 to 62 clear and their exponent field between
+// NDX_WRITTEN_FIRST_FIELD and LNG_WRITTEN_SPECIAL, so that a double whose
+// binary exponent field is 0 (a subnormal) or at least
+// NDX_EXACT_FIRST_EXPONENT (every magnitude from about 1.6e-260 on) cannot
+// be taken for one: its bits 50 to 62 lie outside that range. The normal
+// doubles between lie where the decimal forms do; those few that 15 digits
+// do not give back (from 2.2e-308 to 1.6e-260) keep their 15 digits.
 
 #include <array>
 #include <bit>
@@ -97,8 +108,10 @@ bool IsPlainDecimal(std::string_view StrText);
 
 // The number of a text as the C library reads it: a "%f" scan must convert one
 // item, and the value is the text-to-double conversion of the text. StrText
-// must be zero-terminated at its end. False when the text holds no number.
-bool ScanNumber(std::string_view StrText, double* PtrDblValue);
+// must be zero-terminated at its end. False when the text holds no number;
+// *PtrBlnWhole (when given) tells whether the number is the whole text, not
+// the start of one that goes on ("12abc").
+bool ScanNumber(std::string_view StrText, double* PtrDblValue, bool* PtrBlnWhole = nullptr);
 
 // ---------------------------------------------------------------- the written form
 
@@ -107,9 +120,24 @@ using TWritten = unsigned long long;
 static_assert(sizeof(TWritten) * 8 == 64, "a written form is 64 bits");
 
 inline constexpr int NDX_WRITTEN_SHIFT = 50;
-inline constexpr int NDX_WRITTEN_BIAS = 400;
-inline constexpr std::uint64_t LNG_WRITTEN_SPECIAL = 1023;
+inline constexpr int NDX_WRITTEN_BIAS = 328;
 inline constexpr std::uint64_t LNG_WRITTEN_DIGITS = (std::uint64_t{1} << NDX_WRITTEN_SHIFT) - 1;
+// The exponent fields of the decimal forms: X from -324 (the smallest
+// subnormal) to 308 (the largest double), then the special field.
+inline constexpr std::uint64_t NDX_WRITTEN_FIRST_FIELD = 4;
+inline constexpr std::uint64_t NDX_WRITTEN_LAST_FIELD = 636;
+inline constexpr std::uint64_t LNG_WRITTEN_SPECIAL = 639;
+static_assert(NDX_WRITTEN_FIRST_FIELD - NDX_WRITTEN_BIAS == static_cast<std::uint64_t>(-324) &&
+                  NDX_WRITTEN_LAST_FIELD - NDX_WRITTEN_BIAS == 308,
+              "every decimal exponent of a double has its field");
+// The lowest binary exponent field of a normal double kept as its own bits:
+// such bits have bits 50 to 62 from 4 * 160 = 640 on, above every field of a
+// decimal form and the special field.
+inline constexpr int NDX_EXACT_FIRST_EXPONENT = 160;
+static_assert(4 * NDX_EXACT_FIRST_EXPONENT > LNG_WRITTEN_SPECIAL, "the doubles kept as bits lie above the fields");
+// Bits 50 to 62 of a written form: its exponent field and the three bits
+// above it.
+inline std::uint64_t WrittenTop(std::uint64_t LngWritten) { return (LngWritten >> NDX_WRITTEN_SHIFT) & 0x1FFF; }
 // Not a written form: what ScanExactDecimal reports for a text that is not
 // written as the writer writes its value.
 inline constexpr TWritten LNG_NOT_WRITTEN = ~std::uint64_t{0};
@@ -195,6 +223,43 @@ inline TWritten WrittenOf(double DblValue) {
     }
   }
   return WrittenOfRest(DblValue);
+}
+
+// Whether LngWritten, a form of WrittenOf, reads back as DblValue, the value
+// it was made of: a zero, an infinity, a NaN and the largest magnitudes do
+// by their making; a decimal form does when the double nearest to its 15
+// digits is DblValue. That double is one correctly rounded operation, D
+// times or divided by an exact power of ten, for the exponents of most
+// values (D < 2^50 is exact too); the others (ReadsBackRest) read their text.
+bool ReadsBackRest(TWritten LngWritten, double DblValue);
+inline bool ReadsBack(TWritten LngWritten, double DblValue) {
+  const std::uint64_t LngField = WrittenTop(LngWritten);
+  if (LngField == LNG_WRITTEN_SPECIAL || (LngWritten << 1) == 0) return true;
+  const int NdxScale = static_cast<int>(LngField) - NDX_WRITTEN_BIAS - 14;
+  if (NdxScale < -22 || NdxScale > 22) return ReadsBackRest(LngWritten, DblValue);
+  const double DblDigits = static_cast<double>(LngWritten & LNG_WRITTEN_DIGITS);
+  const double DblMagnitude = NdxScale >= 0 ? DblDigits * DYA_DBL_EXACT_TENS[NdxScale]
+                                            : DblDigits / DYA_DBL_EXACT_TENS[-NdxScale];
+  return (LngWritten >> 63 ? -DblMagnitude : DblMagnitude) == DblValue;
+}
+
+// The written form that keeps DblValue exactly: WrittenOf's where its 15
+// digits read back as DblValue, else the double's own bits (see the top of
+// this file), except for the normal values below 2^-863 (about 1.6e-260),
+// which keep WrittenOf's 15 digits.
+inline TWritten WrittenExactOf(double DblValue) {
+  const TWritten LngWritten = WrittenOf(DblValue);
+  if (ReadsBack(LngWritten, DblValue)) return LngWritten;
+  std::uint64_t LngBits = 0;
+  std::memcpy(&LngBits, &DblValue, sizeof LngBits);
+  const std::uint64_t LngExponent = (LngBits >> 52) & 0x7FF;
+  return LngExponent == 0 || LngExponent >= NDX_EXACT_FIRST_EXPONENT ? LngBits : LngWritten;
+}
+
+// Whether LngWritten is a double kept as its own bits.
+inline bool IsExactBits(TWritten LngWritten) {
+  const std::uint64_t LngTop = WrittenTop(LngWritten);
+  return (LngTop < NDX_WRITTEN_FIRST_FIELD && (LngWritten << 1) != 0) || LngTop > LNG_WRITTEN_SPECIAL;
 }
 
 // ---------------------------------------------------------------- digits in words
@@ -351,6 +416,18 @@ const char* ScanExactDecimal(const char* PtrChr, const char* PtrLimit, double* P
 
 // ---------------------------------------------------------------- formatting the written form
 
+// The magnitude DblMagnitude (finite, above 0) in the fewest significant
+// digits, 16 or 17, that read back as it, in the notation "%.16g" or
+// "%.17g" gives it ("4.803999999999999", "5.3660000000000005",
+// "1.2345678901234567e-300"), into PtrOut (room for NDX_NUMBER_TEXT_MAX - 1
+// bytes); returns the end. For the values whose 15 digits do not read back.
+char* PutShortestText(char* PtrOut, double DblMagnitude);
+
+// The text of a written form that is neither a zero nor a decimal form: the
+// special field (an infinity, a NaN, one of the largest magnitudes) or a
+// double kept as its bits; PtrNext follows the sign, if one was written.
+char* PutRareText(char* PtrNext, TWritten LngWritten);
+
 // The magnitude of a written form of the special field whose D is
 // LNG_WRITTEN_TOP + k (one of the largest finite magnitudes), in its
 // shortest text, into PtrOut (room for NDX_NUMBER_TEXT_MAX - 1 bytes);
@@ -366,13 +443,10 @@ inline char* PutWrittenText(char* PtrOut, TWritten LngWritten) {
   *PtrOut = '-';
   char* PtrNext = PtrOut + (LngWritten >> 63);
   const std::uint64_t LngDigits = LngWritten & LNG_WRITTEN_DIGITS;
-  const std::uint64_t LngField = (LngWritten >> NDX_WRITTEN_SHIFT) & 1023;
-  if (LngField == LNG_WRITTEN_SPECIAL) {
-    if (LngDigits >= LNG_WRITTEN_TOP) return PutTopText(PtrNext, LngDigits);
-    std::memcpy(PtrNext, LngDigits == 0 ? "inf" : "nan", 3);
-    return PtrNext + 3;
-  }
-  if (LngDigits == 0) {
+  const std::uint64_t LngField = WrittenTop(LngWritten);
+  // One test for the zero, the special field and the doubles kept as bits.
+  if (LngField - NDX_WRITTEN_FIRST_FIELD > NDX_WRITTEN_LAST_FIELD - NDX_WRITTEN_FIRST_FIELD) {
+    if ((LngWritten << 1) != 0) return PutRareText(PtrNext, LngWritten);
     *PtrNext = '0';
     return PtrNext + 1;
   }
@@ -441,6 +515,16 @@ inline char* PutWrittenText(char* PtrOut, TWritten LngWritten) {
 // DblValue as "%.15g" writes it (the largest finite magnitudes in their
 // shortest text), with the room and result of PutWrittenText.
 inline char* FormatGeneral15(char* PtrOut, double DblValue) { return PutWrittenText(PtrOut, WrittenOf(DblValue)); }
+
+// DblValue as "%.15g" writes it where that reads back as DblValue, else in
+// the fewest digits that do (PutShortestText): every double exactly, with
+// the room and result of PutWrittenText.
+inline char* FormatExact(char* PtrOut, double DblValue) {
+  const TWritten LngWritten = WrittenOf(DblValue);
+  if (ReadsBack(LngWritten, DblValue)) return PutWrittenText(PtrOut, LngWritten);
+  *PtrOut = '-';
+  return PutShortestText(PtrOut + (std::signbit(DblValue) ? 1 : 0), std::fabs(DblValue));
+}
 
 // The most bytes of "%.*f" at precision NdxPrecision (>= 0) for any double:
 // the integral part of a double has at most 309 digits.

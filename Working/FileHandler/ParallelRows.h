@@ -133,6 +133,8 @@ class TChunkSink : public TRowSinkBase {
     }
     MbrLngRowFrom = Src.Consumed();
     MarkRow();
+    MbrLngCutsAt = MbrReader.Syntax().MbrLngCutNumbers;
+    MbrLngExactAt = MbrReader.Syntax().MbrLngExactForms;
     MbrReader.SkipToToken();
     if (Src.PastEnd()) return End(TChunkRows::CHUNK_PAST);
     const long long LngToken = Src.Consumed();
@@ -198,11 +200,19 @@ class TChunkSink : public TRowSinkBase {
         // A row read as values since its room was not made: put into
         // written form, as the rows that grow with a file of unknown size
         // take their first row.
-        for (std::size_t Ndx = 0; Ndx < MbrNdxInputs; ++Ndx) MbrRows.DyaLngWritten.push_back(WrittenOf(Row.DyaDblInputs[Ndx]));
-        for (std::size_t Ndx = 0; Ndx < MbrNdxExpected; ++Ndx) {
-          MbrRows.DyaLngWritten.push_back(WrittenOf(Row.DyaDblExpected[Ndx]));
-        }
+        for (std::size_t Ndx = 0; Ndx < MbrNdxInputs; ++Ndx) PutWritten(Row.DyaDblInputs[Ndx]);
+        for (std::size_t Ndx = 0; Ndx < MbrNdxExpected; ++Ndx) PutWritten(Row.DyaDblExpected[Ndx]);
       }
+    }
+    // What the row's numbers were counted as, kept by row, so that a caller
+    // that takes only the first rows counts only theirs.
+    const TSyntaxReader<TChunkSource>& Syntax = MbrReader.Syntax();
+    for (long long LngCut = MbrLngCutsAt; LngCut < Syntax.MbrLngCutNumbers; ++LngCut) {
+      if (MbrRows.DyaNdxCutRows.empty()) MbrRows.LngFirstCutMark = Syntax.MbrLngCutMark;
+      MbrRows.DyaNdxCutRows.push_back(MbrRows.NdxRows);
+    }
+    if (Syntax.MbrLngExactForms != MbrLngExactAt && MbrRows.NdxFirstExactRow < 0) {
+      MbrRows.NdxFirstExactRow = MbrRows.NdxRows;
     }
     ++MbrRows.NdxRows;
     MbrLngRowFrom = MbrReader.Syntax().Source().Consumed();
@@ -233,9 +243,21 @@ class TChunkSink : public TRowSinkBase {
     MbrBlnEnded = true;
     return false;
   }
+  // A value of a row read as values, in written form as the reader keeps
+  // its values.
+  void PutWritten(double DblValue) {
+    TSyntaxReader<TChunkSource>& Syntax = MbrReader.Syntax();
+    const TWritten LngWritten = Syntax.MbrBlnExactNumbers ? WrittenExactOf(DblValue) : WrittenOf(DblValue);
+    if (IsExactBits(LngWritten)) ++Syntax.MbrLngExactForms;
+    MbrRows.DyaLngWritten.push_back(LngWritten);
+  }
   // The last row read is not among the rows after all.
   void TakeBackLastRow() {
     --MbrRows.NdxRows;
+    while (!MbrRows.DyaNdxCutRows.empty() && MbrRows.DyaNdxCutRows.back() == MbrRows.NdxRows) {
+      MbrRows.DyaNdxCutRows.pop_back();
+    }
+    if (MbrRows.NdxFirstExactRow == MbrRows.NdxRows) MbrRows.NdxFirstExactRow = -1;
     MbrLngRowFrom = MbrRows.RowFrom(MbrRows.NdxRows);
     MarkRowAt(MbrRows.NdxRows);
     DropRow();
@@ -277,6 +299,8 @@ class TChunkSink : public TRowSinkBase {
   bool MbrBlnAsValues = false;
   bool MbrBlnEnded = false;
   long long MbrLngRowFrom = 0;
+  long long MbrLngCutsAt = 0;
+  long long MbrLngExactAt = 0;
   std::size_t MbrNdxWrittenAt = 0;
   std::size_t MbrNdxValuesAt = 0;
   std::size_t MbrNdxExpectedAt = 0;
@@ -286,13 +310,14 @@ class TChunkSink : public TRowSinkBase {
 
 // Parses the piece *PtrRows from its LngFrom, whose bytes begin at PtrFrom
 // and end (in memory) at PtrEnd, the end of the input when BlnEndIsLast,
-// reading at most NdxRows rows of Layout for a sink of type TTarget. With
+// reading at most NdxRows rows of Layout for a sink of type TTarget, its
+// values kept exactly where BlnExact says (TSyntaxReader). With
 // PtrStart, counts the line ends of the piece's bytes (from LngStart, at
 // PtrStart, to LngNominalEnd) too. Never throws: whatever the parse meets
 // ends it (CHUNK_FAILED).
 template <class TTarget>
-void ParseChunk(const TLayout& Layout, int NdxRows, bool BlnCountsFit, TChunkRows* PtrRows, const char* PtrFrom,
-                const char* PtrEnd, bool BlnEndIsLast, const char* PtrStart) {
+void ParseChunk(const TLayout& Layout, int NdxRows, bool BlnCountsFit, bool BlnExact, TChunkRows* PtrRows,
+                const char* PtrFrom, const char* PtrEnd, bool BlnEndIsLast, const char* PtrStart) {
   TChunkRows& Rows = *PtrRows;
   Rows.ClearRows();
   try {
@@ -302,6 +327,7 @@ void ParseChunk(const TLayout& Layout, int NdxRows, bool BlnCountsFit, TChunkRow
     TChunkSource Src(PtrFrom, PtrEnd, Rows.LngFrom, BlnEndIsLast);
     TTokenScratch DyaChrToken;
     TDataSetReader<TChunkSource> Reader(Src, DyaChrToken);
+    Reader.Syntax().MbrBlnExactNumbers = BlnExact;
     TChunkSink<TTarget> Sink(&Rows, &Reader, Layout, BlnCountsFit);
     bool BlnFailed = false;
     try {
@@ -343,6 +369,8 @@ void ReadRowsInParallel(TReader& Reader, const TLayout& Layout, int NdxRows, TSi
   // The pieces size a row from the header as the reader would.
   const bool BlnSized = BlnCountsFit && Reader.SizeKnown();
   constexpr int NDX_PROGRESS_SHIFT = 14;
+  auto& Syntax = Reader.Syntax();
+  const bool BlnExact = Syntax.MbrBlnExactNumbers;
 
   // The pieces, kept from window to window with their buffers' room; the
   // workers are declared after them, so that they end first.
@@ -405,9 +433,9 @@ void ReadRowsInParallel(TReader& Reader, const TLayout& Layout, int NdxRows, TSi
       PtrChunk->BlnDropped.store(false, std::memory_order_relaxed);
       DyaWindow.push_back(PtrChunk);
       const char* const PtrFrom = PtrHere + (LngStart - LngHere);
-      Workers->Post([&Layout, NdxRows, BlnSized, PtrChunk, PtrFrom, PtrEnd, BlnLast, BlnCount] {
+      Workers->Post([&Layout, NdxRows, BlnSized, BlnExact, PtrChunk, PtrFrom, PtrEnd, BlnLast, BlnCount] {
         if (!PtrChunk->BlnDropped.load(std::memory_order_relaxed)) {
-          ParseChunk<TSink>(Layout, NdxRows, BlnSized, PtrChunk, PtrFrom, PtrEnd, BlnLast,
+          ParseChunk<TSink>(Layout, NdxRows, BlnSized, BlnExact, PtrChunk, PtrFrom, PtrEnd, BlnLast,
                             BlnCount ? PtrFrom : nullptr);
         }
         PtrChunk->BlnParsed.store(true, std::memory_order_release);
@@ -439,6 +467,7 @@ void ReadRowsInParallel(TReader& Reader, const TLayout& Layout, int NdxRows, TSi
     }
 
     // The pieces put together in order.
+    long long LngCutMark = -1;
     const TChunkRows* PtrLast = nullptr;
     long long LngSeam = -1;
     int IntSeam = -1;
@@ -453,13 +482,23 @@ void ReadRowsInParallel(TReader& Reader, const TLayout& Layout, int NdxRows, TSi
         if (Chunk.LngFirstToken != PtrLast->LngStopToken) {
           // Begun in the wrong state: again from where the rows before end.
           Chunk.LngFrom = PtrLast->LngStopFrom;
-          ParseChunk<TSink>(Layout, NdxRows, BlnSized, &Chunk, PtrHere + (Chunk.LngFrom - LngHere), PtrEnd,
+          ParseChunk<TSink>(Layout, NdxRows, BlnSized, BlnExact, &Chunk, PtrHere + (Chunk.LngFrom - LngHere), PtrEnd,
                             BlnLast, nullptr);
         }
       }
       int NdxTake = Chunk.NdxRows;
       const bool BlnClipped = NdxTake > NdxRows - NdxDone;
       if (BlnClipped) NdxTake = NdxRows - NdxDone;
+      // The counts of the rows taken join the reader's, as if it had read
+      // them: the first cut number's place is told once the window is no
+      // longer read.
+      const long long LngCuts =
+          std::lower_bound(Chunk.DyaNdxCutRows.begin(), Chunk.DyaNdxCutRows.end(), NdxTake) - Chunk.DyaNdxCutRows.begin();
+      if (LngCuts > 0) {
+        if (Syntax.MbrLngCutNumbers == 0) LngCutMark = Chunk.LngFirstCutMark;
+        Syntax.MbrLngCutNumbers += LngCuts;
+      }
+      if (Chunk.NdxFirstExactRow >= 0 && Chunk.NdxFirstExactRow < NdxTake) ++Syntax.MbrLngExactForms;
       if (NdxTake > 0) {
         if (Sink.NeedsRoom(NdxDone + NdxTake)) {
           AllPlaced();
@@ -521,6 +560,14 @@ void ReadRowsInParallel(TReader& Reader, const TLayout& Layout, int NdxRows, TSi
       return !BlnAhead || BlnAheadRead.load(std::memory_order_acquire);
     });
     for (TChunkRows* PtrChunk : DyaWindow) PtrChunk->BlnInWindow = false;
+    if (LngCutMark >= 0) {
+      Syntax.MbrLngCutMark = LngCutMark;
+      const long long LngTell = Src.Tell();
+      if (LngTell < 0 || !Src.Locate(LngTell - (Src.Consumed() - LngCutMark), &Syntax.MbrNdxCutLine, &Syntax.MbrNdxCutColumn)) {
+        Syntax.MbrNdxCutLine = 0;
+        Syntax.MbrNdxCutColumn = 0;
+      }
+    }
     TLineCount LinesAtSeam = LinesAtWindow;
     if (BlnCount) {
       // The pieces' counts up to the seam, then the bytes after the last

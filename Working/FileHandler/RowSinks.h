@@ -520,10 +520,13 @@ class TWrittenSink : public TRowSinkBase {
 // here, so that no room is made for columns the file does not show.
 class TGrowingWrittenSink : public TRowSinkBase {
  public:
-  TGrowingWrittenSink(TWrittenRows* PtrTarget, int NdxRows)
+  // With BlnExact the first row's values keep their bits where 15 digits
+  // do not give them back (WrittenExactOf), which MbrBlnExactForms tells.
+  TGrowingWrittenSink(TWrittenRows* PtrTarget, int NdxRows, bool BlnExact)
       : MbrPtrTarget(PtrTarget),
         MbrNdxRows(NdxRows),
-        MbrBlnColumns(PtrTarget->Inputs() + PtrTarget->Outputs() > 0) {}
+        MbrBlnColumns(PtrTarget->Inputs() + PtrTarget->Outputs() > 0),
+        MbrBlnExact(BlnExact) {}
   TRowUse Use(int NdxRow) {
     if (!MbrBlnColumns) return TRowUse{ROW_CHECKED, nullptr};
     if (NdxRow >= MbrPtrTarget->Slots()) {
@@ -538,11 +541,16 @@ class TGrowingWrittenSink : public TRowSinkBase {
       // Read as values: only a row with columns, the first.
       if (MbrBlnColumns) {
         TWritten* PtrWritten = MbrPtrTarget->Row(NdxRow);
+        auto Put = [&](double DblValue) {
+          const TWritten LngWritten = MbrBlnExact ? WrittenExactOf(DblValue) : WrittenOf(DblValue);
+          if (IsExactBits(LngWritten)) MbrBlnExactForms = true;
+          *PtrWritten++ = LngWritten;
+        };
         for (std::size_t Ndx = 0; Ndx < static_cast<std::size_t>(MbrPtrTarget->Inputs()); ++Ndx) {
-          *PtrWritten++ = WrittenOf(Row.DyaDblInputs[Ndx]);
+          Put(Row.DyaDblInputs[Ndx]);
         }
         for (std::size_t Ndx = 0; Ndx < static_cast<std::size_t>(MbrPtrTarget->Outputs()); ++Ndx) {
-          *PtrWritten++ = WrittenOf(Row.DyaDblExpected[Ndx]);
+          Put(Row.DyaDblExpected[Ndx]);
         }
       }
     }
@@ -582,8 +590,12 @@ class TGrowingWrittenSink : public TRowSinkBase {
   TWrittenRows* MbrPtrTarget;
   int MbrNdxRows;
   bool MbrBlnColumns;      // the rows hold numbers at all
+  bool MbrBlnExact;
   std::string MbrStrText;  // the text of the list being taken, its room kept from row to row
   std::mutex MbrMutexText;  // the room of the label texts, taken from several threads
+
+ public:
+  bool MbrBlnExactForms = false;  // a value of the first row keeps its bits
 };
 
 // Every row checked only, none kept.

@@ -46,6 +46,27 @@ class TRowWriter {
   // Rows written from now on are told to FunProgress (null: to nobody).
   void SetRowProgress(TRowProgress FunProgress, void* PtrContext);
 
+  // How the numbers added from now on are written, and which texts are
+  // numbers. With BlnExact a value whose 15 significant digits read back as
+  // another double ("4.803999999999999") is written in the fewest digits
+  // that read back as it (16 or 17), so that the file keeps every value
+  // exactly; every other value, and every value without BlnExact (as
+  // SaveDataSet writes them), in its 15 digits. Without BlnNaNs, a text
+  // that reads as a NaN ("nan") is no number to AddNumberText and
+  // AddNumberTexts; without BlnInfinities, one that reads as an infinity
+  // ("inf", "1e400"). The writer starts with (false, true, true).
+  // Set before Begin. The file's header then notes that its numbers are
+  // exact ("/* numbers: exact */"), so that the library's readers keep such
+  // values when they pass rows on in written form.
+  void SetNumberRules(bool BlnExact, bool BlnNaNs, bool BlnInfinities);
+
+  // Before Begin: the file's header notes the names of its columns as the
+  // comment "/* columns: StrNames */", in the caller's own notation, which
+  // the library's loaders give back (TDataSetLoader::ColumnNames). StrNames
+  // is copied; one holding "*" or a byte below 32, which could end the
+  // comment, is refused: returns false, and no names are noted.
+  bool SetColumnNames(const char* StrNames);
+
   // Begins the file: rows of NdxInputs inputs and either NdxOutputs expected
   // outputs or, with BlnLabelled (NdxOutputs then 0), a label list; NdxRows
   // rows, or -1 when they are counted as they come. Returns SUCCESS, or
@@ -53,13 +74,15 @@ class TRowWriter {
   // beside labels, or a row count below -1. Called once.
   int Begin(int NdxInputs, int NdxOutputs, bool BlnLabelled, int NdxRows);
 
-  // A row number by number: its inputs, then its outputs, then EndRow.
+  // A row number by number: its inputs, then its outputs, then EndRow; each
+  // written as the number rules say.
   void AddNumber(double DblValue);
   // A number given as text, such as a cell of a table: the NdxLength bytes
-  // at PtrText must be one number as TWrittenNumbers::Parse reads it; the
-  // number is written as a data-set file writes the double read, and a text
-  // that is already that form is copied as it stands. False, and nothing is
-  // added, when the text is not a number.
+  // at PtrText must be one number as TWrittenNumbers::Parse reads it (and
+  // one the number rules take); the number is written as AddNumber writes
+  // the double read, and a text that is already the writer's 15-digit form
+  // is copied as it stands. False, and nothing is added, when the text is
+  // not such a number.
   bool AddNumberText(const char* PtrText, int NdxLength);
   // A whole row of numbers given as texts, the inputs then the outputs
   // (NdxCells of them, the writer's inputs and outputs, at DyaStrCells:
@@ -74,11 +97,21 @@ class TRowWriter {
   // the writer (Finish returns BAD_FORMAT).
   void EndRow(const TLabelList* PtrLabels);
 
+  // For rows that all carry one label list (the rows of one class): the
+  // list's text is made, and its names checked, once here (a copy: later
+  // changes to the list are not seen), and EndRow() ends a row with it.
+  void SetRowLabels(const TLabelList* PtrLabels);
+  // Ends the row as EndRow does, with the list SetRowLabels gave (the empty
+  // list when it gave none).
+  void EndRow();
+
   // A whole row: NdxInputs inputs at DyaDblInputs, NdxOutputs outputs at
   // DyaDblOutputs, the labels of a labelled row (as EndRow).
   void AddRow(const double* DyaDblInputs, const double* DyaDblOutputs, const TLabelList* PtrLabels);
   // The row in slot NdxSlot of Rows, which has the writer's shape (its label
-  // list in a labelled file), in written form: nothing converted.
+  // list in a labelled file), in written form: nothing converted. Rows that
+  // hold exact values (TWrittenRows::HasExactValues) make the header of a
+  // writer that holds its rows note exact numbers.
   void AddWrittenRow(const TWrittenRows& Rows, int NdxSlot);
 
   // Completes the file: the end tags, and with rows counted the header
@@ -127,6 +160,13 @@ class TRowWriter {
   // failed, with its reason in *PtrNdxReason (when given; 0 after SUCCESS).
   static int SaveWrittenRows(TWriteBytes FunWrite, void* PtrContext, const TWrittenRows* PtrRows, int* PtrNdxReason,
                              TRowProgressHook Progress = TRowProgressHook{nullptr, nullptr}, int NdxThreads = 0);
+
+  // The same for the NdxRows rows of PtrRows from slot NdxFirst on (0 <=
+  // NdxFirst, NdxFirst + NdxRows <= PtrRows->Slots()): a data set of those
+  // rows alone, in slot order, put together with NdxThreads threads as above.
+  static int SaveWrittenRows(TWriteBytes FunWrite, void* PtrContext, const TWrittenRows* PtrRows, int NdxFirst,
+                             int NdxRows, int* PtrNdxReason, TRowProgressHook Progress = TRowProgressHook{nullptr, nullptr},
+                             int NdxThreads = 0);
 
  private:
   struct TState;

@@ -17,6 +17,7 @@
 #include "Working/Common/CopyText.h"
 #include "Working/Common/StrCaseCmp.h"
 #include "Working/FileHandler/CharClass.h"
+#include "Working/FileHandler/FileNotes.h"
 #include "Working/FileHandler/FileTools.h"
 #include "Working/FileHandler/LabelText.h"
 #include "Working/FileHandler/NumberScan.h"
@@ -78,7 +79,8 @@ class TSyntaxReader {
   // begin no well-formed sequence; the detail names them and their offset.
   [[noreturn]] void FailUtf8(long long LngMark, const int* DyaChrBytes, int NdxBytes);
 
-  // Skips the rest of a comment whose "/*" has been consumed.
+  // Skips the rest of a comment whose "/*" has been consumed; while
+  // MbrPtrNotes is set, a comment that holds no other is given to it first.
   void SkipComment();
   // The next token: empty at the end of the input, "[~", one special
   // character, or a word. Comments are skipped.
@@ -101,14 +103,22 @@ class TSyntaxReader {
   template <bool BlnValue = true>
   double ReadNumber(const char* StrBlockdef);
   // The next number of a data row, checked as ReadNumber checks it, in its
-  // written form.
+  // written form (WrittenExactOf: a value that 15 digits do not give back
+  // keeps its bits).
   TWritten ReadNumberWritten(const char* StrBlockdef);
-  // The general way of both: the number as the tokenizer delivers it.
+  // The general way of both: the number as the tokenizer delivers it. A
+  // word that is a number followed by other text ("12abc") reads as the
+  // number, and is counted (MbrLngCutNumbers).
   double ReadNumberToken(const char* StrBlockdef);
   std::unique_ptr<char[]> ExpectBlockStart(TElement& Elt, const char* StrName);
   void ExpectBlockEnd(const TElement& Elt);
   int ParseInteger(long long LngMark, const char* StrText);
   double ParseNumber(long long LngMark, std::string_view StrText);
+  // ParseNumber for a number of a row or a label's value, counting a word
+  // that goes on after its number.
+  double ParseRowNumber(long long LngMark, std::string_view StrText);
+  // A value read, in written form as MbrBlnExactNumbers says.
+  TWritten WrittenOfRead(double DblValue);
   // An element handed in by a caller: its texts are taken over. Its place is
   // not known, so errors about it name the source's present position.
   TElement TakeElement(FileTools::Element Elt);
@@ -160,22 +170,60 @@ class TSyntaxReader {
   std::string MbrStrLongToken;
   // The name of the label being read, while its value is read.
   std::string MbrStrLabelName;
+  // The comment being read while it may be a note.
+  std::string MbrStrComment;
+
+  // The place of the byte LngMark bytes into the source (a Consumed()
+  // count), 0 and 0 where it cannot be told.
+  void PlaceOf(long long LngMark, int* PtrNdxLine, int* PtrNdxColumn);
+  // Counts a number of a row or a label value whose word goes on after it,
+  // at LngMark.
+  void CountCut(long long LngMark);
 
  public:
   // Set when a number was expected and an end tag stood there: the block
   // ended early, which the row reader tells in its terms.
   bool MbrBlnEndForNumber = false;
+  // While set, the comments skipped are offered to it (TFileNotes::Take).
+  TFileNotes* MbrPtrNotes = nullptr;
+  // ReadNumberWritten keeps a value that 15 digits do not give back as its
+  // bits (WrittenExactOf), counted in MbrLngExactForms; else its 15 digits.
+  bool MbrBlnExactNumbers = false;
+  long long MbrLngExactForms = 0;
+  // The numbers of rows and label values whose words go on after them, and
+  // the place of the first (line and column from 1; 0 where not known).
+  long long MbrLngCutNumbers = 0;
+  int MbrNdxCutLine = 0;
+  int MbrNdxCutColumn = 0;
+  // The first one's mark (a Consumed() count), for a reader of a piece of
+  // the rows whose place its caller tells (ParallelRows.h).
+  long long MbrLngCutMark = -1;
 };
+
+template <class TSource>
+void TSyntaxReader<TSource>::PlaceOf(long long LngMark, int* PtrNdxLine, int* PtrNdxColumn) {
+  *PtrNdxLine = 0;
+  *PtrNdxColumn = 0;
+  const long long LngHere = MbrSrc.Tell();
+  if (LngHere >= 0 && !MbrSrc.Locate(LngHere - (MbrSrc.Consumed() - LngMark), PtrNdxLine, PtrNdxColumn)) {
+    *PtrNdxLine = 0;
+    *PtrNdxColumn = 0;
+  }
+}
+
+template <class TSource>
+void TSyntaxReader<TSource>::CountCut(long long LngMark) {
+  if (MbrLngCutNumbers++ == 0) {
+    MbrLngCutMark = LngMark;
+    PlaceOf(LngMark, &MbrNdxCutLine, &MbrNdxCutColumn);
+  }
+}
 
 template <class TSource>
 void TSyntaxReader<TSource>::Fail(long long LngMark, const char* StrMessage) {
   int NdxLine = 0;
   int NdxColumn = 0;
-  const long long LngHere = MbrSrc.Tell();
-  if (LngHere >= 0 && !MbrSrc.Locate(LngHere - (MbrSrc.Consumed() - LngMark), &NdxLine, &NdxColumn)) {
-    NdxLine = 0;
-    NdxColumn = 0;
-  }
+  PlaceOf(LngMark, &NdxLine, &NdxColumn);
   throw FileTools::Error(StrMessage, MbrSrc.Stream(), NdxLine, NdxColumn);
 }
 
@@ -217,17 +265,35 @@ template <class TSource>
 void TSyntaxReader<TSource>::SkipComment() {
   long long LngDepth = 1;
   int ChrPrevious = ' ';
+  // A comment that may be a note is kept as it is read: the header's, whole,
+  // holding no other.
+  bool BlnKeep = MbrPtrNotes != nullptr;
+  if (BlnKeep) MbrStrComment.clear();
   for (;;) {
     const int ChrNext = MbrSrc.Get();
     if (ChrNext == CHR_END) FailAtEnd("Unexpected end of file during comment");
     if (ChrPrevious == '*' && ChrNext == '/') {
-      if (--LngDepth == 0) return;
+      if (--LngDepth == 0) {
+        if (BlnKeep) {
+          MbrStrComment.pop_back();  // the "*" of the "*/"
+          MbrPtrNotes->Take(MbrStrComment);
+        }
+        return;
+      }
       ChrPrevious = '*';
     } else if (ChrPrevious == '/' && ChrNext == '*') {
       ++LngDepth;
+      BlnKeep = false;
       ChrPrevious = ' ';
     } else {
       ChrPrevious = ChrNext;
+    }
+    if (BlnKeep) {
+      if (MbrStrComment.size() < TFileNotes::NDX_LONGEST) {
+        MbrStrComment.push_back(static_cast<char>(ChrNext));
+      } else {
+        BlnKeep = false;
+      }
     }
   }
 }
@@ -548,11 +614,19 @@ TWritten TSyntaxReader<TSource>::ReadNumberWritten(const char* StrBlockdef) {
         MbrSrc.Advance(ChrClass == CLS_SEPARATOR ? PtrAfter + 1 : PtrAfter);
         if (LngWritten != LNG_NOT_WRITTEN) return LngWritten;
         ScanExactDecimal<true>(PtrChr, PtrLimit, &DblValue);
-        return WrittenOf(DblValue);
+        return WrittenOfRead(DblValue);
       }
     }
   }
-  return WrittenOf(ReadNumberToken(StrBlockdef));
+  return WrittenOfRead(ReadNumberToken(StrBlockdef));
+}
+
+template <class TSource>
+TWritten TSyntaxReader<TSource>::WrittenOfRead(double DblValue) {
+  if (!MbrBlnExactNumbers) return WrittenOf(DblValue);
+  const TWritten LngWritten = WrittenExactOf(DblValue);
+  if (IsExactBits(LngWritten)) ++MbrLngExactForms;
+  return LngWritten;
 }
 
 template <class TSource>
@@ -560,7 +634,7 @@ double TSyntaxReader<TSource>::ReadNumberToken(const char* StrBlockdef) {
   for (;;) {
     const TToken Tok = NextToken();
     if (!Tok.text.empty() && Tok.text != "[" && Tok.text != "[~" && Tok.text != "]") {
-      return ParseNumber(Tok.LngMark, Tok.text);
+      return ParseRowNumber(Tok.LngMark, Tok.text);
     }
     const TElement Elt = ElementFromToken(Tok, StrBlockdef, false);
     if (Elt.kind == FileTools::End) MbrBlnEndForNumber = true;
@@ -597,6 +671,15 @@ template <class TSource>
 double TSyntaxReader<TSource>::ParseNumber(long long LngMark, std::string_view StrText) {
   double DblValue = 0.0;
   if (!ScanNumber(StrText, &DblValue)) Fail(LngMark, "number-expected");
+  return DblValue;
+}
+
+template <class TSource>
+double TSyntaxReader<TSource>::ParseRowNumber(long long LngMark, std::string_view StrText) {
+  double DblValue = 0.0;
+  bool BlnWhole = true;
+  if (!ScanNumber(StrText, &DblValue, &BlnWhole)) Fail(LngMark, "number-expected");
+  if (!BlnWhole) CountCut(LngMark);
   return DblValue;
 }
 
@@ -648,7 +731,7 @@ int TSyntaxReader<TSource>::ReadLabelEntry(TLabelsRead* PtrLabels, bool BlnFirst
     return LABEL_FORMAT_VERSION;
   }
   // The value's token stays in the scratch space until the next token.
-  PtrLabels->Add(MbrStrLabelName, ParseNumber(Key.LngMark, Value.text), Value.text);
+  PtrLabels->Add(MbrStrLabelName, ParseRowNumber(Key.LngMark, Value.text), Value.text);
   return ChrAfterValue != ']' ? LABEL_MORE : LABEL_LAST;
 }
 

@@ -50,12 +50,19 @@ class TTextOut {
     MbrPtrNext = FormatGeneral15(MbrPtrNext, DblValue);
     if (MbrPtrNext >= MbrPtrFull) Flush();
   }
+  // As PutGeneral where its 15 digits read back as DblValue, else the fewest
+  // digits that do: every double exactly.
+  void PutExact(double DblValue) {
+    MbrPtrNext = FormatExact(MbrPtrNext, DblValue);
+    if (MbrPtrNext >= MbrPtrFull) Flush();
+  }
   // NdxCount values of DyaDblValues as PutGeneral writes them, each followed
   // by a blank.
   void PutGeneralValues(const double* DyaDblValues, int NdxCount);
   // Fixed notation with NdxPrecision digits after the point ("%.*f"), in full.
   void PutFixed(double DblValue, int NdxPrecision);
-  // A number in written form, as PutGeneral writes its value.
+  // A number in written form, as PutGeneral writes its value (one kept as
+  // its bits as PutExact writes it).
   void PutWritten(TWritten LngWritten) {
     MbrPtrNext = PutWrittenText(MbrPtrNext, LngWritten);
     if (MbrPtrNext >= MbrPtrFull) Flush();
@@ -81,6 +88,22 @@ class TTextOut {
   // as EmitLabelList writes it, put together in the room left without a
   // check per piece. False, having written nothing, for any other list.
   bool PutLabelListInPlace(const TLabelList* PtrLabels);
+
+  // Room for NdxBytes bytes put together in place from the pointer
+  // returned, which Advance then ends; null when a piece that large does not
+  // fit a block (the caller puts it piece by piece).
+  char* Reserve(std::size_t NdxBytes) {
+    if (Room() >= NdxBytes) return MbrPtrNext;
+    if (NdxBytes > LargestPiece() + NDX_SLACK) return nullptr;
+    Flush();
+    RoomFor(NdxBytes);
+    return MbrPtrNext;
+  }
+  // The bytes put at Reserve's pointer end at PtrEnd.
+  void Advance(char* PtrEnd) {
+    MbrPtrNext = PtrEnd;
+    if (MbrPtrNext >= MbrPtrFull) Flush();
+  }
 
   // Hands on everything Held holds (a writer made with THold), after what
   // this one holds, and leaves Held empty.

@@ -39,6 +39,10 @@ int TWrittenNumbers::Format(double DblValue, char* DyaChrOut) {
   return static_cast<int>(FileHandler::FormatGeneral15(DyaChrOut, DblValue) - DyaChrOut);
 }
 
+int TWrittenNumbers::FormatExact(double DblValue, char* DyaChrOut) {
+  return static_cast<int>(FileHandler::FormatExact(DyaChrOut, DblValue) - DyaChrOut);
+}
+
 bool TWrittenNumbers::IsWritten(const char* PtrText, int NdxLength) {
   const char* PtrAt = PtrText;
   const char* const PtrEnd = PtrText + NdxLength;

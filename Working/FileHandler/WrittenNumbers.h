@@ -23,6 +23,13 @@ class TWrittenNumbers {
   // returns the length written (no terminator).
   static int Format(double DblValue, char* DyaChrOut);
 
+  // DblValue as Format writes it where those 15 digits read back as
+  // DblValue, else in the fewest digits that do (16 or 17, in the notation
+  // of "%.16g" or "%.17g": "4.803999999999999", "5.3660000000000005"): the
+  // text of every double that reads back as that very double. Into
+  // DyaChrOut, room for NDX_NUMBER_TEXT bytes; returns the length written.
+  static int FormatExact(double DblValue, char* DyaChrOut);
+
   // True when the NdxLength bytes at PtrText are a number exactly as the
   // writer writes it, so that they stand for themselves: a plain decimal
   // ("-12.5", "0.0031", "7") of at most 15 significant digits, without a

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "Working/Common/MemoryHints.h"
+#include "Working/FileHandler/FileNotes.h"
 #include "Working/FileHandler/NumberText.h"
+#include "Working/FileHandler/WrittenNumbers.h"
 #include "Working/FileHandler/WrittenRows.h"
 
 void TWrittenRows::TFree::operator()(void* PtrBlock) const { std::free(PtrBlock); }
@@ -100,6 +102,18 @@ void TWrittenRows::PermuteSlots(const int* DyaNdxTo) {
   }
 }
 
+bool TWrittenRows::SetColumnNames(const char* StrNames) {
+  if (StrNames == nullptr) {
+    MbrBlnColumns = false;
+    MbrStrColumns.clear();
+    return true;
+  }
+  if (!FileHandler::TFileNotes::FitsNote(StrNames)) return false;
+  MbrStrColumns = StrNames;
+  MbrBlnColumns = true;
+  return true;
+}
+
 void TWrittenRows::SetLabelText(int NdxSlot, const char* PtrText, int NdxBytes) {
   assert(MbrBlnLabelled && NdxBytes >= 0);
   // The writer's text of a list holds one "]", its end: the text needs no
@@ -170,6 +184,29 @@ double TWrittenRows::Value(int NdxSlot, int NdxColumn) const {
   double DblValue = 0.0;
   FileHandler::ScanNumber(std::string_view(DyaChrText, static_cast<std::size_t>(NdxLength)), &DblValue);
   return DblValue;
+}
+
+int TWrittenRows::SetNumberTexts(int NdxSlot, const char* const* DyaStrCells, const int* DyaNdxLengths) {
+  const int NdxNumbers = MbrNdxInputs + MbrNdxOutputs;
+  FileHandler::TWritten* const DyaLngRow = Row(NdxSlot);
+  for (int NdxCell = 0; NdxCell < NdxNumbers; ++NdxCell) {
+    const char* const PtrText = DyaStrCells[NdxCell];
+    const char* const PtrEnd = PtrText + DyaNdxLengths[NdxCell];
+    // A plain decimal of at most 15 digits is its own written form, as
+    // the writer copies it and the reader takes it back; every other text
+    // is the double it reads as, kept exactly as an exact writer keeps it.
+    FileHandler::TWritten LngWritten = FileHandler::LNG_NOT_WRITTEN;
+    double DblValue = 0.0;
+    if (FileHandler::ScanExactDecimal<false>(PtrText, PtrEnd, &DblValue, &LngWritten) == PtrEnd &&
+        LngWritten != FileHandler::LNG_NOT_WRITTEN) {
+      DyaLngRow[NdxCell] = LngWritten;
+      continue;
+    }
+    if (!TWrittenNumbers::Parse(PtrText, DyaNdxLengths[NdxCell], &DblValue)) return NdxCell;
+    DyaLngRow[NdxCell] = FileHandler::WrittenExactOf(DblValue);
+    if (FileHandler::IsExactBits(DyaLngRow[NdxCell])) MbrBlnExactValues = true;
+  }
+  return -1;
 }
 
 TWrittenRows::TLabels TWrittenRows::Labels(int NdxSlot) const {

@@ -3,11 +3,16 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 // Rows of a data set kept in slots, each number in the form the writer
 // writes it: its sign, its 15 significant digits and its decimal exponent,
-// packed into 64 bits; in a labelled table, each row's label list as the
+// packed into 64 bits, or, for a value that 15 digits do not give back
+// (a file's "4.803999999999999"), the double itself, written in the fewest
+// digits that read back as it, so that rows passed on keep their values
+// (all but the few normal values below about 1.6e-260 that need more than
+// 15 digits: they keep 15); in a labelled table, each row's label list as the
 // text the writer writes for it. For a caller that passes rows from files
 // on to a file: a number already written as the writer writes it (the
 // common case: a file this library wrote) is taken over without a
@@ -52,7 +57,8 @@ class TWrittenRows {
   }
 
   // Number NdxColumn of the row in NdxSlot (the inputs from 0, then the
-  // outputs) as the writer writes it ("%.15g": "0.5", "1", "1e-07"), into
+  // outputs) as the writer writes it ("%.15g": "0.5", "1", "1e-07"; a value
+  // that needs more digits in the fewest that read back as it), into
   // DyaChrOut, which has room for NDX_NUMBER_TEXT bytes; returns the length
   // written (no terminator).
   int NumberText(int NdxSlot, int NdxColumn, char* DyaChrOut) const;
@@ -66,6 +72,32 @@ class TWrittenRows {
   }
   // The same number as a double: the value its text reads back as.
   double Value(int NdxSlot, int NdxColumn) const;
+
+  // The numbers of the row in NdxSlot from texts, such as the cells of a
+  // table: Inputs() + Outputs() of them, the inputs then the outputs, at
+  // DyaStrCells (with their lengths at DyaNdxLengths), each read as
+  // TRowWriter::AddNumberText reads it under exact number rules, so that the
+  // row holds what a file written from the texts by such a writer holds
+  // once read back (a value kept as its bits notes HasExactValues). Returns
+  // -1, or the index of the first text that is not a number, the row's
+  // numbers then being unspecified.
+  int SetNumberTexts(int NdxSlot, const char* const* DyaStrCells, const int* DyaNdxLengths);
+
+  // Whether a value of the rows is kept as its bits (one that 15 digits do
+  // not give back), so that their file notes exact numbers ("/* numbers:
+  // exact */"), which a reader needs to keep such values in turn. The
+  // loader notes it for the rows it fills; a caller that copies such rows
+  // from other rows in written form notes it too.
+  bool HasExactValues() const { return MbrBlnExactValues; }
+  void NoteExactValues() { MbrBlnExactValues = true; }
+
+  // The names of the columns that a file of these rows notes in its header
+  // ("/* columns: StrNames */"), in the caller's own notation: StrNames is
+  // copied; null: none. A text holding "*" or a byte below 32, which could
+  // end the comment, is refused: returns false, the names as they were.
+  bool SetColumnNames(const char* StrNames);
+  // The names set, or null.
+  const char* ColumnNames() const { return MbrBlnColumns ? MbrStrColumns.c_str() : nullptr; }
 
   // Labelled rows only: makes the label list of slot NdxSlot the text at
   // PtrText, NdxBytes (>= 0) bytes, copied. The text must be the writer's
@@ -123,6 +155,9 @@ class TWrittenRows {
   std::size_t MbrNdxColumns;
   std::unique_ptr<unsigned long long[], TFree> MbrDyaLngNumbers;
   std::vector<TTextBlock> MbrDyaTextBlocks;
+  bool MbrBlnExactValues = false;
+  bool MbrBlnColumns = false;
+  std::string MbrStrColumns;
 };
 
 #endif

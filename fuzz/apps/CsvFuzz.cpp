@@ -2,17 +2,20 @@
 // with the round trip as the property: every run ends with status 0 or 1,
 // never a crash, leak or hang; a failed import writes nothing; and a CSV
 // imported and exported gives back, cell for cell, the numbers of its rows
-// (each as the writer writes the value the cell reads as) and the class
-// values of its label column. Each input is imported twice, without a
-// header: every column an input, and the first column the label; and with
-// the first column the label by three threads, in pieces a few bytes long,
-// which give the status, messages and files of one thread.
+// (each as the writer writes the value the cell reads as, every digit it
+// needs kept) and the class values of its label column. Each input is
+// imported twice, without a header, its cells between commas: every column
+// an input, and the first column the label; and with the first column the
+// label by three threads, in pieces a few bytes long, which give the status,
+// messages and files of one thread.
 
 // Fuzz: max_len=4096 seeds=fuzz/corpus/Csv
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cfloat>
+#include <cmath>
 #include <cstddef>
 #include <iterator>
 #include <cstdint>
@@ -65,13 +68,17 @@ bool Records(const char* StrFile, std::vector<std::vector<std::string>>* PtrDyaR
   return IntRead == TCsvReader::CSV_END;
 }
 
-// What the writer writes for the number a cell reads as, or "" for no number.
+// What export writes for the number a cell reads as, or "" for no number:
+// its exact text, but for the normal values below 2^-863, which rows in
+// written form keep in 15 digits.
 std::string Rewritten(const std::string& StrCell) {
-  FileTools Files;
   double DblValue = 0;
   if (!TWrittenNumbers::Parse(StrCell.data(), static_cast<int>(StrCell.size()), &DblValue)) return "";
   char DyaChrOut[TWrittenNumbers::NDX_NUMBER_TEXT];
-  return std::string(DyaChrOut, static_cast<std::size_t>(TWrittenNumbers::Format(DblValue, DyaChrOut)));
+  const double DblMagnitude = std::fabs(DblValue);
+  const bool BlnFifteen = DblMagnitude >= DBL_MIN && DblMagnitude < std::ldexp(1.0, -863);
+  return std::string(DyaChrOut, static_cast<std::size_t>(BlnFifteen ? TWrittenNumbers::Format(DblValue, DyaChrOut)
+                                                                     : TWrittenNumbers::FormatExact(DblValue, DyaChrOut)));
 }
 
 // The exported rows (header dropped) are the records given, numbers
@@ -148,8 +155,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* PtrData, std::size_t N
   const bool BlnReadable = Records("data.csv", &DyaRecords);
   CheckThreads(NdxSize, NdxSize % 2 == 1);
 
-  // Every column an input.
-  if (Dataset({"import", "--no-header", "data.csv", "set.dat"}) == 0) {
+  // Every column an input, named so: a column of text is not left out.
+  const std::string StrColumns = std::to_string(DyaRecords.empty() ? 1 : DyaRecords[0].size());
+  if (Dataset({"import", "--no-header", "--delimiter", ",", "--inputs", "1-" + StrColumns, "data.csv", "set.dat"}) == 0) {
     if (!BlnReadable || Dataset({"export", "set.dat", "back.csv"}) != 0) std::abort();
     ExpectRows("back.csv", DyaRecords, false);
   } else if (std::filesystem::exists("set.dat")) {
@@ -157,7 +165,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* PtrData, std::size_t N
   }
 
   // The first column the label: one class file per value.
-  if (Dataset({"import", "--no-header", "--label", "1", "data.csv", "classes"}) == 0) {
+  std::vector<std::string> DyaLabelled = {"import", "--no-header", "--delimiter", ",", "--label", "1"};
+  if (StrColumns != "1") {
+    DyaLabelled.push_back("--inputs");
+    DyaLabelled.push_back("2-" + StrColumns);
+  }
+  DyaLabelled.push_back("data.csv");
+  DyaLabelled.push_back("classes");
+  if (Dataset(DyaLabelled) == 0) {
     if (!BlnReadable) std::abort();
     std::map<std::string, std::vector<std::vector<std::string>>> MapClasses;
     for (const std::vector<std::string>& DyaCells : DyaRecords) MapClasses[DyaCells[0]].push_back(DyaCells);

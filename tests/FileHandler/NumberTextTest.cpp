@@ -171,6 +171,52 @@ TEST(NumberTextTest, TextOfTheWrittenFormIsPrintfGeneral15) {
   EXPECT_EQ(NdxWrong, 0);
 }
 
+// The text that keeps DblValue: "%.15g" where it reads back as the value
+// (the largest magnitudes aside, which TextOfTheWrittenFormIsPrintfGeneral15
+// holds), else the first of "%.16g" and "%.17g" that does.
+std::string ExactByPrintf(double DblValue) {
+  char DyaChrText[40];
+  for (const char* StrFormat : {"%.15g", "%.16g", "%.17g"}) {
+    std::snprintf(DyaChrText, sizeof DyaChrText, StrFormat, DblValue);
+    const double DblRead = std::strtod(DyaChrText, nullptr);
+    if (DblRead == DblValue || std::isnan(DblValue)) break;
+  }
+  return DyaChrText;
+}
+
+// A value kept exactly is written in the fewest digits that read back as it:
+// through FormatExact every double, through the written form of rows
+// (WrittenExactOf) every double but the normal ones below 2^-863 that need
+// more than 15 digits, which keep their 15. No decimal form of WrittenOf is
+// ever taken for a double kept as its bits.
+TEST(NumberTextTest, ExactTextIsTheFewestDigitsThatReadBack) {
+  std::vector<double> DyaDblValues = TrickyDoubles();
+  for (const double DblValue : {4.803999999999999, 5.3660000000000005, 0.1 + 0.2, 1e23, 2.2250738585072014e-308,
+                                1e-300 / 3, 0.0380759064334241, -0.0440062302701255}) {
+    DyaDblValues.push_back(DblValue);
+  }
+  int NdxWrong = 0;
+  for (const double DblValue : DyaDblValues) {
+    if (TopPlace(DblValue) >= 0) continue;
+    const std::string StrWanted = ExactByPrintf(DblValue);
+    char DyaChrText[FileHandler::NDX_NUMBER_TEXT_MAX];
+    const std::string StrExact(DyaChrText, FileHandler::FormatExact(DyaChrText, DblValue));
+    const TWritten LngWritten = FileHandler::WrittenExactOf(DblValue);
+    const std::string StrWritten(DyaChrText, FileHandler::PutWrittenText(DyaChrText, LngWritten));
+    const double DblMagnitude = std::fabs(DblValue);
+    const bool BlnBand = DblMagnitude >= DBL_MIN && DblMagnitude < std::ldexp(1.0, -863);
+    char DyaChrFifteen[40];
+    std::snprintf(DyaChrFifteen, sizeof DyaChrFifteen, "%.15g", DblValue);
+    const std::string StrWrittenWanted = BlnBand ? std::string(DyaChrFifteen) : StrWanted;
+    const bool BlnDecimal = !FileHandler::IsExactBits(FileHandler::WrittenOf(DblValue));
+    if ((StrExact != StrWanted || StrWritten != StrWrittenWanted || !BlnDecimal) && ++NdxWrong <= 10) {
+      ADD_FAILURE() << Bits(DblValue) << ": \"" << StrExact << "\" and \"" << StrWritten << "\", wanted \""
+                    << StrWanted << "\" and \"" << StrWrittenWanted << "\"" << (BlnDecimal ? "" : "; taken for bits");
+    }
+  }
+  EXPECT_EQ(NdxWrong, 0);
+}
+
 // Where the 15 digits of a finite value read back as an infinity (the four
 // largest magnitudes), its text is the shortest that reads back as it;
 // below them the 15 digits read back as finite values and stay.

@@ -238,4 +238,215 @@ TEST_F(RowWriterTest, RowsInWrittenFormReadBackAsTheFileHoldsThem) {
   EXPECT_EQ(LabelsOf(2), "caf\xc3\xa9=1.000000;w=0.250000;x=1.000000;");
 }
 
+// A row's numbers set from texts hold what an exact row writer writes of
+// the texts once read back: the same file, and the same range of it saved
+// on its own.
+TEST_F(RowWriterTest, NumbersSetFromTextsAreWhatTheWriterWritesOfThem) {
+  const char* const DYA_STR_CELLS[] = {"0.5",   "-3",      "1.50",  "+2.5",    ".5",     "5.",      "1e5",
+                                       "1E-7",  "-0",      "0x1p3", "1e400",   "-1e-400", "4.803999999999999",
+                                       "5.3660000000000005", "123456789012345678", "0.000123456789012345", "inf",
+                                       "00012.50", "1.7976931348623157e308", "7", "nan"};
+  constexpr int NDX_CELLS = sizeof DYA_STR_CELLS / sizeof DYA_STR_CELLS[0];
+  constexpr int NDX_INPUTS = 3;
+  constexpr int NDX_ROWS = NDX_CELLS / NDX_INPUTS;
+  std::string StrWritten;
+  TRowWriter Writer(&Gather, &StrWritten);
+  Writer.SetNumberRules(true, true, true);
+  ASSERT_EQ(Writer.Begin(NDX_INPUTS, 0, false, NDX_ROWS), SUCCESS);
+  TWrittenRows Rows(NDX_ROWS, NDX_INPUTS, 0, false);
+  for (int NdxRow = 0; NdxRow < NDX_ROWS; ++NdxRow) {
+    const char* DyaStrRow[NDX_INPUTS];
+    int DyaNdxLengths[NDX_INPUTS];
+    for (int Ndx = 0; Ndx < NDX_INPUTS; ++Ndx) {
+      DyaStrRow[Ndx] = DYA_STR_CELLS[NdxRow * NDX_INPUTS + Ndx];
+      DyaNdxLengths[Ndx] = static_cast<int>(std::strlen(DyaStrRow[Ndx]));
+    }
+    ASSERT_EQ(Writer.AddNumberTexts(DyaStrRow, DyaNdxLengths, NDX_INPUTS), -1);
+    Writer.EndRow(nullptr);
+    ASSERT_EQ(Rows.SetNumberTexts(NdxRow, DyaStrRow, DyaNdxLengths), -1) << DyaStrRow[0];
+  }
+  ASSERT_EQ(Writer.Finish(nullptr), SUCCESS);
+  std::string StrSaved;
+  ASSERT_EQ(TRowWriter::SaveWrittenRows(&Gather, &StrSaved, &Rows, nullptr), SUCCESS);
+  EXPECT_EQ(StrSaved, StrWritten);
+  // A range alone is the file of those rows.
+  std::string StrRange;
+  ASSERT_EQ(TRowWriter::SaveWrittenRows(&Gather, &StrRange, &Rows, 2, 3, nullptr), SUCCESS);
+  TRowWriter Three(&Gather, &StrSaved);
+  StrSaved.clear();
+  Three.SetNumberRules(true, true, true);
+  ASSERT_EQ(Three.Begin(NDX_INPUTS, 0, false, 3), SUCCESS);
+  for (int NdxSlot = 2; NdxSlot < 5; ++NdxSlot) Three.AddWrittenRow(Rows, NdxSlot);
+  ASSERT_EQ(Three.Finish(nullptr), SUCCESS);
+  EXPECT_EQ(StrRange, StrSaved);
+  // A text that is not a number is told by its place.
+  const char* const DyaStrBad[] = {"1", "2", "x1"};
+  const int DyaNdxBad[] = {1, 1, 2};
+  EXPECT_EQ(Rows.SetNumberTexts(0, DyaStrBad, DyaNdxBad), 2);
+}
+
+// A file whose values need more than 15 digits, written with exact numbers,
+// notes so, and rows in written form loaded from it keep every value: saved
+// again they give the file back byte for byte. A file that does not note it
+// keeps 15 digits (as SaveDataSet writes them), unless the loader is told to
+// keep every value.
+TEST_F(RowWriterTest, ExactNumbersAreNotedAndKeptThroughRowsInWrittenForm) {
+  const char* const DYA_STR_CELLS[] = {"4.803999999999999", "0.50", "5.3660000000000005", "1e-7",
+                                       "0.30000000000000004", "-12"};
+  for (const int NdxPromised : {2, -1}) {
+    SCOPED_TRACE(NdxPromised < 0 ? "counted" : "told");
+    std::string StrOut;
+    TRowWriter Writer(&Gather, &StrOut);
+    Writer.SetNumberRules(true, true, true);
+    ASSERT_EQ(Writer.Begin(2, 1, false, NdxPromised), SUCCESS);
+    const int DYA_NDX_LENGTHS[] = {17, 4, 18};
+    EXPECT_EQ(Writer.AddNumberTexts(DYA_STR_CELLS, DYA_NDX_LENGTHS, 3), -1);
+    Writer.EndRow(nullptr);
+    const double DYA_DBL_ROW[] = {1e-7, 0.1 + 0.2, -12};
+    Writer.AddRow(DYA_DBL_ROW, DYA_DBL_ROW + 2, nullptr);
+    ASSERT_EQ(Writer.Finish(nullptr), SUCCESS);
+    EXPECT_EQ(StrOut,
+              "[FormatVersion = 1.0]\n\n[DataSet]\n[Rows = 2]\n[Inputs = 2]\n[ExpectedOutputs = 1]\n"
+              "[GeneratedOutputs = 0]\n[Error = 0]\n/* numbers: exact */\n\n[Data]\n"
+              "4.803999999999999 0.5   5.3660000000000005 \n1e-07 0.30000000000000004   -12 \n"
+              "[~Data]\n\n[~DataSet]\n");
+    const std::string StrPath = Scratch.Write("exact.dat", StrOut);
+    TWrittenRows* PtrRowsLoaded = nullptr;
+    TInputFile In;
+    ASSERT_TRUE(In.Open(StrPath.c_str()));
+    ASSERT_EQ(TDataSetLoader().LoadWrittenRows(In, &PtrRowsLoaded, nullptr), SUCCESS);
+    const std::unique_ptr<TWrittenRows> PtrRows(PtrRowsLoaded);
+    EXPECT_TRUE(PtrRows->HasExactValues());
+    EXPECT_EQ(PtrRows->Value(0, 0), 4.803999999999999);
+    std::string StrSaved;
+    ASSERT_EQ(TRowWriter::SaveWrittenRows(&Gather, &StrSaved, PtrRows.get(), nullptr), SUCCESS);
+    EXPECT_EQ(StrSaved, StrOut);
+    // FileTools reads the file as any other, the note a comment.
+    FileTools Files;
+    Data* PtrDat = nullptr;
+    ASSERT_EQ(Files.LoadDataSet(StrPath.c_str(), &PtrDat), SUCCESS);
+    EXPECT_EQ(PtrDat->MbrDyaRtpOutputs[0][0], 5.3660000000000005);
+    delete PtrDat;
+  }
+  // Without the note: 15 digits, unless every value is to be kept.
+  const std::string StrPath = Scratch.Write(
+      "plain.dat", "[DataSet]\n[Rows = 1]\n[Inputs = 2]\n[Data]\n4.803999999999999 0.1000000000000000055\n"
+                   "[~Data]\n[~DataSet]\n");
+  for (const bool BlnExact : {false, true}) {
+    TDataSetLoader Loader;
+    Loader.SetExactNumbers(BlnExact);
+    TWrittenRows* PtrRowsLoaded = nullptr;
+    TInputFile In;
+    ASSERT_TRUE(In.Open(StrPath.c_str()));
+    ASSERT_EQ(Loader.LoadWrittenRows(In, &PtrRowsLoaded, nullptr), SUCCESS);
+    const std::unique_ptr<TWrittenRows> PtrRows(PtrRowsLoaded);
+    std::string StrSaved;
+    ASSERT_EQ(TRowWriter::SaveWrittenRows(&Gather, &StrSaved, PtrRows.get(), nullptr), SUCCESS);
+    EXPECT_NE(StrSaved.find(BlnExact ? "/* numbers: exact */\n\n[Data]\n4.803999999999999 0.1   \n"
+                                     : "[Error = 0]\n\n[Data]\n4.804 0.1   \n"),
+              std::string::npos)
+        << StrSaved;
+  }
+}
+
+// The number rules: a writer may refuse texts that read as a NaN or an
+// infinity, which a table's numbers should not be.
+TEST_F(RowWriterTest, NumberRulesRefuseNaNsAndInfinitiesWhenTold) {
+  struct TCase {
+    const char* StrText;
+    bool BlnNaNs;
+    bool BlnInfinities;
+    bool BlnTaken;
+  };
+  const TCase DYA_CASES[] = {
+      {"nan", true, true, true},   {"nan", false, true, false},  {"-NaN", false, true, false},
+      {"inf", true, true, true},   {"inf", true, false, false},  {"-Infinity", true, false, false},
+      {"1e400", true, false, false}, {"1e-400", false, false, true}, {"1.5", false, false, true},
+  };
+  for (const TCase& Case : DYA_CASES) {
+    SCOPED_TRACE(Case.StrText);
+    const char* const DYA_STR_ROW[] = {Case.StrText};
+    const int DYA_NDX_ROW[] = {static_cast<int>(std::strlen(Case.StrText))};
+    for (const bool BlnWhole : {false, true}) {
+      std::string StrOut;
+      TRowWriter Writer(&Gather, &StrOut);
+      Writer.SetNumberRules(false, Case.BlnNaNs, Case.BlnInfinities);
+      ASSERT_EQ(Writer.Begin(1, 0, false, -1), SUCCESS);
+      if (BlnWhole) {
+        EXPECT_EQ(Writer.AddNumberTexts(DYA_STR_ROW, DYA_NDX_ROW, 1), Case.BlnTaken ? -1 : 0);
+      } else {
+        EXPECT_EQ(Writer.AddNumberText(Case.StrText, DYA_NDX_ROW[0]), Case.BlnTaken);
+      }
+    }
+  }
+}
+
+// The column names a writer is given are noted in the header and given
+// back by the loaders, as their text; rows in written form carry them to
+// the file they are saved as. A text that could end the comment is refused.
+TEST_F(RowWriterTest, ColumnNamesAreNotedAndGivenBack) {
+  std::string StrOut;
+  TRowWriter Writer(&Gather, &StrOut);
+  EXPECT_FALSE(Writer.SetColumnNames("a */ b"));
+  EXPECT_FALSE(Writer.SetColumnNames("a\nb"));
+  ASSERT_TRUE(Writer.SetColumnNames("caf\xc3\xa9 b%20c [k]"));
+  ASSERT_EQ(Writer.Begin(2, 0, true, -1), SUCCESS);
+  const double DYA_DBL_ROW[] = {1, 2};
+  TLabelList Labels("x", 1.0);
+  Writer.AddRow(DYA_DBL_ROW, nullptr, &Labels);
+  ASSERT_EQ(Writer.Finish(nullptr), SUCCESS);
+  EXPECT_NE(StrOut.find("[Error = 0]\n/* columns: caf\xc3\xa9 b%20c [k] */\n\n[Data]\n"), std::string::npos) << StrOut;
+  const std::string StrPath = Scratch.Write("named.dat", StrOut);
+  TDataSetLoader Loader;
+  TDataSetHeader Header{};
+  TInputFile In;
+  ASSERT_TRUE(In.Open(StrPath.c_str()));
+  ASSERT_EQ(Loader.LoadHeader(In, &Header), SUCCESS);
+  ASSERT_NE(Loader.ColumnNames(), nullptr);
+  EXPECT_STREQ(Loader.ColumnNames(), "caf\xc3\xa9 b%20c [k]");
+  EXPECT_FALSE(Loader.ExactNumbers());
+  // A comment of another form, or one holding another, notes nothing.
+  const std::string StrOther = Scratch.Write(
+      "other.dat", "/* columns: a /* b */ */ [DataSet]\n/*columns: x */\n[Rows = 0]\n[Data]\n[~Data]\n[~DataSet]\n");
+  TInputFile Other;
+  ASSERT_TRUE(Other.Open(StrOther.c_str()));
+  ASSERT_EQ(Loader.LoadHeader(Other, &Header), SUCCESS);
+  EXPECT_EQ(Loader.ColumnNames(), nullptr);
+  // Rows in written form carry names set on them.
+  TWrittenRows Rows(1, 1, 0);
+  EXPECT_FALSE(Rows.SetColumnNames("*"));
+  ASSERT_TRUE(Rows.SetColumnNames("v"));
+  std::string StrSaved;
+  ASSERT_EQ(TRowWriter::SaveWrittenRows(&Gather, &StrSaved, &Rows, nullptr), SUCCESS);
+  EXPECT_NE(StrSaved.find("[Error = 0]\n/* columns: v */\n\n[Data]\n0   \n"), std::string::npos) << StrSaved;
+}
+
+// A number that a word goes on after ("12abc") reads as the number, as it
+// always has; the loader counts such words and tells where the first stands,
+// in rows kept or not and in label values.
+TEST_F(RowWriterTest, NumbersFollowedByOtherTextAreCountedWithThePlaceOfTheFirst) {
+  const std::string StrPath = Scratch.Write(
+      "cut.dat", "[DataSet]\n[Rows = 3]\n[Inputs = 2]\n[ExpectedOutputs = Labels]\n[Data]\n"
+                 "1 2 [a]\n3  12abc [a=0.5x]\n1x8.7 4 [b]\n[~Data]\n[~DataSet]\n");
+  for (const bool BlnData : {false, true}) {
+    TDataSetLoader Loader;
+    TInputFile In;
+    ASSERT_TRUE(In.Open(StrPath.c_str()));
+    if (BlnData) {
+      Data* PtrDatExpected = nullptr;
+      Data* PtrDatGenerated = nullptr;
+      ASSERT_EQ(Loader.LoadDataSets(In, &PtrDatExpected, &PtrDatGenerated), SUCCESS);
+      EXPECT_EQ(PtrDatExpected->MbrDyaRtpInputs[1][1], 12);
+      delete PtrDatExpected;
+    } else {
+      TWrittenRows* PtrRowsLoaded = nullptr;
+      ASSERT_EQ(Loader.LoadWrittenRows(In, &PtrRowsLoaded, nullptr), SUCCESS);
+      delete PtrRowsLoaded;
+    }
+    EXPECT_EQ(Loader.CutNumbers(), 3);
+    EXPECT_EQ(Loader.CutLine(), 7);
+    EXPECT_EQ(Loader.CutColumn(), 4);
+  }
+}
+
 }  // namespace

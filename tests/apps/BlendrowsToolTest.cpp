@@ -102,9 +102,10 @@ TEST_F(BlendrowsToolTest, ShortCommandLinesGiveTheUsageLineFirst) {
       {{"2"}, ""},
       {{"--seed", "5", "2"}, ""},  // options do not count as words
       {{"--", "2"}, ""},
-      {{"2", "a.dat", "b.dat", "1", "1"},  // no destination
+      {{"2", "a.dat", "b.dat", "1", "1"},  // no destination: a count where it would be
        "blendrows: 2 classes take 5 words after the class count (the file names, the row counts and the "
-       "destination), but 4 follow\n"},
+       "destination), but 4 follow\nblendrows: 4 words give one row count for all classes and a destination, but "
+       "the last, '1', is a row count (a file of that name is ./1)\n"},
       {{"2147483647", "a.dat", "b.dat"},
        "blendrows: 2147483647 classes take 4294967295 words after the class count (the file names, the row "
        "counts and the destination), but 2 follow\n"},
@@ -133,19 +134,20 @@ TEST_F(BlendrowsToolTest, MisplacedOrMistypedWordsAreRefusedNamingTheWord) {
   WriteClasses();
   WriteFile(Scratch.Work() / "c.dat", NumberedClass(2, 300, 2));
   const std::string StrNotWhole = "blendrows: the row count for class 1 (a.dat) must be a whole number, not ";
+  const std::string StrForms = " (or a percentage such as 20%, all, min, max or upto:N)";
   const std::vector<std::pair<std::vector<std::string>, std::string>> DyaCases = {
       // The destination before the counts.
-      {{"2", "a.dat", "b.dat", "out.dat", "1", "1"}, StrNotWhole + "'out.dat'"},
-      {{"2", "a.dat", "b.dat", "10k", "1", "out.dat"}, StrNotWhole + "'10k'"},
-      {{"2", "a.dat", "b.dat", "1e3", "1", "out.dat"}, StrNotWhole + "'1e3'"},
-      {{"2", "a.dat", "b.dat", "ten", "1", "out.dat"}, StrNotWhole + "'ten'"},
-      {{"2", "a.dat", "b.dat", "-1", "1", "out.dat"}, StrNotWhole + "'-1'"},
-      {{"2", "a.dat", "b.dat", "+-1", "1", "out.dat"}, StrNotWhole + "'+-1'"},
-      {{"2", "a.dat", "b.dat", "5.0", "1", "out.dat"}, StrNotWhole + "'5.0'"},
-      {{"2", "a.dat", "b.dat", "1.5", "1", "out.dat"}, StrNotWhole + "'1.5'"},
-      {{"2", "a.dat", "b.dat", "", "1", "out.dat"}, StrNotWhole + "''"},
+      {{"2", "a.dat", "b.dat", "out.dat", "1", "1"}, StrNotWhole + "'out.dat'" + StrForms},
+      {{"2", "a.dat", "b.dat", "10k", "1", "out.dat"}, StrNotWhole + "'10k'" + StrForms},
+      {{"2", "a.dat", "b.dat", "1e3", "1", "out.dat"}, StrNotWhole + "'1e3'" + StrForms},
+      {{"2", "a.dat", "b.dat", "ten", "1", "out.dat"}, StrNotWhole + "'ten'" + StrForms},
+      {{"2", "a.dat", "b.dat", "-1", "1", "out.dat"}, StrNotWhole + "'-1'" + StrForms},
+      {{"2", "a.dat", "b.dat", "+-1", "1", "out.dat"}, StrNotWhole + "'+-1'" + StrForms},
+      {{"2", "a.dat", "b.dat", "5.0", "1", "out.dat"}, StrNotWhole + "'5.0'" + StrForms},
+      {{"2", "a.dat", "b.dat", "1.5", "1", "out.dat"}, StrNotWhole + "'1.5'" + StrForms},
+      {{"2", "a.dat", "b.dat", "", "1", "out.dat"}, StrNotWhole + "''" + StrForms},
       {{"2", "a.dat", "b.dat", "1", "2 2", "out.dat"},
-       "blendrows: the row count for class 2 (b.dat) must be a whole number, not '2 2'"},
+       "blendrows: the row count for class 2 (b.dat) must be a whole number, not '2 2'" + StrForms},
       {{"2", "a.dat", "b.dat", "1", "99999999999", "out.dat"},
        "blendrows: the row count for class 2 (b.dat) is too large: '99999999999' (at most 2147483647)"},
       // A class count one too low leaves words after the destination.
@@ -454,9 +456,10 @@ TEST_F(BlendrowsToolTest, RunningOutOfMemoryIsReported) {
   std::string StrRow;
   for (int NdxValue = 0; NdxValue < 1000; ++NdxValue) StrRow += "0 ";
   WriteFile(Scratch.Work() / "huge.dat", DataSetText(1000, "0", std::vector<std::string>(10000, StrRow)));
+  WriteFile(Scratch.Work() / "other.dat", DataSetText(1000, "0", {StrRow}));
   TLimits Limits;
   Limits.LngAddressSpace = 64LL << 20;
-  const TRun Run = Scratch.Run({"2", "huge.dat", "huge.dat", "10000", "0", "out.dat"}, Limits);
+  const TRun Run = Scratch.Run({"2", "huge.dat", "other.dat", "10000", "0", "out.dat"}, Limits);
   EXPECT_EQ(Run.IntSignal, 0);
   EXPECT_EQ(Run.IntStatus, 1);
   EXPECT_EQ(Run.StrErr, "blendrows: out of memory\n");

@@ -13,6 +13,13 @@
 
 namespace {
 
+// The counts of a command line as whole numbers, -1 for any other form.
+std::vector<int> WholeCounts(const TCommandLine& Command) {
+  std::vector<int> DyaNdxRows;
+  for (const TRowCount& Count : Command.MbrDyaCounts) DyaNdxRows.push_back(Count.MbrIntForm == ROWS_WHOLE ? Count.MbrNdxValue : -1);
+  return DyaNdxRows;
+}
+
 // What the command line of a run reads as.
 struct TRunCase {
   std::vector<std::string> DyaStrArgs;
@@ -52,10 +59,66 @@ TEST(CommandLineTest, RunsTakeTheirCountsNamesAndSeedFromTheRightWords) {
     for (int NdxClass = 0; NdxClass < Command.MbrNdxClasses; ++NdxClass) {
       EXPECT_EQ(Command.MbrDyaStrFiles[NdxClass], Case.DyaStrFiles[static_cast<std::size_t>(NdxClass)]);
     }
-    EXPECT_EQ(Command.MbrDyaNdxRows, Case.DyaNdxRows);
+    EXPECT_EQ(WholeCounts(Command), Case.DyaNdxRows);
     EXPECT_EQ(Command.MbrStrDestination, Case.StrDestination);
     EXPECT_EQ(Command.MbrStrProblem, nullptr);
   }
+}
+
+// The counts beyond whole numbers, one count for every class, and the
+// options of the mix beyond Blendrows, read into the run.
+TEST(CommandLineTest, CountsAsUsersSayThemAndTheMixsOptionsAreRead) {
+  TWords Words("blendrows", {"--oversample", "--rest", "test.dat", "--hold-out", "20%", "3", "a", "b", "c", "max", "out"});
+  const TCommandLine Command(Words.Count(), Words.Words());
+  ASSERT_EQ(Command.MbrIntAction, ACTION_RUN) << Command.MbrStrProblem;
+  EXPECT_TRUE(Command.MbrBlnOneCount);
+  EXPECT_TRUE(Command.MbrBlnOversample);
+  EXPECT_STREQ(Command.MbrStrRest, "test.dat");
+  EXPECT_EQ(Command.MbrHeldOut.MbrIntForm, ROWS_PERCENT);
+  EXPECT_EQ(Command.MbrHeldOut.MbrNdxValue, 20);
+  ASSERT_EQ(Command.MbrDyaCounts.size(), 3u);
+  for (const TRowCount& Count : Command.MbrDyaCounts) EXPECT_EQ(Count.MbrIntForm, ROWS_MAX);
+  EXPECT_STREQ(Command.MbrStrDestination, "out");
+
+  TWords Each("blendrows", {"3", "a", "b", "c", "10%", "upto:5", "all", "out"});
+  const TCommandLine Forms(Each.Count(), Each.Words());
+  ASSERT_EQ(Forms.MbrIntAction, ACTION_RUN) << Forms.MbrStrProblem;
+  EXPECT_FALSE(Forms.MbrBlnOneCount);
+  EXPECT_EQ(Forms.MbrDyaCounts[0].MbrIntForm, ROWS_PERCENT);
+  EXPECT_EQ(Forms.MbrDyaCounts[1].MbrIntForm, ROWS_UPTO);
+  EXPECT_EQ(Forms.MbrDyaCounts[1].MbrNdxValue, 5);
+  EXPECT_EQ(Forms.MbrDyaCounts[2].MbrIntForm, ROWS_ALL);
+
+  // The bad forms, each with what is wrong with it.
+  const std::string StrRowCount1 = "blendrows: the row count for class 1 (a) ";
+  const std::string StrEvery = "blendrows: the row count for every class ";
+  const std::pair<std::vector<std::string>, std::string> DyaBad[] = {
+      {{"2", "a", "b", "20.5%", "1", "out"}, StrRowCount1 + "must be a whole number of percent, not '20.5%'"},
+      {{"2", "a", "b", "-3", "out"}, StrEvery + "must be a whole number, not '-3' (or a percentage such as 20%, all, min, max or upto:N)"},
+      {{"2", "a", "b", "mins", "out"}, StrEvery + "must be a whole number, not 'mins' (or a percentage such as 20%, all, min, max or upto:N)"},
+      {{"2", "a", "b", "150%", "1", "out"},
+       StrRowCount1 + "is '150%', more rows than the class holds: --oversample draws rows again to make up the count"},
+      {{"2", "a", "b", "max", "out"},
+       StrEvery + "is 'max', the largest class's rows, more than the others hold: --oversample draws rows again to make up the count"},
+      {{"2", "a", "b", "upto:", "out"}, StrEvery + "must be upto: and a whole number of rows, not 'upto:'"},
+      {{"2", "a", "b", "3000000000%", "out"}, StrEvery + "is too large: '3000000000%' (at most 2147483647)"},
+      {{"--hold-out", "20%", "2", "a", "b", "min", "out"}, "blendrows: --hold-out needs --rest FILE, the file the rows held out go to"},
+      {{"--rest", "r", "--hold-out", "max", "--oversample", "2", "a", "b", "min", "out"},
+       "blendrows: --hold-out 'max' asks for more rows than a class holds; the rows held out are each held out once"},
+      {{"--rest", "r", "--hold-out", "2.5%", "2", "a", "b", "min", "out"},
+       "blendrows: --hold-out must be a whole number of percent, not '2.5%'"},
+  };
+  for (const auto& [DyaStrArgs, StrProblem] : DyaBad) {
+    SCOPED_TRACE(::testing::PrintToString(DyaStrArgs));
+    TWords Bad("blendrows", DyaStrArgs);
+    const TCommandLine Refused(Bad.Count(), Bad.Words());
+    EXPECT_EQ(Refused.MbrIntAction, ACTION_BAD_OPTION);
+    EXPECT_EQ(Refused.MbrStrProblem == nullptr ? "" : std::string(Refused.MbrStrProblem), StrProblem);
+    EXPECT_TRUE(Refused.MbrDyaCounts.empty());
+  }
+  // With --oversample the counts past a class are taken.
+  TWords Over("blendrows", {"--oversample", "2", "a", "b", "150%", "9", "out"});
+  EXPECT_EQ(TCommandLine(Over.Count(), Over.Words()).MbrIntAction, ACTION_RUN);
 }
 
 // Everything that is not a run: help, version, the usage line, a bad option
@@ -71,7 +134,13 @@ TEST(CommandLineTest, OtherCommandLinesAskForNoRunAndReadNoFurther) {
       {{}, {ACTION_USAGE, ""}},
       {{"2"}, {ACTION_USAGE, ""}},
       {{"2", "a", "b", "1", "1"},
-       {ACTION_USAGE, "blendrows: 2 classes take 5 words after the class count (the file names, the row counts and the destination), but 4 follow"}},  // no destination
+       {ACTION_USAGE, "blendrows: 2 classes take 5 words after the class count (the file names, the row counts and the destination), but 4 follow\n"
+                      "blendrows: 4 words give one row count for all classes and a destination, but the last, '1', is a row count (a file of that name is ./1)"}},  // no destination
+      {{"3", "a", "b", "c", "1", "min"},
+       {ACTION_USAGE, "blendrows: 3 classes take 7 words after the class count (the file names, the row counts and the destination), but 5 follow\n"
+                      "blendrows: 5 words give one row count for all classes and a destination, but the last, 'min', is a row count (a file of that name is ./min)"}},
+      {{"3", "a", "b", "c", "1"},
+       {ACTION_USAGE, "blendrows: 3 classes take 7 words after the class count (the file names, the row counts and the destination), but 4 follow"}},
       {{"2147483647", "a", "b"},
        {ACTION_USAGE, "blendrows: 2147483647 classes take 4294967295 words after the class count (the file names, the row counts and the destination), but 2 follow"}},
       {{"1", "a", "b"},
@@ -97,19 +166,19 @@ TEST(CommandLineTest, OtherCommandLinesAskForNoRunAndReadNoFurther) {
       {{"0.5", "a", "1", "out"}, {ACTION_BAD_OPTION, StrNoClasses + StrClassCount + "0.5'"}},
       {{"-1", "out"}, {ACTION_BAD_OPTION, StrClassCount + "-1'"}},
       {{"2x", "a", "b", "1", "1", "out"}, {ACTION_BAD_OPTION, StrClassCount + "2x'"}},
-      {{"2", "a", "b", "10k", "1", "out"}, {ACTION_BAD_OPTION, StrRowCount1 + "must be a whole number, not '10k'"}},
+      {{"2", "a", "b", "10k", "1", "out"}, {ACTION_BAD_OPTION, StrRowCount1 + "must be a whole number, not '10k' (or a percentage such as 20%, all, min, max or upto:N)"}},
       {{"2", "a", "b", "1", "1e3", "out"},
-       {ACTION_BAD_OPTION, "blendrows: the row count for class 2 (b) must be a whole number, not '1e3'"}},
-      {{"2", "a", "b", "+-1", "1", "out"}, {ACTION_BAD_OPTION, StrRowCount1 + "must be a whole number, not '+-1'"}},
-      {{"2", "a", "b", "5.0", "1", "out"}, {ACTION_BAD_OPTION, StrRowCount1 + "must be a whole number, not '5.0'"}},
-      {{"2", "a", "b", " ", "1", "out"}, {ACTION_BAD_OPTION, StrRowCount1 + "must be a whole number, not ' '"}},
+       {ACTION_BAD_OPTION, "blendrows: the row count for class 2 (b) must be a whole number, not '1e3' (or a percentage such as 20%, all, min, max or upto:N)"}},
+      {{"2", "a", "b", "+-1", "1", "out"}, {ACTION_BAD_OPTION, StrRowCount1 + "must be a whole number, not '+-1' (or a percentage such as 20%, all, min, max or upto:N)"}},
+      {{"2", "a", "b", "5.0", "1", "out"}, {ACTION_BAD_OPTION, StrRowCount1 + "must be a whole number, not '5.0' (or a percentage such as 20%, all, min, max or upto:N)"}},
+      {{"2", "a", "b", " ", "1", "out"}, {ACTION_BAD_OPTION, StrRowCount1 + "must be a whole number, not ' ' (or a percentage such as 20%, all, min, max or upto:N)"}},
       {{"2", "a", "b", "99999999999", "1", "out"},
        {ACTION_BAD_OPTION, StrRowCount1 + "is too large: '99999999999' (at most 2147483647)"}},
       {{"2", "a", "b", "1", "2147483648", "out"},
        {ACTION_BAD_OPTION, "blendrows: the row count for class 2 (b) is too large: '2147483648' (at most 2147483647)"}},
       // The destination before the counts, and a class count one too low.
       {{"2", "S", "V", "out", "10", "10"},
-       {ACTION_BAD_OPTION, "blendrows: the row count for class 1 (S) must be a whole number, not 'out'"}},
+       {ACTION_BAD_OPTION, "blendrows: the row count for class 1 (S) must be a whole number, not 'out' (or a percentage such as 20%, all, min, max or upto:N)"}},
       {{"2", "S", "V", "G", "10", "10", "10", "out"},
        {ACTION_BAD_OPTION, "blendrows: unexpected word '10' after the destination '10' (2 classes take 2 file names, "
                            "2 row counts and a destination; is the class count right?)"}},
@@ -125,7 +194,7 @@ TEST(CommandLineTest, OtherCommandLinesAskForNoRunAndReadNoFurther) {
     EXPECT_EQ(Command.MbrStrProblem == nullptr ? "" : std::string(Command.MbrStrProblem), Expected.second);
     EXPECT_EQ(Command.MbrNdxClasses, 0);
     EXPECT_EQ(Command.MbrDyaStrFiles, nullptr);
-    EXPECT_TRUE(Command.MbrDyaNdxRows.empty());
+    EXPECT_TRUE(Command.MbrDyaCounts.empty());
     EXPECT_EQ(Command.MbrStrDestination, nullptr);
   }
 }

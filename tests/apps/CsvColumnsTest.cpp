@@ -9,6 +9,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "Working/FileHandler/FileTools.h"
 #include "apps/source/Data/dataset/ClassNames.h"
@@ -66,24 +67,35 @@ TEST(CsvColumns, WrittenNumbersAreTheTextsTheWriterGivesBack) {
 
 TEST(CsvColumns, ClassNamesAreSafeWordsThatGiveTheValueBack) {
   const std::pair<const char*, const char*> DYA_CASES[] = {
-      {"malignant", "malignant"}, {"Iris setosa", "Iris%20setosa"}, {"1/2", "1%2F2"},
-      {".hidden", "%2Ehidden"},   {"..", "%2E."},                    {"a.b-c_d+e", "a.b-c_d+e"},
-      {"100%", "100%25"},         {"[x]=y", "%5Bx%5D%3Dy"},          {"caf\xC3\xA9", "caf%C3%A9"},
+      {"malignant", "malignant"},   {"Iris setosa", "Iris%20setosa"},  {"1/2", "1%2F2"},
+      {".hidden", "%2Ehidden"},     {"..", "%2E."},                     {"a.b-c_d+e", "a.b-c_d+e"},
+      {"100%", "100%25"},           {"[x]=y", "%5Bx%5D%3Dy"},           {"caf\xC3\xA9", "caf\xC3\xA9"},
+      {"\xE6\x97\xA5\xE6\x9C\xAC", "\xE6\x97\xA5\xE6\x9C\xAC"},
+      {"-rf", "%2Drf"},             {"a-b", "a-b"},                     {"no\xC2\xA0" "break", "no%C2%A0break"},
+      {"caf\xE9", "caf%E9"},         {"bidi\xE2\x80\xAE", "bidi%E2%80%AE"}, {"$(x)", "%24%28x%29"},
   };
   for (const auto& Case : DYA_CASES) {
     EXPECT_EQ(ClassNameOf(Case.first), Case.second);
     EXPECT_EQ(ClassValueOf(Case.second), Case.first);
   }
+  // Names made when every byte beyond ASCII was escaped give their values back.
+  EXPECT_EQ(ClassValueOf("caf%C3%A9"), "caf\xC3\xA9");
   std::mt19937 Generator(5);
+  const char DYA_CHR_BYTES[] = "aZ9-._+% /\xC3\xA9\xE6\x97\xA5\x80\xFF\"\n";
   for (int NdxValue = 0; NdxValue < 20000; ++NdxValue) {
     std::string StrValue;
     const int NdxLength = 1 + static_cast<int>(Generator() % 12);
-    for (int NdxByte = 0; NdxByte < NdxLength; ++NdxByte) StrValue += static_cast<char>(Generator() % 256);
+    for (int NdxByte = 0; NdxByte < NdxLength; ++NdxByte) {
+      StrValue += NdxValue % 2 == 0 ? static_cast<char>(Generator() % 256)
+                                    : DYA_CHR_BYTES[Generator() % (sizeof DYA_CHR_BYTES - 1)];
+    }
     const std::string StrName = ClassNameOf(StrValue);
     ASSERT_EQ(ClassValueOf(StrName), StrValue);
     ASSERT_NE(StrName[0], '.');
+    ASSERT_NE(StrName[0], '-');
     for (const char ChrByte : StrName) {
-      ASSERT_TRUE(std::isalnum(static_cast<unsigned char>(ChrByte)) || std::strchr("%._-+", ChrByte) != nullptr) << StrName;
+      const unsigned char ChrCode = static_cast<unsigned char>(ChrByte);
+      ASSERT_TRUE(ChrCode >= 0x80 || std::isalnum(ChrCode) || std::strchr("%._-+", ChrByte) != nullptr) << StrName;
     }
   }
   // A name a user wrote, with a stray "%", stays as it is.
@@ -91,29 +103,101 @@ TEST(CsvColumns, ClassNamesAreSafeWordsThatGiveTheValueBack) {
   EXPECT_EQ(ClassValueOf("%zz"), "%zz");
 }
 
+TEST(CsvColumns, ColumnsNoteGivesTheNamesAndTheLabelBack) {
+  const std::vector<std::string> DYA_STR_NAMES = {"mean radius", "a*/b", "", "[x]", "caf\xC3\xA9", "50%"};
+  const std::string StrLabel = "the class";
+  for (int NdxLabelAt = -1; NdxLabelAt <= static_cast<int>(DYA_STR_NAMES.size()); ++NdxLabelAt) {
+    const std::string StrNote = ColumnsNoteOf(DYA_STR_NAMES.data(), static_cast<int>(DYA_STR_NAMES.size()),
+                                              NdxLabelAt >= 0 ? &StrLabel : nullptr, NdxLabelAt);
+    EXPECT_EQ(StrNote.find_first_of("*\n"), std::string::npos) << StrNote;
+    std::vector<std::string> DyaStrNames;
+    std::string StrGot;
+    int NdxGot = -2;
+    ASSERT_TRUE(ReadColumnsNote(StrNote, &DyaStrNames, &StrGot, &NdxGot)) << StrNote;
+    EXPECT_EQ(DyaStrNames, DYA_STR_NAMES);
+    EXPECT_EQ(NdxGot, NdxLabelAt);
+    if (NdxLabelAt >= 0) {
+      EXPECT_EQ(StrGot, StrLabel);
+    }
+  }
+  EXPECT_EQ(ColumnsNoteOf(DYA_STR_NAMES.data(), 2, &StrLabel, 1), "mean%20radius [the%20class] a%2A/b");
+  std::vector<std::string> DyaStrNames;
+  std::string StrLabelGot;
+  int NdxAt = 0;
+  EXPECT_FALSE(ReadColumnsNote("a [b] [c]", &DyaStrNames, &StrLabelGot, &NdxAt));
+  EXPECT_FALSE(ReadColumnsNote("a  b", &DyaStrNames, &StrLabelGot, &NdxAt));
+}
+
+TEST(CsvColumns, CellsAreNumbersMissingValuesInfinitiesOrText) {
+  const std::pair<const char*, int> DYA_CASES[] = {
+      {"1.5", CELL_NUMBER},  {"-0", CELL_NUMBER},     {"1e-400", CELL_NUMBER}, {"", CELL_MISSING},
+      {"NA", CELL_MISSING},  {"N/A", CELL_MISSING},   {"NaN", CELL_MISSING},   {"nan", CELL_MISSING},
+      {"null", CELL_MISSING}, {"None", CELL_MISSING}, {"nan(1)", CELL_MISSING}, {"inf", CELL_INFINITE},
+      {"-Infinity", CELL_INFINITE}, {"1e400", CELL_INFINITE}, {"Adelie", CELL_TEXT}, {"1.5x", CELL_TEXT},
+      {"na", CELL_TEXT},     {"3,5", CELL_TEXT},
+  };
+  for (const auto& Case : DYA_CASES) EXPECT_EQ(CellKind(Case.first), Case.second) << Case.first;
+}
+
+TEST(CsvColumns, ColumnsByNamePositionAndRange) {
+  const std::vector<std::string> DYA_STR_NAMES = {"a", "b", "2-3", "d", "e"};
+  struct TCase {
+    const char* StrList;
+    std::vector<int> DyaNdxWanted;  // empty: refused
+    const char* StrProblem;
+  };
+  const TCase DYA_CASES[] = {
+      {"a,d", {0, 3}, ""},        {"2-4,1", {1, 2, 3, 0}, ""},   {"2-3", {2}, ""},   {"5-5", {4}, ""},
+      {"4-2", {}, "the range 4-2 runs backwards: write 2-4"},    {"1-6", {}, "there is no column 6: the file has 5 columns"},
+      {"x", {}, "no column is named 'x' (the header names: a, b, 2-3, d, e)"}, {"1-", {}, "no column is named '1-'"},
+  };
+  for (const TCase& Case : DYA_CASES) {
+    SCOPED_TRACE(Case.StrList);
+    std::vector<int> DyaNdxColumns;
+    std::string StrProblem;
+    const bool BlnRead = NamedColumns(Case.StrList, DYA_STR_NAMES, 5, &DyaNdxColumns, &StrProblem);
+    EXPECT_EQ(BlnRead, !Case.DyaNdxWanted.empty());
+    if (BlnRead) {
+      EXPECT_EQ(DyaNdxColumns, Case.DyaNdxWanted);
+    } else {
+      EXPECT_EQ(StrProblem.rfind(Case.StrProblem, 0), 0u) << StrProblem;
+    }
+  }
+}
+
 TEST(CsvColumns, DelimiterFromTheOptionTheNameOrTheFirstLine) {
   struct TCase {
     const char* StrOption;
     const char* StrFile;
     const char* StrStart;
+    char ChrDecimal;
     char ChrDelimiter;
+    bool BlnBlanks;
+    bool BlnFound;  // told: found where the name says another or nothing
   };
   const TCase DYA_CASES[] = {
-      {nullptr, "a.csv", "x;y;z\n", ','},   {nullptr, "a.TSV", "x,y\n", '\t'},     {nullptr, "a.tab", "", '\t'},
-      {nullptr, "a.txt", "x;y;z\n", ';'},   {nullptr, "-", "x\ty|z\tw\n", '\t'},   {nullptr, "a", "\"a;b\",c\n", ','},
-      {nullptr, "a", "x|y\n1;2;3;4\n", '|'}, {nullptr, "a", "plain\n", ','},       {"tab", "a.csv", "", '\t'},
-      {";", "a.tsv", "", ';'},
+      {nullptr, "a.csv", "x,y;z\n", '.', ',', false, false},   {nullptr, "a.csv", "x;y;z\n", '.', ';', false, true},
+      {nullptr, "a.TSV", "x\ty\n", '.', '\t', false, false},  {nullptr, "a.tab", "", '.', '\t', false, false},
+      {nullptr, "a.txt", "x;y;z\n", '.', ';', false, false},   {nullptr, "-", "x\ty|z\tw\n", '.', '\t', false, false},
+      {nullptr, "a", "\"a;b\",c\n", '.', ',', false, false},   {nullptr, "a", "x|y\n1;2;3;4\n", '.', '|', false, false},
+      {nullptr, "a", "plain\n", '.', ',', false, false},        {"tab", "a.csv", "", '.', '\t', false, false},
+      {";", "a.tsv", "", '.', ';', false, false},               {nullptr, "d.csv", "  1.5  2 3\n", '.', ' ', true, true},
+      {nullptr, "d.txt", "one cell \n", '.', ' ', true, true},  {"space", "d.csv", "", '.', ' ', true, false},
+      {nullptr, "e.csv", "1,5;2,5\n", ',', ';', false, false},  {nullptr, "e.csv", "x\n", ',', ';', false, false},
   };
   for (const TCase& Case : DYA_CASES) {
-    char ChrDelimiter = 0;
+    SCOPED_TRACE(std::string(Case.StrFile) + " " + Case.StrStart);
+    TDelimiter Delimiter;
     std::string StrProblem;
-    ASSERT_TRUE(ChooseDelimiter(Case.StrOption, Case.StrFile, Case.StrStart, &ChrDelimiter, &StrProblem));
-    EXPECT_EQ(ChrDelimiter, Case.ChrDelimiter) << Case.StrFile << " " << Case.StrStart;
+    ASSERT_TRUE(ChooseDelimiter(Case.StrOption, Case.StrFile, Case.StrStart, Case.ChrDecimal, &Delimiter, &StrProblem));
+    EXPECT_EQ(Delimiter.MbrChrDelimiter, Case.ChrDelimiter);
+    EXPECT_EQ(Delimiter.MbrBlnBlanks, Case.BlnBlanks);
+    EXPECT_EQ(Delimiter.MbrBlnFound, Case.BlnFound);
   }
-  char ChrDelimiter = 0;
+  TDelimiter Delimiter;
   std::string StrProblem;
-  EXPECT_FALSE(ChooseDelimiter("::", "a.csv", "", &ChrDelimiter, &StrProblem));
-  EXPECT_FALSE(ChooseDelimiter("\"", "a.csv", "", &ChrDelimiter, &StrProblem));
+  for (const char* StrBad : {"::", "\"", ""}) EXPECT_FALSE(ChooseDelimiter(StrBad, "a.csv", "", '.', &Delimiter, &StrProblem));
+  EXPECT_FALSE(ChooseDelimiter(",", "a.csv", "", ',', &Delimiter, &StrProblem));
 }
 
 }  // namespace

@@ -112,7 +112,8 @@ TEST_F(DatasetOutputsTest, DataWrittenToStandardOutputHasNoReportInIt) {
     EXPECT_EQ(Info.StrOut.rfind("part.dat: 3 rows, 1 input, 1 expected output", 0), 0u) << Info.StrOut;
     const TRun Export = Shell("$TOOL export s.dat " + StrOut + " > out.csv");
     ASSERT_EQ(Export.IntStatus, 0) << Export.StrErr;
-    EXPECT_EQ(ReadFile(Scratch.Work() / "out.csv"), "x1,y1\n1,2\n3,4\n5,6\n7,8\n");
+    // The names of the columns, as the import noted them.
+    EXPECT_EQ(ReadFile(Scratch.Work() / "out.csv"), "a,b\n1,2\n3,4\n5,6\n7,8\n");
     EXPECT_NE(Export.StrErr.find(": 4 rows, 2 columns\n"), std::string::npos) << Export.StrErr;
   }
 }
@@ -141,7 +142,7 @@ TEST_F(DatasetOutputsTest, ASwappedTemporaryFileIsFoundOutAndReplacesNothing) {
   WriteFile(Scratch.Work() / "out.dat", STR_OLD);
   WriteFile(Scratch.Work() / "victim.dat", "victim\n");
   const pid_t IntChild =
-      Scratch.StartTool(DATASET_TOOL_PATH, {"import", "--inputs", "a", "--outputs", "b", "slow.csv", "out.dat"});
+      Scratch.StartTool(DATASET_TOOL_PATH, {"import", "--header", "--inputs", "a", "--outputs", "b", "slow.csv", "out.dat"});
   ASSERT_GT(IntChild, 0);
   std::string StrTemporary;
   for (int NdxTry = 0; NdxTry < 2000 && StrTemporary.empty(); ++NdxTry) {
@@ -167,7 +168,10 @@ TEST_F(DatasetOutputsTest, ASwappedTemporaryFileIsFoundOutAndReplacesNothing) {
 // never new ones beside old.
 TEST_F(DatasetOutputsTest, AnInterruptedOrFailedImportOfManyClassesReplacesNoneOrAll) {
   constexpr int NDX_CLASSES = 600;
+  // The first class far larger than the rest, beyond the file-size limit
+  // below (large enough for what a run under valgrind writes besides).
   std::string StrCsv = "a,b,cls\n";
+  for (int NdxRow = 0; NdxRow < 2000; ++NdxRow) StrCsv += std::to_string(NdxRow) + ",1.5,c0\n";
   for (int NdxRow = 0; NdxRow < 3 * NDX_CLASSES; ++NdxRow) {
     StrCsv += std::to_string(NdxRow) + "," + std::to_string(NdxRow % 7) + ",c" + std::to_string(NdxRow % NDX_CLASSES) + "\n";
   }
@@ -217,10 +221,13 @@ TEST_F(DatasetOutputsTest, AnInterruptedOrFailedImportOfManyClassesReplacesNoneO
       }
     }
   }
-  // A disk that fills up halfway (a file-size limit): none replaced.
+  // A disk that fills up halfway (a file-size limit): none replaced. The
+  // limit holds for the messages too: the header is named, so that no line
+  // tells of it.
   toolrun::TLimits Limits;
-  Limits.LngFileSize = 140;
-  const TRun Full = Scratch.RunTool(DATASET_TOOL_PATH, {"import", "--label", "cls", "many.csv", "many"}, Limits);
+  Limits.LngFileSize = 16384;
+  const TRun Full =
+      Scratch.RunTool(DATASET_TOOL_PATH, {"import", "--header", "--label", "cls", "many.csv", "many"}, Limits);
   EXPECT_EQ(Full.IntStatus, 1);
   EXPECT_NE(Full.StrErr.find("File too large"), std::string::npos) << Full.StrErr;
   bool BlnNew = true;

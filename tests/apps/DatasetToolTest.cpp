@@ -93,6 +93,9 @@ TEST(DatasetTool, ImportsShippedCsvAsTheShippedClassFiles) {
     std::string StrStems;
     for (const std::string& StrLine : Lines(Run.StrOut)) StrStems += StrLine.substr(0, StrLine.find(':') + 2);
     EXPECT_EQ(StrStems, StrReport);
+    EXPECT_EQ(Run.StrErr, std::string("dataset: ") + StrExamples + Case.StrCsv +
+                              ".csv: the first row is read as the column names (none of its cells is a number or "
+                              "empty); --no-header reads it as data\n");
   }
 }
 
@@ -109,7 +112,14 @@ TEST(DatasetTool, ImportedClassFileIsWhatTheLibraryWritesForItsRows) {
     const std::string StrSaved = (Scratch.Root() / "saved.dat").string();
     EXPECT_EQ(Files.SaveDataSet(StrSaved.c_str(), PtrDat, nullptr, nullptr), SUCCESS);
     delete PtrDat;
-    EXPECT_EQ(ReadFile(StrPath), ReadFile(StrSaved));
+    // Its rows as SaveDataSet lays them out (their numbers all have 15
+    // digits or fewer), the header's notes of its numbers and columns beside.
+    const std::string STR_NOTES = "/* numbers: exact */\n/* columns: first second [the%20class] third */\n";
+    std::string StrImported = ReadFile(StrPath);
+    const std::size_t NdxNotes = StrImported.find(STR_NOTES);
+    ASSERT_NE(NdxNotes, std::string::npos) << StrImported.substr(0, 300);
+    StrImported.erase(NdxNotes, STR_NOTES.size());
+    EXPECT_EQ(StrImported, ReadFile(StrSaved));
   }
 }
 
@@ -141,7 +151,7 @@ TEST(DatasetTool, LabelledRoundTripGivesTheTableBack) {
 
 TEST(DatasetTool, NumericRoundTripThroughStandardInputAndOutput) {
   TScratch Scratch;
-  // Numbers beyond 15 digits are rounded once, at import, and stay so.
+  // Numbers beyond 15 digits keep every digit that their value needs.
   WriteFile(Scratch.Work() / "data.tsv", "a\tb\tc\n0.1\t-3\t1e-300\n0.12345678901234567\t2.5e10\t-0\n");
   toolrun::TLimits FromFile;
   FromFile.StrStdin = (Scratch.Work() / "data.tsv").string();
@@ -154,7 +164,7 @@ TEST(DatasetTool, NumericRoundTripThroughStandardInputAndOutput) {
   FromSet.StrStdin = (Scratch.Work() / "set.dat").string();
   const TRun Export = Dataset(Scratch, {"export", "--names", "a,b,c", "-", "-"}, FromSet);
   ASSERT_EQ(Export.IntStatus, 0) << Export.StrErr;
-  EXPECT_EQ(Export.StrOut, "a,b,c\n0.1,-3,1e-300\n0.123456789012346,25000000000,-0\n");
+  EXPECT_EQ(Export.StrOut, "a,b,c\n0.1,-3,1e-300\n0.12345678901234566,25000000000,-0\n");
 }
 
 // A CSV and a class file compressed with gzip or zstd (told by their first
@@ -234,7 +244,7 @@ TEST(DatasetTool, SkipInvalidLeavesRowsOutAndTellsHowMany) {
   ASSERT_EQ(Run.IntStatus, 0) << Run.StrErr;
   EXPECT_NE(Run.StrErr.find("left out 3 rows"), std::string::npos) << Run.StrErr;
   EXPECT_NE(Run.StrErr.find("line 3, 'y' holds 'NA'"), std::string::npos) << Run.StrErr;
-  EXPECT_EQ(Run.StrOut, "out/a.dat: 1 row, 2 inputs\nout/b.dat: 1 row, 2 inputs\n");
+  EXPECT_EQ(Run.StrOut, "out/a.dat: 1 row, 2 inputs, class 'a'\nout/b.dat: 1 row, 2 inputs, class 'b'\n");
 }
 
 TEST(DatasetTool, HeaderDetectedOrToldAndColumnsByPosition) {
@@ -242,13 +252,13 @@ TEST(DatasetTool, HeaderDetectedOrToldAndColumnsByPosition) {
   WriteFile(Scratch.Work() / "bare.csv", "1,2,x\n3,4,y\n");
   TRun Run = Dataset(Scratch, {"import", "--label", "3", "--inputs", "2", "bare.csv", "out"});
   ASSERT_EQ(Run.IntStatus, 0) << Run.StrErr;
-  EXPECT_EQ(Run.StrOut, "out/x.dat: 1 row, 1 input\nout/y.dat: 1 row, 1 input\n");
+  EXPECT_EQ(Run.StrOut, "out/x.dat: 1 row, 1 input, class 'x'\nout/y.dat: 1 row, 1 input, class 'y'\n");
   EXPECT_NE(ReadFile(Scratch.Work() / "out/x.dat").find("\n2   [x ] \n"), std::string::npos);
   // Told that the first row is a header, a row of names over names is one.
   WriteFile(Scratch.Work() / "names.txt", "1;b\n2;x\n");
   Run = Dataset(Scratch, {"import", "--header", "--label", "b", "names.txt", "out2"});
   ASSERT_EQ(Run.IntStatus, 0) << Run.StrErr;
-  EXPECT_EQ(Run.StrOut, "out2/x.dat: 1 row, 1 input\n");
+  EXPECT_EQ(Run.StrOut, "out2/x.dat: 1 row, 1 input, class 'x'\n");
   Run = Dataset(Scratch, {"import", "--no-header", "--label", "b", "names.txt", "out3"});
   EXPECT_EQ(Run.IntStatus, 1);
   EXPECT_NE(Run.StrErr.find("no column is named 'b' (the file has no header row:"), std::string::npos) << Run.StrErr;
@@ -323,7 +333,7 @@ TEST(DatasetTool, FailuresNameTheFileAndThePlace) {
   const std::string STR_BAD_DAT = "[DataSet]\n[Rows = 2]\n[Inputs = 1]\n[Data]\n1\nx\n[~Data]\n[~DataSet]\n";
   const std::vector<TCase> DYA_CASES = {
       {"a cell not a number", "a,b,k\n1,2,x\n3,oops,y\n", {"import", "--label", "k", "data.csv", "out"},
-       "dataset: data.csv:3: 'b' holds 'oops', which is not a number"},
+       "dataset: data.csv:3:3: 'b' holds 'oops', which is not a number"},
       {"a ragged row", "a,b,k\n1,2,x\n\n3,y\n", {"import", "--label", "k", "data.csv", "out"},
        "dataset: data.csv:4: 2 cells, but the header row has 3"},
       {"a missing column name", "a,b,k\n1,2,x\n", {"import", "--label", "kind", "data.csv", "out"},
@@ -334,7 +344,7 @@ TEST(DatasetTool, FailuresNameTheFileAndThePlace) {
        "dataset: cannot read missing.csv: No such file or directory"},
       {"a folder for a file", "", {"import", ".", "out.dat"}, "dataset: cannot read .: Is a directory"},
       {"a quote never closed", "a,k\n1,\"x\n2,y\n", {"import", "--label", "k", "data.csv", "out"},
-       "dataset: data.csv:2: a quoted cell is not closed before the end of the file"},
+       "dataset: data.csv:2:3: a quoted cell is not closed before the end of the file"},
       {"a file of empty lines", "\n\r\n\n", {"import", "data.csv", "out.dat"}, "dataset: data.csv: the file holds no rows"},
       {"a label and outputs", "a,k\n1,x\n", {"import", "--label", "k", "--outputs", "a", "data.csv", "out"},
        "dataset: --label and --outputs exclude each other: labelled rows carry a label in place of outputs"},
@@ -352,7 +362,8 @@ TEST(DatasetTool, FailuresNameTheFileAndThePlace) {
       {"split sizes beyond the rows", "[DataSet]\n[Rows = 1]\n[Inputs = 1]\n[Data]\n5\n[~Data]\n[~DataSet]\n",
        {"split", "data.csv", "1", "1", "a.dat", "b.dat"}, "dataset: split: the sizes add up to 2 rows; data.csv holds 1"},
       {"a split size not a number", "", {"split", "data.csv", "1x", "a.dat"},
-       "dataset: split: the size of part 1 is '1x'; a size is a whole number of rows, at least 1"},
+       "dataset: split: the size of part 1 is '1x'; a size is a whole number of rows (at least 1), a percentage (20%), a "
+       "fraction (0.2) or rest"},
       {"a seed not a number", "", {"split", "--seed", "x", "data.csv", "1", "a.dat"},
        "dataset: split: the seed 'x' is not a whole number from 0 to 4294967295"},
       {"a seed too large", "", {"split", "data.csv", "1", "a.dat", "--seed=4294967296"},
@@ -363,7 +374,7 @@ TEST(DatasetTool, FailuresNameTheFileAndThePlace) {
       {"an option without its value", "", {"export", "a.dat", "out.csv", "--names"},
        "dataset export: option '--names' needs a value"},
       {"an option before the command", "", {"--json", "info"}, "dataset: unknown option '--json' (a command comes first)"},
-      {"an unknown command", "", {"mix"}, "dataset: no command 'mix'"},
+      {"an unknown command", "", {"blend"}, "dataset: no command 'blend'"},
       {"no command", "", {}, "dataset: no command given"},
       {"too few operands", "", {"export", "a.dat"}, "dataset export: give the data-set file and the CSV destination"},
   };
@@ -373,7 +384,10 @@ TEST(DatasetTool, FailuresNameTheFileAndThePlace) {
     if (!Case.StrCsv.empty()) WriteFile(Scratch.Work() / "data.csv", Case.StrCsv);
     const TRun Run = Dataset(Scratch, Case.DyaArgs);
     EXPECT_EQ(Run.IntStatus, 1);
-    EXPECT_EQ(Run.StrErr.substr(0, Run.StrErr.find('\n')), Case.StrMessage) << Run.StrErr;
+    // The first line after the import's notice of the header row.
+    std::string StrErr = Run.StrErr;
+    if (StrErr.find(": the first row is read as ") < StrErr.find('\n')) StrErr.erase(0, StrErr.find('\n') + 1);
+    EXPECT_EQ(StrErr.substr(0, StrErr.find('\n')), Case.StrMessage) << Run.StrErr;
     EXPECT_EQ(Run.StrOut, "");
     // A failed run writes nothing.
     const std::vector<std::string> DyaStrLeft = Scratch.Listing();
@@ -389,7 +403,7 @@ TEST(DatasetTool, CommandLinesThatDoNotReadShowTheUsage) {
   EXPECT_EQ(Option.IntStatus, 1);
   EXPECT_EQ(Option.StrErr,
             "dataset split: option '--no-shuffle' takes no value\n"
-            "Usage: dataset split [--seed N] [--no-shuffle] FILE SIZE1..SIZEk OUT1..OUTk\n"
+            "Usage: dataset split [--seed N] [--stratify] [--no-shuffle] [--verbose] FILE SIZE1..SIZEk OUT1..OUTk\n"
             "Try 'dataset help split' for more information.\n");
   const TRun Command = Dataset(Scratch, {"Split", "all.dat", "1", "a.dat"});
   EXPECT_EQ(Command.IntStatus, 1);
@@ -399,7 +413,9 @@ TEST(DatasetTool, CommandLinesThatDoNotReadShowTheUsage) {
             "       dataset import [options] DATA.csv DESTINATION\n"
             "       dataset export [options] FILE.dat DESTINATION.csv\n"
             "       dataset info [--labels] [--json] FILE...\n"
-            "       dataset split [--seed N] [--no-shuffle] FILE SIZE1..SIZEk OUT1..OUTk\n"
+            "       dataset split [--seed N] [--stratify] [--no-shuffle] [--verbose] FILE SIZE1..SIZEk OUT1..OUTk\n"
+            "       dataset folds [--seed N] [--pairs] [--verbose] K FILE FOLDER\n"
+            "       dataset mix --label COLUMN [options] DATA.csv TRAIN.csv [TEST.csv]\n"
             "Try 'dataset help' for more information.\n");
   EXPECT_TRUE(Scratch.Listing().empty());
 }

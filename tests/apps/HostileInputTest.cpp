@@ -252,7 +252,8 @@ TEST_F(HostileInputTest, AClosedCommentAMillionDeepReadsAsNothing) {
   EXPECT_EQ(Deep.StrErr, "");
   const std::string StrDeep = ReadFile(Scratch.Work() / "out.dat");
   // The same run on the file without the comment writes the same file.
-  const TRun Plain = RunWith("a.dat");
+  WriteFile(Scratch.Work() / "plain.dat", STR_CLASS);
+  const TRun Plain = RunWith("plain.dat");
   ASSERT_EQ(Plain.IntStatus, 0) << Plain.StrErr;
   EXPECT_EQ(ReadFile(Scratch.Work() / "out.dat"), StrDeep);
   FileTools Files;
@@ -297,7 +298,8 @@ TEST_F(HostileInputTest, EveryTruncationOfAClassFileReadsWholeOrFailsCleanly) {
 
 TEST_F(HostileInputTest, AFullDeviceIsReportedAsAFailedWrite) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "this system has no /dev/full";
-  const TRun Run = Scratch.Run({"2", "a.dat", "a.dat", "2", "2", "/dev/full"});
+  WriteFile(Scratch.Work() / "b.dat", STR_CLASS);
+  const TRun Run = Scratch.Run({"2", "a.dat", "b.dat", "2", "2", "/dev/full"});
   EXPECT_EQ(Run.IntSignal, 0);
   EXPECT_EQ(Run.IntStatus, 1);
   EXPECT_EQ(Run.StrErr, "blendrows: cannot write /dev/full: No space left on device\n");

@@ -38,7 +38,7 @@ bool FirstCellIs(const TCsvField* DyaFields, int NdxFields, const char* StrCell)
 class TRecorder final : public TCsvRecords {
  public:
   struct TPiece final : TCsvPiece {
-    bool Record(const TCsvField* DyaFields, int NdxFields, long long LngLine) override {
+    bool Record(const TCsvField* DyaFields, int NdxFields, long long LngLine, const TCsvReader&) override {
       if (FirstCellIs(DyaFields, NdxFields, "STOP")) return false;
       BlnAgain = BlnAgain || FirstCellIs(DyaFields, NdxFields, "AGAIN");
       DyaRecords.push_back({std::vector<std::string>(), LngLine});
@@ -66,7 +66,7 @@ class TRecorder final : public TCsvRecords {
     }
     return true;
   }
-  bool Record(const TCsvField* DyaFields, int NdxFields, long long LngLine) override {
+  bool Record(const TCsvField* DyaFields, int NdxFields, long long LngLine, const TCsvReader&) override {
     if (FirstCellIs(DyaFields, NdxFields, "STOP")) {
       StrRecords += "refused at " + std::to_string(LngLine) + "\n";
       return false;
@@ -92,7 +92,7 @@ std::string Outcome(const std::string& StrPath, int NdxThreads, std::size_t NdxP
   const TCsvReader* PtrFailed = nullptr;
   std::unique_ptr<TCsvRest> PtrRest;
   const int IntResult =
-      ReadCsvRecords(Reader, *PtrInput, ',', NdxThreads, Records, &PtrFailed, &PtrRest, NdxPiece, NdxWindow);
+      ReadCsvRecords(Reader, *PtrInput, NdxThreads, Records, &PtrFailed, &PtrRest, NdxPiece, NdxWindow);
   std::string StrOutcome = Records.StrRecords + "result " + std::to_string(IntResult);
   if (IntResult == RECORDS_FAILED) {
     StrOutcome += " line " + std::to_string(PtrFailed->Line()) + ": " + PtrFailed->MbrStrProblem + " reason " +

@@ -132,6 +132,8 @@ TEST(PinnedMixTest, LargerFixedSeedRunsArePinned) {
   WriteFile(Scratch.Work() / "wide1.dat", ClassFile(11, 20000, 8, 2, {}));
   WriteFile(Scratch.Work() / "wide2.dat", ClassFile(12, 15000, 8, 2, {}));
   WriteFile(Scratch.Work() / "lab1.dat", ClassFile(21, 2000, 4, 0, DyaStrLabels));
+  // The same rows under another name: one file given twice is refused.
+  WriteFile(Scratch.Work() / "lab1again.dat", ClassFile(21, 2000, 4, 0, DyaStrLabels));
   WriteFile(Scratch.Work() / "plain2.dat", ClassFile(22, 1500, 4, 0, {}));
   WriteFile(Scratch.Work() / "lab3.dat", ClassFile(23, 2500, 4, 0, {"x", "y"}));
 
@@ -141,8 +143,8 @@ TEST(PinnedMixTest, LargerFixedSeedRunsArePinned) {
       // All of one class, none of the other.
       {{"--seed", "77", "2", "wide2.dat", "wide1.dat", "15000", "0", "out.dat"}, 0, 0},
       // A labelled first class: the unlabelled class's rows come out with
-      // empty lists; a class drawn from twice is two classes.
-      {{"--seed", "3", "4", "lab1.dat", "plain2.dat", "lab3.dat", "lab1.dat", "700", "0", "900",
+      // empty lists; the same rows in two files are two classes.
+      {{"--seed", "3", "4", "lab1.dat", "plain2.dat", "lab3.dat", "lab1again.dat", "700", "0", "900",
         "2000", "out.dat"},
        0, 0},
       // An unlabelled first class: the labels of the later class are dropped.

@@ -115,6 +115,26 @@ class RunFeedbackTest : public ::testing::Test {
   TScratch Scratch;
 };
 
+// Half a class into the named pipe PthPipe, once a tool has opened it for
+// reading (waiting up to 30 s), and a moment for the tool to take it: the
+// tool then waits for the rest. The pipe's writing end, or -1.
+int HalfAClassInto(const std::filesystem::path& PthPipe) {
+  int IntWriter = -1;
+  const auto TimGiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (IntWriter < 0 && std::chrono::steady_clock::now() < TimGiveUp) {
+    IntWriter = open(PthPipe.c_str(), O_WRONLY | O_NONBLOCK);
+    if (IntWriter < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (IntWriter < 0) return -1;
+  const std::string StrHalf = "[DataSet]\n[Rows = 2]\n[Inputs = 2]\n[ExpectedOutputs = 1]\n[Data]\n1 2 3\n";
+  if (write(IntWriter, StrHalf.data(), StrHalf.size()) != static_cast<ssize_t>(StrHalf.size())) {
+    close(IntWriter);
+    return -1;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  return IntWriter;
+}
+
 TEST_F(RunFeedbackTest, ATerminalSeesAProgressLineThatIsClearedAtTheEnd) {
   const auto [IntStatus, StrScreen] = RunOnTerminal({"--seed", "3", "2", "a.dat", "b.dat", "10", "20", "out.dat"});
   ASSERT_EQ(IntStatus, 0) << StrScreen;
@@ -229,18 +249,8 @@ TEST_F(RunFeedbackTest, AnInterruptedRunEndsByItsSignalAndLeavesTheDestination) 
       _exit(127);
     }
     ASSERT_GT(IntChild, 0);
-    // The pipe opens for writing once the tool has opened it for reading.
-    int IntWriter = -1;
-    const auto TimGiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (IntWriter < 0 && std::chrono::steady_clock::now() < TimGiveUp) {
-      IntWriter = open(PthPipe.c_str(), O_WRONLY | O_NONBLOCK);
-      if (IntWriter < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    const int IntWriter = HalfAClassInto(PthPipe);
     ASSERT_GE(IntWriter, 0) << "the tool never opened the class file";
-    // Half a class: the tool now waits for the rest.
-    const std::string StrHalf = "[DataSet]\n[Rows = 2]\n[Inputs = 2]\n[ExpectedOutputs = 1]\n[Data]\n1 2 3\n";
-    ASSERT_EQ(write(IntWriter, StrHalf.data(), StrHalf.size()), static_cast<ssize_t>(StrHalf.size()));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ASSERT_EQ(kill(IntChild, IntSignal), 0);
     int IntWait = 0;
     ASSERT_EQ(waitpid(IntChild, &IntWait, 0), IntChild);
@@ -294,20 +304,13 @@ TEST_F(RunFeedbackTest, AnInterruptStopsTheScriptThatRanTheTool) {
     }
   } GroupEnd{IntShell};
 
-  int IntWriter = -1;
-  const auto TimGiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (IntWriter < 0 && std::chrono::steady_clock::now() < TimGiveUp) {
-    IntWriter = open(PthPipe.c_str(), O_WRONLY | O_NONBLOCK);
-    if (IntWriter < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  const int IntWriter = HalfAClassInto(PthPipe);
   ASSERT_GE(IntWriter, 0) << "the tool never opened the class file";
-  const std::string StrHalf = "[DataSet]\n[Rows = 2]\n[Inputs = 2]\n[ExpectedOutputs = 1]\n[Data]\n1 2 3\n";
-  ASSERT_EQ(write(IntWriter, StrHalf.data(), StrHalf.size()), static_cast<ssize_t>(StrHalf.size()));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_EQ(kill(-IntShell, SIGINT), 0);
 
   int IntWait = 0;
   pid_t IntReaped = 0;
+  const auto TimGiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while ((IntReaped = waitpid(IntShell, &IntWait, WNOHANG)) == 0 && std::chrono::steady_clock::now() < TimGiveUp) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -31,6 +32,14 @@ std::string ClassFile(int NdxRows) {
   std::string StrText = "[DataSet]\n[Rows = " + std::to_string(NdxRows) +
                         "]\n[Inputs = 1]\n[ExpectedOutputs = 1]\n[Data]\n";
   for (int NdxRow = 0; NdxRow < NdxRows; ++NdxRow) StrText += std::to_string(NdxRow) + " 0\n";
+  return StrText + "[~Data]\n[~DataSet]\n";
+}
+
+// A labelled class file of 6 rows of class a and 3 of class b, in turns
+// (a a b a a b ...), whose input is the row's number.
+std::string StrataFile() {
+  std::string StrText = "[DataSet]\n[Rows = 9]\n[Inputs = 1]\n[ExpectedOutputs = Labels]\n[Data]\n";
+  for (int NdxRow = 0; NdxRow < 9; ++NdxRow) StrText += std::to_string(NdxRow) + (NdxRow % 3 == 2 ? " [b]\n" : " [a]\n");
   return StrText + "[~Data]\n[~DataSet]\n";
 }
 
@@ -81,7 +90,7 @@ std::vector<int> RunForRows(int (*FnMain)(int, char**), std::vector<std::string>
 // once gave a chi-square of 106 on 9 degrees of freedom).
 constexpr int NDX_RUNS = 2000;
 // The tests one run of the unseeded variant makes, which share its chance.
-constexpr int NDX_UNSEEDED_TESTS = 4;
+constexpr int NDX_UNSEEDED_TESTS = 9;
 
 class SeededDrawTest : public ::testing::TestWithParam<bool> {
  protected:
@@ -89,6 +98,7 @@ class SeededDrawTest : public ::testing::TestWithParam<bool> {
     Scratch.Write("ten.dat", ClassFile(10));
     Scratch.Write("four.dat", ClassFile(4));
     Scratch.Write("other.dat", ClassFile(1));
+    Scratch.Write("strata.dat", StrataFile());
   }
   // The words of run NdxRun: "--seed N" after the tool's name and the
   // command, or nothing for the unseeded variant.
@@ -139,6 +149,63 @@ TEST_P(SeededDrawTest, SplitDrawsEveryRowAndOrderEquallyOften) {
   }
   ExpectUniform(TallyRow, "1 row of 10");
   ExpectUniform(TallyOrder, "the order of 4 rows");
+}
+
+// Drawn again: 13 rows of a class of 10 take each row once and 3 of them
+// again, any row as often as any other.
+TEST_P(SeededDrawTest, BlendrowsDrawsEveryRowAgainEquallyOften) {
+  TTally TallyAgain = chance::BucketTally(10, 10, 0.1);
+  for (int NdxRun = 0; NdxRun < NDX_RUNS; ++NdxRun) {
+    const std::vector<int> DyaRows = RunForRows(
+        BlendrowsMain,
+        Words({"blendrows", "--oversample", "2", Scratch.PathOf("ten.dat"), Scratch.PathOf("other.dat"), "13", "0", "-"}, NdxRun));
+    ASSERT_EQ(DyaRows.size(), 13u) << "run " << NdxRun;
+    std::vector<int> DyaNdxTimes(10, 0);
+    for (const int NdxRow : DyaRows) ++DyaNdxTimes[static_cast<std::size_t>(NdxRow)];
+    for (int NdxRow = 0; NdxRow < 10; ++NdxRow) {
+      ASSERT_GE(DyaNdxTimes[static_cast<std::size_t>(NdxRow)], 1) << "run " << NdxRun << ": row " << NdxRow << " left out";
+      for (int NdxAgain = 1; NdxAgain < DyaNdxTimes[static_cast<std::size_t>(NdxRow)]; ++NdxAgain) TallyAgain.Add(NdxRow);
+    }
+  }
+  ExpectUniform(TallyAgain, "the rows drawn again");
+}
+
+// Stratified parts of 6 and 3 rows of 6 rows of a and 3 of b: a gives the
+// second part 2 rows and b 1, so that any of the 9 rows is first in it with
+// chance 1/9.
+TEST_P(SeededDrawTest, StratifiedSplitsDrawEveryRowEquallyOften) {
+  TTally TallyFirst = chance::BucketTally(9, 9, 1.0 / 9);
+  TTally TallyClasses = {{2.0 / 3, 1.0 / 3}, {0, 0}};
+  for (int NdxRun = 0; NdxRun < NDX_RUNS; ++NdxRun) {
+    const std::vector<int> DyaRows = RunForRows(
+        DatasetMain, Words({"dataset", "split", "--stratify", Scratch.PathOf("strata.dat"), "6", "3", "/dev/null", "-"}, NdxRun));
+    ASSERT_EQ(DyaRows.size(), 3u) << "run " << NdxRun;
+    int NdxOfB = 0;
+    for (const int NdxRow : DyaRows) NdxOfB += NdxRow % 3 == 2 ? 1 : 0;
+    ASSERT_EQ(NdxOfB, 1) << "run " << NdxRun << ": the classes' shares";
+    TallyFirst.Add(DyaRows[0]);
+    TallyClasses.Add(DyaRows[0] % 3 == 2 ? 1 : 0);
+  }
+  ExpectUniform(TallyFirst, "the first row of the second part");
+  ExpectUniform(TallyClasses, "the class of the first row of the second part");
+}
+
+// Three stratified folds of the same file: a row is in the first fold with
+// chance 1/3, and any row first in it with chance 1/9. The folds are files
+// in a folder, each run committing them, so fewer runs are made.
+TEST_P(SeededDrawTest, FoldsDrawEveryRowIntoEveryFoldEquallyOften) {
+  TTally TallyFirst = chance::BucketTally(9, 9, 1.0 / 9);
+  TTally TallyIn = {{1.0 / 3, 2.0 / 3}, {0, 0}};
+  constexpr int NDX_FOLD_RUNS = 600;
+  for (int NdxRun = 0; NdxRun < NDX_FOLD_RUNS; ++NdxRun) {
+    RunForRows(DatasetMain, Words({"dataset", "folds", "3", Scratch.PathOf("strata.dat"), Scratch.PathOf("folds")}, NdxRun));
+    const std::vector<int> DyaRows = RowsOf(testfiles::ReadFile(Scratch.PathOf("folds/fold1.dat")));
+    ASSERT_EQ(DyaRows.size(), 3u) << "run " << NdxRun;
+    TallyFirst.Add(DyaRows[0]);
+    TallyIn.Add(std::find(DyaRows.begin(), DyaRows.end(), 4) != DyaRows.end() ? 0 : 1);
+  }
+  ExpectUniform(TallyFirst, "the first row of the first fold");
+  ExpectUniform(TallyIn, "whether row 4 is in the first fold");
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, SeededDrawTest, ::testing::Values(true, false),

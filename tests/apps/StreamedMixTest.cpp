@@ -144,6 +144,7 @@ class StreamedMixTest : public ::testing::Test {
  protected:
   void SetUp() override {
     WriteFile(Scratch.Work() / "lab1.dat", ClassText(40, 3, 0, "one", 1));
+    WriteFile(Scratch.Work() / "lab1again.dat", ClassText(40, 3, 0, "one", 1));
     WriteFile(Scratch.Work() / "lab2.dat", ClassText(25, 3, 0, "two", 2));
     WriteFile(Scratch.Work() / "plain3.dat", ClassText(30, 3, 0, "", 3));
     WriteFile(Scratch.Work() / "wide4.dat", ClassText(50, 3, 2, "", 4));
@@ -174,8 +175,8 @@ TEST_F(StreamedMixTest, MixesAsTheLibraryDoes) {
       {{"lab1.dat", "lab2.dat", "plain3.dat"}, {11, 25, 7}},
       // Unlabelled first class: the labels of later classes are dropped.
       {{"plain3.dat", "lab1.dat"}, {30, 12}},
-      // One file as two classes.
-      {{"lab1.dat", "lab1.dat"}, {40, 40}},
+      // The same rows in two files.
+      {{"lab1.dat", "lab1again.dat"}, {40, 40}},
       {{"utf8a.dat", "utf8b.dat"}, {12, 20}},
   };
   for (const auto& Case : DyaCases) {

@@ -400,6 +400,7 @@ void TDataManip::RefuseMix(const TMixRefusal& Refusal) {
     case MIX_INVALID_ROWS:
       Refuse("Invalid number of rows", STR_BAD_PARAMETER, "TDataManip::GetFirstRows");
     case MIX_INSUFFICIENT_ROWS:
+    case MIX_INSUFFICIENT_HELD_OUT:
       Refuse(STR_INSUFFICIENT_ROWS, STR_BAD_PARAMETER, "TDataManip::GetFirstRows");
     case MIX_TOO_MANY_ROWS:
       Refuse(STR_TOO_MANY_ROWS, STR_BAD_PARAMETER, "TDataManip::Concatenate");
@@ -452,6 +453,361 @@ int TDataManip::PlanMix(int NdxClasses, const TMixClass* DyaClasses, const int* 
     NdxOffset += DyaNdxRows[NdxClass];
   }
   return NdxPool;
+}
+
+TDataManip::TMixRefusal TDataManip::ExamineMix(int NdxClasses, const TMixClass* DyaClasses, const int* DyaNdxRows,
+                                                 const TMixOptions& Options) {
+  const bool BlnPlain = !Options.MbrBlnOversample && Options.MbrIntRest == REST_NONE;
+  if (BlnPlain) return ExamineMix(NdxClasses, DyaClasses, DyaNdxRows);
+  TMixRefusal Refusal = ExamineClassCount(NdxClasses);
+  if (Refusal.MbrIntRule != MIX_ACCEPTED) return Refusal;
+  assert(DyaClasses != nullptr && DyaNdxRows != nullptr);
+  assert(Options.MbrIntRest != REST_HELD_OUT || Options.MbrDyaNdxHeldOut != nullptr);
+  Refusal = ExamineColumns(NdxClasses, DyaClasses);
+  for (int NdxClass = 0; Refusal.MbrIntRule == MIX_ACCEPTED && NdxClass < NdxClasses; ++NdxClass) {
+    Refusal = ExaminePresent(DyaClasses[NdxClass], NdxClass);
+  }
+  if (Refusal.MbrIntRule != MIX_ACCEPTED) return Refusal;
+  long long LngMix = 0;
+  long long LngRest = 0;
+  for (int NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) {
+    const int NdxHeld = DyaClasses[NdxClass].MbrNdxHeld;
+    const int NdxHeldOut = Options.MbrIntRest == REST_HELD_OUT ? Options.MbrDyaNdxHeldOut[NdxClass] : 0;
+    if (NdxHeldOut < 0) return TMixRefusal{MIX_INVALID_ROWS, NdxClass, NdxHeldOut};
+    if (NdxHeldOut > NdxHeld) return TMixRefusal{MIX_INSUFFICIENT_HELD_OUT, NdxClass, NdxHeldOut};
+    const int NdxRows = DyaNdxRows[NdxClass];
+    const int NdxLeft = NdxHeld - NdxHeldOut;
+    if (NdxRows < 0) return TMixRefusal{MIX_INVALID_ROWS, NdxClass, NdxRows};
+    if (NdxRows > NdxLeft && (!Options.MbrBlnOversample || NdxLeft == 0)) {
+      return TMixRefusal{MIX_INSUFFICIENT_ROWS, NdxClass, NdxRows};
+    }
+    LngMix += NdxRows;
+    LngRest += RestRowsOf(NdxHeld, NdxHeldOut, NdxRows, Options.MbrIntRest);
+  }
+  if (LngMix > INT_MAX) return TMixRefusal{MIX_TOO_MANY_ROWS, -1, LngMix};
+  if (LngRest > INT_MAX) return TMixRefusal{MIX_TOO_MANY_ROWS, -1, LngRest};
+  return MIX_NONE;
+}
+
+int TDataManip::CheckMix(int NdxClasses, const TMixClass* DyaClasses, const int* DyaNdxRows,
+                         const TMixOptions& Options) {
+  RefuseMix(ExamineMix(NdxClasses, DyaClasses, DyaNdxRows, Options));
+  long long LngMix = 0;
+  for (int NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) LngMix += DyaNdxRows[NdxClass];
+  return static_cast<int>(LngMix);
+}
+
+int TDataManip::RestRowsOf(int NdxHeld, int NdxHeldOut, int NdxWanted, int IntRest) {
+  switch (IntRest) {
+    case REST_UNDRAWN:
+      return NdxWanted >= NdxHeld ? 0 : NdxHeld - std::max(NdxWanted, 0);
+    case REST_HELD_OUT:
+      return NdxHeldOut;
+    default:
+      return 0;
+  }
+}
+
+void TDataManip::DrawMixClassParts(int NdxHeld, int NdxHeldOut, int NdxWanted, int IntRest, bool BlnOversample,
+                                   int* DyaNdxDrawn, int* DyaNdxAgain) {
+  if (NdxHeld <= 0) return;
+  assert(IntRest == REST_HELD_OUT || NdxHeldOut == 0);
+  ShufflePermutation(NdxHeld, DyaNdxDrawn);
+  const int NdxLeft = NdxHeld - NdxHeldOut;
+  const int NdxDrawn = std::max(0, std::min(NdxWanted, NdxLeft));
+  // The positions cut into parts; selects, as DrawMixClass's cut, since
+  // the positions come in random order.
+  for (int NdxRow = 0; NdxRow < NdxHeld; ++NdxRow) {
+    const int NdxPosition = DyaNdxDrawn[NdxRow];
+    const int NdxPlace = NdxPosition - NdxHeldOut;
+    int NdxEntry = NdxPlace >= 0 && NdxPlace < NdxDrawn ? NdxPlace : -1;
+    if (IntRest == REST_HELD_OUT && NdxPosition < NdxHeldOut) NdxEntry = -2 - NdxPosition;
+    if (IntRest == REST_UNDRAWN && NdxPosition >= NdxDrawn) NdxEntry = -2 - (NdxPosition - NdxDrawn);
+    DyaNdxDrawn[NdxRow] = NdxEntry;
+  }
+  if (BlnOversample && NdxWanted > NdxLeft && NdxLeft >= 1) {
+    assert(DyaNdxAgain != nullptr);
+    for (int NdxAgain = 0; NdxAgain < NdxWanted - NdxLeft; ++NdxAgain) DyaNdxAgain[NdxAgain] = UniformDraw(NdxLeft);
+  }
+}
+
+int TDataManip::PlanMix(int NdxClasses, const TMixClass* DyaClasses, const int* DyaNdxRows, const TMixOptions& Options,
+                        int* const* DyaDyaNdxSlots, int* const* DyaDyaNdxAgain, int* PtrNdxRest) {
+  const int NdxPool = CheckMix(NdxClasses, DyaClasses, DyaNdxRows, Options);
+  assert(DyaDyaNdxSlots != nullptr);
+  const bool BlnHeldOut = Options.MbrIntRest == REST_HELD_OUT;
+  // Every array of draws is held before the first draw, so that either
+  // every draw is made or none.
+  long long LngRest = 0;
+  long long LngAgain = 0;
+  for (int NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) {
+    const int NdxHeld = DyaClasses[NdxClass].MbrNdxHeld;
+    const int NdxHeldOut = BlnHeldOut ? Options.MbrDyaNdxHeldOut[NdxClass] : 0;
+    LngRest += RestRowsOf(NdxHeld, NdxHeldOut, DyaNdxRows[NdxClass], Options.MbrIntRest);
+    LngAgain = std::max<long long>(LngAgain, DyaNdxRows[NdxClass] - (NdxHeld - NdxHeldOut));
+  }
+  const int NdxRest = static_cast<int>(LngRest);
+  std::vector<int> DyaNdxPool(static_cast<std::size_t>(NdxPool));
+  std::vector<int> DyaNdxRestPool(static_cast<std::size_t>(NdxRest));
+  std::vector<int> DyaNdxAgain(static_cast<std::size_t>(std::max<long long>(LngAgain, 0)));
+  // The places drawn again are kept until the pool's shuffle gives their
+  // slots: each class's in the caller's pairs, as places in the pool.
+  for (int NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) {
+    const int NdxHeld = DyaClasses[NdxClass].MbrNdxHeld;
+    const int NdxHeldOut = BlnHeldOut ? Options.MbrDyaNdxHeldOut[NdxClass] : 0;
+    const int NdxWanted = DyaNdxRows[NdxClass];
+    DrawMixClassParts(NdxHeld, NdxHeldOut, NdxWanted, Options.MbrIntRest, Options.MbrBlnOversample,
+                      DyaDyaNdxSlots[NdxClass], DyaNdxAgain.data());
+    const int NdxLeft = NdxHeld - NdxHeldOut;
+    for (int NdxAgain = 0; NdxAgain < NdxWanted - NdxLeft; ++NdxAgain) {
+      assert(DyaDyaNdxAgain != nullptr && DyaDyaNdxAgain[NdxClass] != nullptr);
+      DyaDyaNdxAgain[NdxClass][2 * NdxAgain] = DyaNdxAgain[static_cast<std::size_t>(NdxAgain)];
+      DyaDyaNdxAgain[NdxClass][2 * NdxAgain + 1] = NdxLeft + NdxAgain;
+    }
+  }
+  ShufflePermutation(NdxPool, DyaNdxPool.data());
+  ShufflePermutation(NdxRest, DyaNdxRestPool.data());
+  // A class's place s is pool row offset + s (offset: the row counts of
+  // the classes before), and its rest place t rest row rest offset + t,
+  // which the pools' shuffles send to their slots.
+  int NdxOffset = 0;
+  int NdxRestOffset = 0;
+  for (int NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) {
+    const int NdxHeld = DyaClasses[NdxClass].MbrNdxHeld;
+    const int NdxHeldOut = BlnHeldOut ? Options.MbrDyaNdxHeldOut[NdxClass] : 0;
+    const int NdxWanted = DyaNdxRows[NdxClass];
+    int* DyaNdxSlots = DyaDyaNdxSlots[NdxClass];
+    for (int NdxRow = 0; NdxRow < NdxHeld; ++NdxRow) {
+      int& NdxSlot = DyaNdxSlots[NdxRow];
+      if (NdxSlot >= 0) NdxSlot = DyaNdxPool[static_cast<std::size_t>(NdxOffset + NdxSlot)];
+      else if (NdxSlot <= -2) NdxSlot = -2 - DyaNdxRestPool[static_cast<std::size_t>(NdxRestOffset + (-2 - NdxSlot))];
+    }
+    const int NdxLeft = NdxHeld - NdxHeldOut;
+    for (int NdxAgain = 0; NdxAgain < NdxWanted - NdxLeft; ++NdxAgain) {
+      for (int NdxEnd = 0; NdxEnd < 2; ++NdxEnd) {
+        int& NdxSlot = DyaDyaNdxAgain[NdxClass][2 * NdxAgain + NdxEnd];
+        NdxSlot = DyaNdxPool[static_cast<std::size_t>(NdxOffset + NdxSlot)];
+      }
+    }
+    NdxOffset += NdxWanted;
+    NdxRestOffset += RestRowsOf(NdxHeld, NdxHeldOut, NdxWanted, Options.MbrIntRest);
+  }
+  if (PtrNdxRest != nullptr) *PtrNdxRest = NdxRest;
+  return NdxPool;
+}
+
+namespace {
+
+// The rows still to place once every count of StratifyCounts is rounded
+// down, by class and by part, and which counts may take one more: those
+// whose share has a remainder. A count takes at most one more.
+struct TStrataRounding {
+  int MbrNdxClasses;
+  int MbrNdxParts;  // the parts asked for and, last, the rows past them
+  std::vector<long long> MbrDyaLngClassLeft;
+  std::vector<long long> MbrDyaLngPartLeft;
+  std::vector<char> MbrDyaBlnCanRise;  // class * parts + part
+  std::vector<char> MbrDyaBlnRisen;
+
+  bool Rise(int NdxClass, int NdxPart) {
+    const std::size_t NdxCell = static_cast<std::size_t>(NdxClass) * MbrNdxParts + NdxPart;
+    if (!MbrDyaBlnCanRise[NdxCell] || MbrDyaBlnRisen[NdxCell]) return false;
+    if (MbrDyaLngClassLeft[static_cast<std::size_t>(NdxClass)] == 0 || MbrDyaLngPartLeft[static_cast<std::size_t>(NdxPart)] == 0) {
+      return false;
+    }
+    MbrDyaBlnRisen[NdxCell] = 1;
+    --MbrDyaLngClassLeft[static_cast<std::size_t>(NdxClass)];
+    --MbrDyaLngPartLeft[static_cast<std::size_t>(NdxPart)];
+    return true;
+  }
+
+  // One more row of class NdxStart placed, where no count can take it
+  // directly: along a path that gives class NdxStart's row to a part whose
+  // count of another class gives up one, which that class places in another
+  // part, and so on to a part with rows still to place (breadth first, so
+  // that as few counts as can be change). False when there is none.
+  bool Exchange(int NdxStart) {
+    const int NdxNodes = MbrNdxClasses + MbrNdxParts;
+    std::vector<int> DyaNdxFrom(static_cast<std::size_t>(NdxNodes), -1);
+    std::vector<int> DyaNdxQueue{NdxStart};
+    DyaNdxFrom[static_cast<std::size_t>(NdxStart)] = NdxStart;
+    for (std::size_t NdxAt = 0; NdxAt < DyaNdxQueue.size(); ++NdxAt) {
+      const int NdxNode = DyaNdxQueue[NdxAt];
+      if (NdxNode < MbrNdxClasses) {
+        // A class gives a row to any part whose count of it can rise.
+        for (int NdxPart = 0; NdxPart < MbrNdxParts; ++NdxPart) {
+          const std::size_t NdxCell = static_cast<std::size_t>(NdxNode) * MbrNdxParts + NdxPart;
+          const int NdxPartNode = MbrNdxClasses + NdxPart;
+          if (!MbrDyaBlnCanRise[NdxCell] || MbrDyaBlnRisen[NdxCell] || DyaNdxFrom[static_cast<std::size_t>(NdxPartNode)] >= 0) continue;
+          DyaNdxFrom[static_cast<std::size_t>(NdxPartNode)] = NdxNode;
+          if (MbrDyaLngPartLeft[static_cast<std::size_t>(NdxPart)] > 0) return Follow(NdxPartNode, DyaNdxFrom);
+          DyaNdxQueue.push_back(NdxPartNode);
+        }
+      } else {
+        // A part takes a row less of any class whose count in it has risen.
+        const int NdxPart = NdxNode - MbrNdxClasses;
+        for (int NdxClass = 0; NdxClass < MbrNdxClasses; ++NdxClass) {
+          const std::size_t NdxCell = static_cast<std::size_t>(NdxClass) * MbrNdxParts + NdxPart;
+          if (!MbrDyaBlnRisen[NdxCell] || DyaNdxFrom[static_cast<std::size_t>(NdxClass)] >= 0) continue;
+          DyaNdxFrom[static_cast<std::size_t>(NdxClass)] = NdxNode;
+          DyaNdxQueue.push_back(NdxClass);
+        }
+      }
+    }
+    return false;
+  }
+
+  // Flips the counts along the path found, back from the part NdxEnd.
+  bool Follow(int NdxEnd, const std::vector<int>& DyaNdxFrom) {
+    --MbrDyaLngPartLeft[static_cast<std::size_t>(NdxEnd - MbrNdxClasses)];
+    int NdxNode = NdxEnd;
+    for (;;) {
+      const int NdxPrevious = DyaNdxFrom[static_cast<std::size_t>(NdxNode)];
+      if (NdxNode >= MbrNdxClasses) {
+        // Class NdxPrevious's count in this part rises.
+        MbrDyaBlnRisen[static_cast<std::size_t>(NdxPrevious) * MbrNdxParts + (NdxNode - MbrNdxClasses)] = 1;
+      } else {
+        if (NdxPrevious == NdxNode) break;
+        // This class's count in part NdxPrevious falls back.
+        MbrDyaBlnRisen[static_cast<std::size_t>(NdxNode) * MbrNdxParts + (NdxPrevious - MbrNdxClasses)] = 0;
+      }
+      NdxNode = NdxPrevious;
+    }
+    --MbrDyaLngClassLeft[static_cast<std::size_t>(NdxNode)];
+    return true;
+  }
+};
+
+}  // namespace
+
+void TDataManip::StratifyCounts(int NdxClasses, const int* DyaNdxHeld, int NdxParts, const int* DyaNdxSizes,
+                                int* DyaNdxCounts) {
+  if (NdxClasses <= 0 || NdxParts <= 0) return;
+  assert(DyaNdxHeld != nullptr && DyaNdxSizes != nullptr && DyaNdxCounts != nullptr);
+  long long LngAll = 0;
+  for (int NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) LngAll += std::max(DyaNdxHeld[NdxClass], 0);
+  long long LngSized = 0;
+  for (int NdxPart = 0; NdxPart < NdxParts; ++NdxPart) LngSized += DyaNdxSizes[NdxPart];
+  assert(LngSized <= LngAll);
+  // The rows past the parts are one part more, so that every class's
+  // counts add up to its rows.
+  const int NdxColumns = NdxParts + 1;
+  TStrataRounding Rounding{NdxClasses, NdxColumns, std::vector<long long>(static_cast<std::size_t>(NdxClasses)),
+                           std::vector<long long>(static_cast<std::size_t>(NdxColumns)),
+                           std::vector<char>(static_cast<std::size_t>(NdxClasses) * NdxColumns, 0),
+                           std::vector<char>(static_cast<std::size_t>(NdxClasses) * NdxColumns, 0)};
+  // Shares are exact: class c's share of part p is held * size / all, its
+  // remainder (held * size) mod all, every one over the same all.
+  struct TCell {
+    long long MbrLngRemainder;
+    bool MbrBlnFirst;  // a part asked for that would have none of the class
+    int MbrNdxClass;
+    int MbrNdxPart;
+  };
+  std::vector<TCell> DyaCells;
+  std::vector<long long> DyaLngFloors(static_cast<std::size_t>(NdxClasses) * NdxColumns, 0);
+  for (int NdxPart = 0; NdxPart < NdxColumns; ++NdxPart) {
+    Rounding.MbrDyaLngPartLeft[static_cast<std::size_t>(NdxPart)] = NdxPart < NdxParts ? DyaNdxSizes[NdxPart] : LngAll - LngSized;
+  }
+  for (int NdxClass = 0; NdxClass < NdxClasses && LngAll > 0; ++NdxClass) {
+    const long long LngHeld = std::max(DyaNdxHeld[NdxClass], 0);
+    Rounding.MbrDyaLngClassLeft[static_cast<std::size_t>(NdxClass)] = LngHeld;
+    for (int NdxPart = 0; NdxPart < NdxColumns; ++NdxPart) {
+      const __int128 LngShare = static_cast<__int128>(LngHeld) * Rounding.MbrDyaLngPartLeft[static_cast<std::size_t>(NdxPart)];
+      const long long LngFloor = static_cast<long long>(LngShare / LngAll);
+      const long long LngRemainder = static_cast<long long>(LngShare % LngAll);
+      const std::size_t NdxCell = static_cast<std::size_t>(NdxClass) * NdxColumns + NdxPart;
+      DyaLngFloors[NdxCell] = LngFloor;
+      if (LngRemainder == 0) continue;
+      Rounding.MbrDyaBlnCanRise[NdxCell] = 1;
+      DyaCells.push_back({LngRemainder, NdxPart < NdxParts && LngFloor == 0 && LngHeld >= NdxParts, NdxClass, NdxPart});
+    }
+  }
+  for (int NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) {
+    for (int NdxPart = 0; NdxPart < NdxColumns; ++NdxPart) {
+      const long long LngFloor = DyaLngFloors[static_cast<std::size_t>(NdxClass) * NdxColumns + NdxPart];
+      Rounding.MbrDyaLngClassLeft[static_cast<std::size_t>(NdxClass)] -= LngFloor;
+      Rounding.MbrDyaLngPartLeft[static_cast<std::size_t>(NdxPart)] -= LngFloor;
+    }
+  }
+  // The counts that give a class its first row in a part, then the largest
+  // remainders; ties in class order, then part order.
+  std::stable_sort(DyaCells.begin(), DyaCells.end(), [](const TCell& One, const TCell& Other) {
+    if (One.MbrBlnFirst != Other.MbrBlnFirst) return One.MbrBlnFirst;
+    return One.MbrLngRemainder > Other.MbrLngRemainder;
+  });
+  for (const TCell& Cell : DyaCells) Rounding.Rise(Cell.MbrNdxClass, Cell.MbrNdxPart);
+  for (int NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) {
+    while (Rounding.MbrDyaLngClassLeft[static_cast<std::size_t>(NdxClass)] > 0) {
+      // The shares add up to whole rows both ways, so a count that takes
+      // the row always exists (the remainders over all are a fractional
+      // solution); an exchange along counts that rose finds it.
+      const bool BlnPlaced = Rounding.Exchange(NdxClass);
+      assert(BlnPlaced);
+      if (!BlnPlaced) break;
+    }
+  }
+  for (int NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) {
+    for (int NdxPart = 0; NdxPart < NdxParts; ++NdxPart) {
+      const std::size_t NdxCell = static_cast<std::size_t>(NdxClass) * NdxColumns + NdxPart;
+      DyaNdxCounts[static_cast<std::size_t>(NdxClass) * NdxParts + NdxPart] =
+          static_cast<int>(DyaLngFloors[NdxCell] + Rounding.MbrDyaBlnRisen[NdxCell]);
+    }
+  }
+}
+
+void TDataManip::PlanStratifiedParts(int NdxClasses, const int* DyaNdxHeld, int NdxParts, const int* DyaNdxCounts,
+                                     int* const* DyaDyaNdxSlots) {
+  if (NdxClasses <= 0 || NdxParts <= 0) return;
+  assert(DyaNdxHeld != nullptr && DyaNdxCounts != nullptr && DyaDyaNdxSlots != nullptr);
+  std::vector<long long> DyaLngSizes(static_cast<std::size_t>(NdxParts), 0);
+  for (int NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) {
+    for (int NdxPart = 0; NdxPart < NdxParts; ++NdxPart) {
+      DyaLngSizes[static_cast<std::size_t>(NdxPart)] += DyaNdxCounts[static_cast<std::size_t>(NdxClass) * NdxParts + NdxPart];
+    }
+  }
+  // Every permutation is held before the first draw.
+  std::vector<std::vector<int>> DyaDyaNdxParts(static_cast<std::size_t>(NdxParts));
+  for (int NdxPart = 0; NdxPart < NdxParts; ++NdxPart) {
+    assert(DyaLngSizes[static_cast<std::size_t>(NdxPart)] <= INT_MAX);
+    DyaDyaNdxParts[static_cast<std::size_t>(NdxPart)].resize(static_cast<std::size_t>(DyaLngSizes[static_cast<std::size_t>(NdxPart)]));
+  }
+  for (int NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) ShufflePermutation(DyaNdxHeld[NdxClass], DyaDyaNdxSlots[NdxClass]);
+  for (int NdxPart = 0; NdxPart < NdxParts; ++NdxPart) {
+    std::vector<int>& DyaNdxPart = DyaDyaNdxParts[static_cast<std::size_t>(NdxPart)];
+    ShufflePermutation(static_cast<int>(DyaNdxPart.size()), DyaNdxPart.data());
+  }
+  // Class c's shuffled positions from the sum of its counts in the parts
+  // before p on are part p's, at the part's places after those of the
+  // classes before c, which the part's shuffle sends to its slots.
+  std::vector<int> DyaNdxPlaced(static_cast<std::size_t>(NdxParts), 0);
+  std::vector<int> DyaNdxPartAt(static_cast<std::size_t>(NdxParts + 1), 0);
+  std::vector<int> DyaNdxFirstSlot(static_cast<std::size_t>(NdxParts));
+  long long LngSlotOffset = 0;
+  for (int NdxPart = 0; NdxPart < NdxParts; ++NdxPart) {
+    DyaNdxFirstSlot[static_cast<std::size_t>(NdxPart)] = static_cast<int>(LngSlotOffset);
+    LngSlotOffset += DyaLngSizes[static_cast<std::size_t>(NdxPart)];
+  }
+  assert(LngSlotOffset <= INT_MAX);
+  for (int NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) {
+    const int* DyaNdxClassCounts = DyaNdxCounts + static_cast<std::size_t>(NdxClass) * NdxParts;
+    // The part of each position: a table of the class's cuts.
+    for (int NdxPart = 0; NdxPart < NdxParts; ++NdxPart) DyaNdxPartAt[NdxPart + 1] = DyaNdxPartAt[NdxPart] + DyaNdxClassCounts[NdxPart];
+    int* DyaNdxSlots = DyaDyaNdxSlots[NdxClass];
+    for (int NdxRow = 0; NdxRow < DyaNdxHeld[NdxClass]; ++NdxRow) {
+      const int NdxPosition = DyaNdxSlots[NdxRow];
+      const int NdxPart = static_cast<int>(
+          std::upper_bound(DyaNdxPartAt.begin() + 1, DyaNdxPartAt.end(), NdxPosition) - (DyaNdxPartAt.begin() + 1));
+      if (NdxPart >= NdxParts) {
+        DyaNdxSlots[NdxRow] = -1;
+        continue;
+      }
+      const int NdxPlace = DyaNdxPlaced[static_cast<std::size_t>(NdxPart)] + (NdxPosition - DyaNdxPartAt[static_cast<std::size_t>(NdxPart)]);
+      DyaNdxSlots[NdxRow] = DyaNdxFirstSlot[static_cast<std::size_t>(NdxPart)] +
+                            DyaDyaNdxParts[static_cast<std::size_t>(NdxPart)][static_cast<std::size_t>(NdxPlace)];
+    }
+    for (int NdxPart = 0; NdxPart < NdxParts; ++NdxPart) DyaNdxPlaced[static_cast<std::size_t>(NdxPart)] += DyaNdxClassCounts[NdxPart];
+  }
 }
 
 void TDataManip::Divide(Data* PtrDatSource, int NdxSubsets, const int* DyaNdxSizes, Data** DyaPtrDatSubsets) {

@@ -188,6 +188,134 @@ class TDataManip {
   static int PlanMix(int NdxClasses, const TMixClass* DyaClasses, const int* DyaNdxRows,
                      int* const* DyaDyaNdxSlots);
 
+  // ---------------------------------------------------------------- beyond Blendrows
+  //
+  // The mix in parts can do more than Blendrows: draw rows again where a
+  // count exceeds its class (oversampling), and place the rows a mix does
+  // not take in a second result, the rest: either every row not drawn, or
+  // a number of rows of each class held out before the mix draws from the
+  // rows left. With none of that (TMixOptions{} as made below) every
+  // operation here is its plain form above, draw for draw.
+
+  // What the rest holds.
+  enum : int {
+    REST_NONE = 0,      // there is no rest
+    REST_UNDRAWN = 1,   // every row of every class that the mix does not draw
+    REST_HELD_OUT = 2,  // the rows held out of each class, drawn before the mix
+  };
+
+  struct TMixOptions {
+    // A count above the rows a class has left is allowed: every row left is
+    // drawn once and the rest of the count is drawn again from them, at
+    // random with replacement.
+    bool MbrBlnOversample = false;
+    int MbrIntRest = REST_NONE;  // one of the REST_ values
+    // REST_HELD_OUT: the rows held out of each class (NdxClasses entries);
+    // the mix's counts are of the rows left. Null otherwise.
+    const int* MbrDyaNdxHeldOut = nullptr;
+  };
+
+  // Which refusal applies beyond ExamineMix's own: those of the plain form
+  // (in its order), with, for each class in class order, its held-out count
+  // checked before its row count; then the rest's size.
+  enum : int {
+    // "Insufficient rows": class MbrNdxClass holds fewer rows than the
+    // MbrLngCount to hold out of it, or its held-out count is below 0
+    // ("Invalid number of rows", as MIX_INVALID_ROWS).
+    MIX_INSUFFICIENT_HELD_OUT = 7,
+  };
+  // With Options: a row count above the rows left (the rows held less those
+  // held out) is MIX_INSUFFICIENT_ROWS unless MbrBlnOversample, where only a
+  // count above 0 of a class with no row left is; a held-out count below 0
+  // is MIX_INVALID_ROWS, one above the rows held MIX_INSUFFICIENT_HELD_OUT;
+  // a mix or a rest of more rows than an int counts MIX_TOO_MANY_ROWS.
+  static TMixRefusal ExamineMix(int NdxClasses, const TMixClass* DyaClasses, const int* DyaNdxRows,
+                                const TMixOptions& Options);
+
+  // ExamineMix with Options, then RefuseMix; returns the mix's row count.
+  static int CheckMix(int NdxClasses, const TMixClass* DyaClasses, const int* DyaNdxRows,
+                      const TMixOptions& Options);
+
+  // The rows of the rest that a class of NdxHeld rows gives, NdxWanted of
+  // them (and NdxHeldOut, for REST_HELD_OUT) taken as ExamineMix accepts
+  // them: none without a rest; the rows not drawn (0 when the count reaches
+  // or passes the rows held); the rows held out.
+  static int RestRowsOf(int NdxHeld, int NdxHeldOut, int NdxWanted, int IntRest);
+
+  // The draw of one class of a mix with options. The draws: ShufflePermutation
+  // of NdxHeld entries (exactly DrawMixClass's), then, with BlnOversample
+  // and where NdxWanted is more than the NdxLeft = NdxHeld - NdxHeldOut rows
+  // left (NdxLeft >= 1), NdxWanted - NdxLeft draws of UniformDraw(NdxLeft)
+  // in order: entry j of
+  // DyaNdxAgain (which must hold that many entries; untouched otherwise)
+  // receives the place s (0 <= s < NdxLeft) of the drawn row that is drawn
+  // again to place NdxLeft + j.
+  //
+  // A row's shuffled position p (0 to NdxHeld - 1) gives its part: the first
+  // NdxHeldOut positions are held out, the next ones drawn, the rest of them
+  // not. Entry r of DyaNdxDrawn (NdxHeld entries) receives, for row r in
+  // reading order: s >= 0 when it is drawn to place s of the class's drawn
+  // rows (p - NdxHeldOut); -2 - t when it goes to place t of the class's
+  // rest rows (REST_HELD_OUT: held out, t = p; REST_UNDRAWN: not drawn,
+  // t = p - NdxWanted); -1 when it goes nowhere. NdxHeldOut must be 0 unless
+  // IntRest is REST_HELD_OUT; any counts are taken (a row count below 0
+  // draws none; one above the rows left without BlnOversample, which
+  // ExamineMix refuses, every row left and none again). With NdxHeldOut 0,
+  // IntRest REST_NONE and no row drawn again this is DrawMixClass. NdxHeld of
+  // 0 or less writes nothing and makes no draw.
+  static void DrawMixClassParts(int NdxHeld, int NdxHeldOut, int NdxWanted, int IntRest, bool BlnOversample,
+                                int* DyaNdxDrawn, int* DyaNdxAgain);
+
+  // The draw plan of a mix with options: CheckMix with Options first; then
+  // DrawMixClassParts of each class in class order; then ShufflePermutation
+  // of the mix's pool; then, with a rest, ShufflePermutation of the rest's
+  // pool (the rest rows class after class, each class's in the order of
+  // their places). Entry r of DyaDyaNdxSlots[i] (the caller's, of
+  // DyaClasses[i].MbrNdxHeld entries) receives row r's slot in the mix
+  // (>= 0), -2 - t for slot t of the rest, or -1 when it goes nowhere.
+  // DyaDyaNdxAgain[i], for a class whose count is above its rows left,
+  // receives (count - rows left) pairs: the mix slot of a drawn row, then
+  // the mix slot that its copy takes; the arrays may be null for the other
+  // classes. *PtrNdxRest, when given, receives the rest's rows. Returns the
+  // mix's rows. With TMixOptions{} this is PlanMix. Throws std::bad_alloc,
+  // before any draw, when the pools' permutations cannot be held.
+  static int PlanMix(int NdxClasses, const TMixClass* DyaClasses, const int* DyaNdxRows, const TMixOptions& Options,
+                     int* const* DyaDyaNdxSlots, int* const* DyaDyaNdxAgain, int* PtrNdxRest);
+
+  // ---------------------------------------------------------------- stratified parts
+
+  // How many rows of each class go to each of NdxParts parts of the sizes
+  // DyaNdxSizes (each at least 1, adding up to at most the rows of all
+  // classes), so that every part keeps the classes' proportions: class c,
+  // holding DyaNdxHeld[c] rows (0 or more) of the N of all NdxClasses
+  // classes, gives part p the share DyaNdxHeld[c] * DyaNdxSizes[p] / N,
+  // rounded so that each part's counts add up to its size exactly and each
+  // class's to its share of all parts (the rows past the sizes being a part
+  // of their own, which nothing else is asked of). Each count is its share
+  // rounded down or up: every count is first rounded down, and the rows
+  // still to place go, one each, to the counts of the largest remainders
+  // (largest-remainder rounding), where a class and a part both still have
+  // rows to place; first of all to a class of at least as many rows as there
+  // are parts in a part that would otherwise have none of it, so that every
+  // class is in every part where it can be. Ties go to the class, then the
+  // part, that comes first. DyaNdxCounts (NdxClasses * NdxParts entries)
+  // receives the count of class c in part p at c * NdxParts + p. Makes no
+  // draw. Throws std::bad_alloc.
+  static void StratifyCounts(int NdxClasses, const int* DyaNdxHeld, int NdxParts, const int* DyaNdxSizes,
+                             int* DyaNdxCounts);
+
+  // The draws of stratified parts: ShufflePermutation of each class's rows,
+  // in class order, then of each part's rows, in part order. The parts are
+  // slots one after another (part 0 from slot 0, part 1 after its size, ...),
+  // sized by DyaNdxCounts as StratifyCounts gives them: class c gives part p
+  // the rows of shuffled positions from the sum of its counts in the parts
+  // before on, each to a slot of that part. Entry r of DyaDyaNdxSlots[c]
+  // (the caller's, of DyaNdxHeld[c] entries) receives the slot of row r of
+  // class c, or -1 when it is in no part. The parts' sizes must add up to
+  // at most what an int counts; throws std::bad_alloc.
+  static void PlanStratifiedParts(int NdxClasses, const int* DyaNdxHeld, int NdxParts, const int* DyaNdxCounts,
+                                  int* const* DyaDyaNdxSlots);
+
   // Splits the rows of PtrDatSource, in reading order, into NdxSubsets new
   // unlabelled data sets: DyaPtrDatSubsets[i] receives the next DyaNdxSizes[i]
   // rows (capacity DyaNdxSizes[i], the source's column counts, no labels).

@@ -146,6 +146,116 @@ TEST_P(UniformityTest, EveryOrderOfAShuffleIsEquallyLikely) {
   }
 }
 
+// Which slot of the mix or the rest row r of class i fills in a plan, as a
+// cell of rows counted across both classes (class 0 first).
+int RowInSlot(const std::vector<std::vector<int>>& DyaDyaNdxSlots, int NdxSlotWanted) {
+  int NdxBefore = 0;
+  for (const std::vector<int>& DyaNdxSlots : DyaDyaNdxSlots) {
+    for (std::size_t NdxRow = 0; NdxRow < DyaNdxSlots.size(); ++NdxRow) {
+      if (DyaNdxSlots[NdxRow] == NdxSlotWanted) return NdxBefore + static_cast<int>(NdxRow);
+    }
+    NdxBefore += static_cast<int>(DyaNdxSlots.size());
+  }
+  return -1;
+}
+
+// The mix with options: the rows drawn again are any of the class's
+// equally often, and every row is as likely as any other in the first slot
+// of the mix (each row is there once and a row drawn again more); a row is
+// held out, drawn or neither with the chances of its counts; the first
+// slot of the rest holds any row of any class equally often (the classes
+// leave the same share of their rows to the rest).
+TEST_P(UniformityTest, RowsDrawnAgainHeldOutOrLeftAreEquallyLikely) {
+  const bool BlnSystem = GetParam();
+  using TMixOptions = TDataManip::TMixOptions;
+  const TDataManip::TMixClass DyaClasses[] = {{true, 10, 1, 0}, {true, 5, 1, 0}};
+  struct TCase {
+    const char* StrName;
+    std::vector<int> DyaNdxRows;
+    bool BlnOversample;
+    int IntRest;
+    std::vector<int> DyaNdxHeldOut;
+  };
+  const TCase DyaCases[] = {
+      {"oversampled", {17, 12}, true, TDataManip::REST_NONE, {}},
+      {"the rows not drawn", {4, 2}, false, TDataManip::REST_UNDRAWN, {}},
+      {"held out", {4, 1}, false, TDataManip::REST_HELD_OUT, {4, 2}},
+  };
+  for (const TCase& Case : DyaCases) {
+    TMixOptions Options;
+    Options.MbrBlnOversample = Case.BlnOversample;
+    Options.MbrIntRest = Case.IntRest;
+    Options.MbrDyaNdxHeldOut = Case.DyaNdxHeldOut.empty() ? nullptr : Case.DyaNdxHeldOut.data();
+    std::vector<std::vector<int>> DyaDyaNdxSlots = {std::vector<int>(10), std::vector<int>(5)};
+    std::vector<std::vector<int>> DyaDyaNdxAgain = {std::vector<int>(14), std::vector<int>(14)};
+    int* const DyaPtrSlots[] = {DyaDyaNdxSlots[0].data(), DyaDyaNdxSlots[1].data()};
+    int* const DyaPtrAgain[] = {DyaDyaNdxAgain[0].data(), DyaDyaNdxAgain[1].data()};
+    TTally TallyAgain = BucketTally(10, 10, 0.1);
+    TTally TallyFirstMix = BucketTally(10, 10, 0.1);
+    TTally TallyFirstRest = BucketTally(15, 15, 1.0 / 15);
+    // Row 0 of class 0 held out: held out (4 of 10), drawn (4), neither (2).
+    TTally TallyPart{{0.4, 0.4, 0.2}, {0, 0, 0}};
+    for (const unsigned int NdxSeed : Seeds(BlnSystem, 2000)) {
+      Common::SeedRandom(NdxSeed);
+      int NdxRest = 0;
+      TDataManip::PlanMix(2, DyaClasses, Case.DyaNdxRows.data(), Options, DyaPtrSlots, DyaPtrAgain, &NdxRest);
+      if (Case.BlnOversample) {
+        // The copies of class 0 name its rows by their mix slots.
+        for (int NdxPair = 0; NdxPair < 7; ++NdxPair) {
+          TallyAgain.Add(RowInSlot({DyaDyaNdxSlots[0]}, DyaDyaNdxAgain[0][static_cast<std::size_t>(2 * NdxPair)]));
+        }
+        int NdxFirst = RowInSlot({DyaDyaNdxSlots[0]}, 0);
+        for (int NdxPair = 0; NdxFirst < 0 && NdxPair < 7; ++NdxPair) {
+          if (DyaDyaNdxAgain[0][static_cast<std::size_t>(2 * NdxPair + 1)] == 0) {
+            NdxFirst = RowInSlot({DyaDyaNdxSlots[0]}, DyaDyaNdxAgain[0][static_cast<std::size_t>(2 * NdxPair)]);
+          }
+        }
+        // Class 1's rows fill slot 0 too; only class 0's are counted.
+        if (NdxFirst >= 0) TallyFirstMix.Add(NdxFirst);
+      } else {
+        TallyFirstRest.Add(RowInSlot(DyaDyaNdxSlots, -2));
+        const int NdxSlot = DyaDyaNdxSlots[0][0];
+        if (Case.IntRest == TDataManip::REST_HELD_OUT) TallyPart.Add(NdxSlot <= -2 ? 0 : NdxSlot >= 0 ? 1 : 2);
+      }
+    }
+    const std::string StrWhat = Case.StrName;
+    if (Case.BlnOversample) {
+      ExpectUniform(TallyAgain, BlnSystem, StrWhat + ", the rows drawn again");
+      ExpectUniform(TallyFirstMix, BlnSystem, StrWhat + ", the row in the first slot");
+    } else {
+      ExpectUniform(TallyFirstRest, BlnSystem, StrWhat + ", the row in the rest's first slot");
+      if (Case.IntRest == TDataManip::REST_HELD_OUT) ExpectUniform(TallyPart, BlnSystem, StrWhat + ", a row's part");
+    }
+  }
+}
+
+// Stratified parts of 6 and 3 rows from classes of 6 and 3: each class
+// gives each part its share (4 and 2, 2 and 1), so every row of either
+// class is in every slot of either part with the same chance, 1/9.
+TEST_P(UniformityTest, EveryRowIsEquallyLikelyInEverySlotOfStratifiedParts) {
+  const bool BlnSystem = GetParam();
+  const int DyaNdxHeld[] = {6, 3};
+  const int DyaNdxSizes[] = {6, 3};
+  int DyaNdxCounts[4];
+  TDataManip::StratifyCounts(2, DyaNdxHeld, 2, DyaNdxSizes, DyaNdxCounts);
+  ASSERT_EQ(std::vector<int>(DyaNdxCounts, DyaNdxCounts + 4), (std::vector<int>{4, 2, 2, 1}));
+  std::vector<std::vector<int>> DyaDyaNdxSlots = {std::vector<int>(6), std::vector<int>(3)};
+  int* const DyaPtrSlots[] = {DyaDyaNdxSlots[0].data(), DyaDyaNdxSlots[1].data()};
+  TTally TallyFirstRowA = BucketTally(9, 9, 1.0 / 9);
+  TTally TallyLastRowB = BucketTally(9, 9, 1.0 / 9);
+  TTally TallyInPartOne = BucketTally(9, 9, 1.0 / 9);
+  for (const unsigned int NdxSeed : Seeds(BlnSystem, 2000)) {
+    Common::SeedRandom(NdxSeed);
+    TDataManip::PlanStratifiedParts(2, DyaNdxHeld, 2, DyaNdxCounts, DyaPtrSlots);
+    TallyFirstRowA.Add(DyaDyaNdxSlots[0][0]);
+    TallyLastRowB.Add(DyaDyaNdxSlots[1][2]);
+    TallyInPartOne.Add(RowInSlot(DyaDyaNdxSlots, 6));
+  }
+  ExpectUniform(TallyFirstRowA, BlnSystem, "the first row of class 0, its slot");
+  ExpectUniform(TallyLastRowB, BlnSystem, "the last row of class 1, its slot");
+  ExpectUniform(TallyInPartOne, BlnSystem, "the row in the second part's first slot");
+}
+
 INSTANTIATE_TEST_SUITE_P(Seeds, UniformityTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& Info) {
                            return Info.param ? "FromTheSystem" : "Consecutive";

@@ -15,7 +15,9 @@ const char* const STR_TRY_HELP = "Try 'blendrows --help' for more information.";
 
 const char* const STR_HELP =
     "Usage: blendrows [--seed N] [--verbose] [--progress | --quiet]\n"
+    "                 [--oversample] [--rest FILE [--hold-out COUNT]]\n"
     "                 #classes file1..fileN rows1..rowsN DestinationFile\n"
+    "   or: blendrows [options] #classes file1..fileN rows DestinationFile\n"
     "\n"
     "Builds one mixed, shuffled data set out of N single-class data sets: draws\n"
     "the given number of rows at random, without repetition, from each class,\n"
@@ -25,8 +27,14 @@ const char* const STR_HELP =
     "  file1..fileN     one data-set file per class, in class order; '-' reads\n"
     "                   one class from standard input. A file compressed with\n"
     "                   gzip or zstd (told by its first bytes) is read as such\n"
-    "  rows1..rowsN     how many rows to draw from each class, a whole number\n"
-    "                   (0 takes none)\n"
+    "  rows1..rowsN     how many rows to draw from each class (0 takes none), or\n"
+    "  rows             one count for every class:\n"
+    "                     500       500 rows\n"
+    "                     20%       20 percent of the class's rows, rounded down\n"
+    "                     all       every row of the class\n"
+    "                     min       as many as the smallest class has\n"
+    "                     max       as many as the largest class has (--oversample)\n"
+    "                     upto:500  500 rows, or all of a class that has fewer\n"
     "  DestinationFile  the data-set file to write, not one of the class files;\n"
     "                   an existing file is replaced only once the whole result\n"
     "                   has been written, keeping its permissions; a link is\n"
@@ -37,13 +45,24 @@ const char* const STR_HELP =
     "\n"
     "Counts and seeds are whole decimal numbers; a '+' before one is allowed, as\n"
     "are blanks around it: '+5' is 5, while '10k', '1e3', '-1' and '5.0' are\n"
-    "refused.\n"
+    "refused, and so is a percentage that is not a whole number of percent.\n"
     "\n"
     "Options, anywhere before '--':\n"
     "  --seed N         draw from seed N (0 to 4294967295); the same seed and\n"
     "                   inputs give the same file everywhere. Without it the seed\n"
     "                   comes from the system's random source (--verbose shows it)\n"
-    "  --verbose        tell the seed, each class's rows held and drawn, and the\n"
+    "  --oversample     a count above a class's rows (a number, max, 150%) takes\n"
+    "                   every row once and draws the rest of the count again at\n"
+    "                   random from the class's rows, with replacement\n"
+    "  --rest FILE      write every row not drawn, of every class, to the data-set\n"
+    "                   file FILE too, shuffled: a held-out set beside the mix.\n"
+    "                   Both are replaced together, or neither\n"
+    "  --hold-out COUNT with --rest: first hold out COUNT rows of each class (a\n"
+    "                   count as above, 20% say), which alone go to FILE; the mix\n"
+    "                   is then drawn from the rows left (min: the smallest\n"
+    "                   class's rows left), and rows in neither are left out\n"
+    "  --verbose        tell the seed, how the mix is made (planned or streamed),\n"
+    "                   each class's rows held, held out and drawn, and the\n"
     "                   result's rows, bytes and time, on standard error\n"
     "  --progress       show a progress line on standard error even when it is\n"
     "                   not a terminal (on a terminal it is shown anyway), unless\n"
@@ -70,6 +89,9 @@ constexpr TOption<TCommandLine> DYA_OPTIONS[] = {
     FlagOption("--verbose", &TCommandLine::MbrBlnVerbose),
     ChoiceOption("--progress", &TCommandLine::MbrIntProgress, static_cast<int>(PROGRESS_ON)),
     ChoiceOption("--quiet", &TCommandLine::MbrIntProgress, static_cast<int>(PROGRESS_OFF)),
+    FlagOption("--oversample", &TCommandLine::MbrBlnOversample),
+    TextOption("--rest", &TCommandLine::MbrStrRest),
+    TextOption("--hold-out", &TCommandLine::MbrStrHoldOut),
     EndingOption("--version", &TCommandLine::MbrIntAction, static_cast<int>(ACTION_VERSION)),
     ThreadsOption(&TCommandLine::MbrNdxThreads),
 };
@@ -139,8 +161,12 @@ TCommandLine::TCommandLine(int NdxWords, char** DyaStrWords)
       MbrBlnVerbose(false),
       MbrIntProgress(PROGRESS_AUTO),
       MbrNdxThreads(0),
+      MbrBlnOversample(false),
+      MbrStrRest(nullptr),
+      MbrStrHoldOut(nullptr),
       MbrNdxClasses(0),
       MbrDyaStrFiles(nullptr),
+      MbrBlnOneCount(false),
       MbrStrDestination(nullptr) {
   TWordsRead Read = ReadWords(NdxWords > 1 ? NdxWords - 1 : 0, DyaStrWords + (NdxWords > 1 ? 1 : 0), DYA_OPTIONS, this);
   switch (Read.MbrIntResult) {
@@ -161,9 +187,31 @@ TCommandLine::TCommandLine(int NdxWords, char** DyaStrWords)
   }
   if (MbrIntAction != ACTION_RUN) {
     MbrNdxClasses = 0;
-    MbrDyaNdxRows.clear();
+    MbrDyaCounts.clear();
     MbrDyaStrOperands.clear();
   }
+}
+
+bool TCommandLine::ReadRowCount(const char* StrCount, const std::string& StrWhich, TRowCount* PtrCount) {
+  const int IntCount = ParseRowCount(StrCount, PtrCount);
+  if (IntCount == COUNT_TOO_LARGE) {
+    SetProblem(ACTION_BAD_OPTION, StrWhich + " is too large: " + Quoted(StrCount) + " (at most 2147483647)");
+    return false;
+  }
+  if (IntCount != COUNT_OK) {
+    SetProblem(ACTION_BAD_OPTION, StrWhich + " must be " + RowCountProblem(StrCount, IntCount));
+    return false;
+  }
+  // Asking past every class's rows only makes sense drawing rows again;
+  // the classes need not be read to refuse it.
+  if (!MbrBlnOversample && AsksBeyondEveryClass(*PtrCount)) {
+    SetProblem(ACTION_BAD_OPTION, StrWhich + " is " + Quoted(StrCount) +
+                                      (PtrCount->MbrIntForm == ROWS_MAX ? ", the largest class's rows, more than the others hold"
+                                                                        : ", more rows than the class holds") +
+                                      ": --oversample draws rows again to make up the count");
+    return false;
+  }
+  return true;
 }
 
 void TCommandLine::ReadOperands() {
@@ -188,6 +236,36 @@ void TCommandLine::ReadOperands() {
   }
   const long long LngNeeded = 2LL * NdxClasses + 1;
   const int NdxAfterCount = NdxOperands - 1;
+  // One row count for every class: the class count, the files, the count,
+  // the destination. A count where the destination goes is more likely a
+  // destination left out than a file named so.
+  const bool BlnOneCount = NdxClasses >= 2 && NdxAfterCount == static_cast<long long>(NdxClasses) + 2;
+  if (BlnOneCount) {
+    TRowCount Ignored;
+    const char* StrLast = MbrDyaStrOperands.back();
+    if (ParseRowCount(StrLast, &Ignored) == COUNT_OK) {
+      return SetProblem(ACTION_USAGE, std::string(StrClasses) + " classes take " + Counted(LngNeeded, "word", "words") +
+                                          " after the class count (the file names, the row counts and the destination), "
+                                          "but " + std::to_string(NdxAfterCount) + " follow\nblendrows: " +
+                                          std::to_string(NdxAfterCount) +
+                                          " words give one row count for all classes and a destination, but the last, " +
+                                          Quoted(StrLast) + ", is a row count (a file of that name is ./" + StrLast + ")");
+    }
+  }
+  if (BlnOneCount) {
+    TRowCount Count;
+    if (!ReadRowCount(MbrDyaStrOperands[static_cast<std::size_t>(NdxClasses) + 1], "the row count for every class", &Count)) {
+      return;
+    }
+    if (!ReadHeldOut()) return;
+    MbrIntAction = ACTION_RUN;
+    MbrNdxClasses = NdxClasses;
+    MbrDyaStrFiles = MbrDyaStrOperands.data() + 1;
+    MbrDyaCounts.assign(static_cast<std::size_t>(NdxClasses), Count);
+    MbrBlnOneCount = true;
+    MbrStrDestination = MbrDyaStrOperands.back();
+    return;
+  }
   if (NdxAfterCount < LngNeeded) {
     const bool BlnOne = NdxClasses == 1;
     return SetProblem(ACTION_USAGE, std::string(StrClasses) + (BlnOne ? " class takes " : " classes take ") +
@@ -207,22 +285,39 @@ void TCommandLine::ReadOperands() {
                                              "; is the class count right?)");
   }
 
-  std::vector<int> DyaNdxRows(static_cast<std::size_t>(NdxClasses));
+  std::vector<TRowCount> DyaCounts(static_cast<std::size_t>(NdxClasses));
   for (int NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) {
     const char* StrCount = MbrDyaStrOperands[static_cast<std::size_t>(1 + NdxClasses + NdxClass)];
-    const int IntCount = ParseCount(StrCount, &DyaNdxRows[static_cast<std::size_t>(NdxClass)]);
-    if (IntCount == COUNT_OK) continue;
     const std::string StrWhich = "the row count for class " + std::to_string(NdxClass + 1) + " (" +
                                  MbrDyaStrOperands[static_cast<std::size_t>(1 + NdxClass)] + ")";
-    return SetProblem(ACTION_BAD_OPTION, IntCount == COUNT_TOO_LARGE
-                                             ? StrWhich + " is too large: " + Quoted(StrCount) +
-                                                   " (at most 2147483647)"
-                                             : StrWhich + " must be a whole number, not " + Quoted(StrCount));
+    if (!ReadRowCount(StrCount, StrWhich, &DyaCounts[static_cast<std::size_t>(NdxClass)])) return;
   }
+  if (!ReadHeldOut()) return;
 
   MbrIntAction = ACTION_RUN;
   MbrNdxClasses = NdxClasses;
   MbrDyaStrFiles = MbrDyaStrOperands.data() + 1;
-  MbrDyaNdxRows = std::move(DyaNdxRows);
+  MbrDyaCounts = std::move(DyaCounts);
   MbrStrDestination = StrDestination;
+}
+
+bool TCommandLine::ReadHeldOut() {
+  if (MbrStrHoldOut == nullptr) return true;
+  if (MbrStrRest == nullptr) {
+    SetProblem(ACTION_BAD_OPTION, "--hold-out needs --rest FILE, the file the rows held out go to");
+    return false;
+  }
+  const int IntCount = ParseRowCount(MbrStrHoldOut, &MbrHeldOut);
+  if (IntCount != COUNT_OK) {
+    SetProblem(ACTION_BAD_OPTION, "--hold-out " + std::string(IntCount == COUNT_TOO_LARGE ? "is too large: " + Quoted(MbrStrHoldOut) + " (at most 2147483647)"
+                                                                                             : "must be " + RowCountProblem(MbrStrHoldOut, IntCount)));
+    return false;
+  }
+  // Rows held out are held out once each.
+  if (AsksBeyondEveryClass(MbrHeldOut)) {
+    SetProblem(ACTION_BAD_OPTION, "--hold-out " + Quoted(MbrStrHoldOut) +
+                                      " asks for more rows than a class holds; the rows held out are each held out once");
+    return false;
+  }
+  return true;
 }

@@ -4,17 +4,24 @@
 #include <string>
 #include <vector>
 
+#include "apps/source/Data/shared/RowCounts.h"
+
 // The words of a blendrows command line, read into what the run needs.
 //
 //   blendrows [options] #classes file1..fileN rows1..rowsN DestinationFile
 //
+//   blendrows [options] #classes file1..fileN rows DestinationFile
+//
 // The options are read by the tools' one reading of words (CommandKit.h):
 // "--seed N" (or "--seed=N"), "--verbose", "--progress", "--quiet",
-// "--threads N", "--help" (or "-h") and "--version", anywhere before "--". The class count
-// and the row counts are whole numbers (ParseCount: "+5" is 5, blanks around
-// them allowed); any other word in their place is refused, as is a word
-// after the destination, so that a command line whose words are out of place
-// never runs with counts it did not mean.
+// "--oversample", "--rest FILE", "--hold-out COUNT", "--threads N", "--help"
+// (or "-h") and "--version", anywhere before "--". The class count is a whole
+// number (ParseCount: "+5" is 5, blanks around it allowed); the row counts
+// are row counts as RowCounts.h reads them (500, 20%, all, min, max,
+// upto:500), one per class or, in the second form, one for every class. Any
+// other word in their place is refused, as is a word after the destination,
+// so that a command line whose words are out of place never runs with counts
+// it did not mean.
 
 // The single usage line, as the tool prints it on a bad command line.
 extern const char* const STR_USAGE;
@@ -70,11 +77,16 @@ class TCommandLine {
   bool MbrBlnVerbose;         // "--verbose": the seed, the classes and the result are told
   int MbrIntProgress;         // one of the PROGRESS_ values; the last of "--progress" and "--quiet" holds
   int MbrNdxThreads;          // "--threads N": the threads to read and write with; 0 when not given
+  bool MbrBlnOversample;      // "--oversample": counts above a class's rows draw rows again
+  const char* MbrStrRest;     // "--rest FILE": where the rows not drawn go; null without it
+  const char* MbrStrHoldOut;  // "--hold-out COUNT" as given; null without it
+  TRowCount MbrHeldOut;       // ACTION_RUN with "--hold-out": its count
 
   // ACTION_RUN only; empty or null otherwise.
   int MbrNdxClasses;                   // N, 0 or more
   char** MbrDyaStrFiles;               // N class file names, pointing into DyaStrWords
-  std::vector<int> MbrDyaNdxRows;      // N row counts, 0 or more
+  std::vector<TRowCount> MbrDyaCounts;  // N row counts (one given for all: N copies of it)
+  bool MbrBlnOneCount;                 // one row count was given for every class
   const char* MbrStrDestination;       // the destination file name
 
  private:
@@ -85,6 +97,12 @@ class TCommandLine {
 
   // Reads the operands into a run, or sets the problem.
   void ReadOperands();
+  // Reads the row count of StrWhich from StrCount into *PtrCount; false
+  // after setting the problem.
+  bool ReadRowCount(const char* StrCount, const std::string& StrWhich, TRowCount* PtrCount);
+  // Reads "--hold-out" into MbrHeldOut, when it was given; false after
+  // setting the problem.
+  bool ReadHeldOut();
   void SetProblem(int IntAction, const std::string& StrProblem);
 };
 

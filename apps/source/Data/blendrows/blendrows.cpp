@@ -23,6 +23,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Working/Common/Random.h"
@@ -118,6 +119,20 @@ struct TClassInputs {
   }
 };
 
+// A file named twice would give the mix each of its rows twice: the first
+// class whose name reaches the file of a class before it, by device and
+// inode (another name, a link, another path), and that class; -1 and -1.
+std::pair<int, int> FileAgain(const TCommandLine& Command, const std::vector<TNamedFile>& DyaNamed) {
+  for (int NdxClass = 1; NdxClass < Command.MbrNdxClasses; ++NdxClass) {
+    const TNamedFile& Named = DyaNamed[static_cast<std::size_t>(NdxClass)];
+    for (int NdxBefore = 0; Named.MbrBlnFound && NdxBefore < NdxClass; ++NdxBefore) {
+      const TNamedFile& Before = DyaNamed[static_cast<std::size_t>(NdxBefore)];
+      if (Before.MbrBlnFound && SameFile(Named.MbrStatus, Before.MbrStatus)) return {NdxClass, NdxBefore};
+    }
+  }
+  return {-1, -1};
+}
+
 // Standard input, or a pipe, gives its bytes once: the first class that
 // names it again, by any of its names, or -1.
 int ReadOnceFileAgain(const TCommandLine& Command, const std::vector<TNamedFile>& DyaNamed) {
@@ -187,6 +202,10 @@ bool ReadClasses(TDataSetLoader& Loader, TStreamedMix& Mix, const TCommandLine& 
                 << ": holds generated outputs; a class file holds inputs and expected outputs only" << std::endl;
       return false;
     }
+    if (Loader.CutNumbers() > 0) {
+      Line.Clear();
+      ReportCutNumbers(STR_TOOL, StrFile, Loader.CutNumbers(), Loader.CutLine(), Loader.CutColumn());
+    }
     const long long LngSize = In.ContentSize();
     if (LngSize >= 0) Progress.MbrLngBytesBefore += LngSize;
     Progress.MbrLngRowsBefore += Mix.HeaderRead(NdxClass).MbrNdxRows;
@@ -227,8 +246,18 @@ void ExplainRefusal(const TCommandLine& Command, const TStreamedMix& Mix) {
     case TDataManip::MIX_INVALID_ROWS:
     case TDataManip::MIX_INSUFFICIENT_ROWS: {
       const int NdxHeld = Mix.HeaderRead(NdxClass).MbrNdxRows;
+      const int NdxHeldOut = Mix.RowsHeldOut(NdxClass);
+      std::cerr << ClassName(Command, NdxClass) << " holds " << NdxHeld << (NdxHeld == 1 ? " row" : " rows");
+      if (NdxHeldOut > 0) std::cerr << ", " << NdxHeld - NdxHeldOut << " of them left after " << NdxHeldOut << " held out";
+      std::cerr << "; " << Refusal.MbrLngCount << (Refusal.MbrLngCount == 1 ? " was asked for" : " were asked for");
+      if (Command.MbrBlnOversample) std::cerr << ", and none are left to draw again";
+      break;
+    }
+    case TDataManip::MIX_INSUFFICIENT_HELD_OUT: {
+      const int NdxHeld = Mix.HeaderRead(NdxClass).MbrNdxRows;
       std::cerr << ClassName(Command, NdxClass) << " holds " << NdxHeld << (NdxHeld == 1 ? " row; " : " rows; ")
-                << Refusal.MbrLngCount << (Refusal.MbrLngCount == 1 ? " was asked for" : " were asked for");
+                << Refusal.MbrLngCount << (Refusal.MbrLngCount == 1 ? " was" : " were") << " to be held out (--hold-out "
+                << Command.MbrStrHoldOut << ")";
       break;
     }
     default:
@@ -329,6 +358,12 @@ int Run(int NdxWords, char** DyaStrWords) {
               << ") stands for more than one class file; it can give its rows once" << std::endl;
     return 1;
   }
+  const auto [NdxTwice, NdxFirst] = FileAgain(Command, DyaNamed);
+  if (NdxTwice >= 0) {
+    std::cerr << STR_TOOL << ": " << ClassName(Command, NdxTwice) << " is the file of " << ClassName(Command, NdxFirst)
+              << "; the mix would hold each of its rows twice: give each class file once" << std::endl;
+    return 1;
+  }
   // The destination is opened before any class is read, so that one that
   // cannot be made fails at once, not after the whole mix. The result then
   // goes to a temporary file that replaces the destination only once it is
@@ -343,6 +378,18 @@ int Run(int NdxWords, char** DyaStrWords) {
     if (Named.MbrBlnFound) Outputs.AddInput(Named.MbrStatus, ("the file of " + ClassName(Command, NdxClass)).c_str());
   }
   if (Outputs.Add(StrDestination) < 0) return Outputs.ReportFailure();
+  // The rest, made with the mix and replaced with it, or neither. Two
+  // data-set files one after another on standard output would read as one.
+  const char* StrRest = Command.MbrStrRest;
+  if (StrRest != nullptr) {
+    const bool BlnMixOnStandardOutput = Outputs.WritesStandardOutput();
+    if (Outputs.Add(StrRest) < 0) return Outputs.ReportFailure();
+    if (BlnMixOnStandardOutput && Outputs.WritesStandardOutput()) {
+      std::cerr << STR_TOOL << ": the mix and the rest (--rest " << StrRest
+                << ") would both go to standard output, as one file: name a file for one of them" << std::endl;
+      return 1;
+    }
+  }
   TSafeOutput& Output = Outputs.Output(0);
   // A result written to standard error's own file (a terminal that shows
   // both, "2>&1") would have the progress line amid its rows.
@@ -364,7 +411,14 @@ int Run(int NdxWords, char** DyaStrWords) {
   for (const auto& PtrInput : Inputs.MbrDyaPtrInputs) DyaPtrInputs.push_back(PtrInput.get());
   const int IntStrategy = TStreamedMix::StrategyFor(NdxClasses, DyaLngSizes.data());
   if (Command.MbrBlnVerbose) TellStrategy(Command, DyaLngSizes, IntStrategy);
-  TStreamedMix Mix(IntStrategy, NdxClasses, Command.MbrDyaNdxRows.data(), DyaLngSizes.data());
+  TStreamedMix::TRequest Request;
+  Request.MbrDyaCounts = Command.MbrDyaCounts;
+  Request.MbrBlnOversample = Command.MbrBlnOversample;
+  if (StrRest != nullptr) {
+    Request.MbrIntRest = Command.MbrStrHoldOut != nullptr ? TDataManip::REST_HELD_OUT : TDataManip::REST_UNDRAWN;
+    Request.MbrHeldOut = Command.MbrHeldOut;
+  }
+  TStreamedMix Mix(IntStrategy, NdxClasses, Request, DyaLngSizes.data());
   TDataSetLoader Loader;
   if (IntStrategy == TStreamedMix::STRATEGY_PLANNED) Mix.PlanAhead(Loader, DyaPtrInputs.data());
   if (!ReadClasses(Loader, Mix, Command, Inputs, Line)) return 1;
@@ -384,24 +438,43 @@ int Run(int NdxWords, char** DyaStrWords) {
   TCountedOutput Counted{&Output, &Line, 0};
   Line.Stage(std::string(STR_TOOL) + ": writing " + StrDestination, -1, Mix.ResultRows());
   const TRowProgressHook Progress{Line.Shown() ? &TellWriteProgress : nullptr, &Counted};
-  const int IntReturn = Mix.Save(&WriteCounted, &Counted, &IntReason, Progress);
+  int IntReturn = Mix.Save(&WriteCounted, &Counted, &IntReason, Progress);
   Line.Clear();
+  TCountedOutput CountedRest{nullptr, &Line, 0};
+  if (IntReturn == SUCCESS && StrRest != nullptr) {
+    CountedRest.MbrPtrOutput = &Outputs.Output(1);
+    Line.Stage(std::string(STR_TOOL) + ": writing " + StrRest, -1, Mix.RestRows());
+    const TRowProgressHook RestProgress{Line.Shown() ? &TellWriteProgress : nullptr, &CountedRest};
+    IntReturn = Mix.SaveRest(&WriteCounted, &CountedRest, &IntReason, RestProgress);
+    Line.Clear();
+  }
   if (IntReturn != SUCCESS || !Outputs.Commit()) return Outputs.ReportFailure();
 
   if (Command.MbrBlnVerbose) {
     for (int NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) {
       const int NdxHeld = Mix.HeaderRead(NdxClass).MbrNdxRows;
+      const int NdxDrawn = Mix.RowsDrawn(NdxClass);
+      const int NdxHeldOut = Mix.RowsHeldOut(NdxClass);
       std::cerr << STR_TOOL << ": " << ClassName(Command, NdxClass) << ": " << NdxHeld
-                << (NdxHeld == 1 ? " row held, " : " rows held, ") << Command.MbrDyaNdxRows[static_cast<std::size_t>(NdxClass)]
-                << " drawn" << std::endl;
+                << (NdxHeld == 1 ? " row held, " : " rows held, ");
+      if (Request.MbrIntRest == TDataManip::REST_HELD_OUT) std::cerr << NdxHeldOut << " held out, ";
+      std::cerr << NdxDrawn << " drawn";
+      const int NdxLeft = NdxHeld - NdxHeldOut;
+      if (NdxDrawn > NdxLeft) std::cerr << " (" << NdxDrawn - NdxLeft << " of them again)";
+      std::cerr << std::endl;
     }
     char StrSeconds[32];
     std::snprintf(StrSeconds, sizeof StrSeconds, "%.2f",
                   std::chrono::duration<double>(std::chrono::steady_clock::now() - TimStart).count());
     const int NdxResult = Mix.ResultRows();
     std::cerr << STR_TOOL << ": wrote " << NdxResult << (NdxResult == 1 ? " row, " : " rows, ") << Counted.MbrLngBytes
-              << " bytes to " << (std::strcmp(StrDestination, "-") == 0 ? "standard output" : StrDestination) << " in "
-              << StrSeconds << " s" << std::endl;
+              << " bytes to " << (std::strcmp(StrDestination, "-") == 0 ? "standard output" : StrDestination);
+    if (StrRest != nullptr) {
+      const int NdxRest = Mix.RestRows();
+      std::cerr << " and " << NdxRest << (NdxRest == 1 ? " row, " : " rows, ") << CountedRest.MbrLngBytes << " bytes to "
+                << (std::strcmp(StrRest, "-") == 0 ? "standard output" : StrRest);
+    }
+    std::cerr << " in " << StrSeconds << " s" << std::endl;
   }
   return 0;
 }

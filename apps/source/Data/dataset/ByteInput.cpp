@@ -23,6 +23,7 @@ class TFileInput final : public TByteInput {
 
   bool Open(const char* StrFile) { return MbrInput.Open(StrFile); }
   int Reason() const { return MbrInput.Reason(); }
+  long long ContentSize() const override { return MbrInput.ContentSize(); }
 
   long Read(char* PtrBuffer, long NdxBytes) override {
     const long long LngGot = MbrInput.Read(PtrBuffer, static_cast<std::size_t>(NdxBytes));

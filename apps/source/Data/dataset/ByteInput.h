@@ -22,6 +22,10 @@ class TByteInput {
   // Why the last Read failed, in words for a message.
   std::string Problem() const;
 
+  // The bytes the input holds, where that is known before it is read (a
+  // plain regular file), else -1.
+  virtual long long ContentSize() const { return -1; }
+
   int MbrIntReason = 0;      // -1 when MbrStrDamage says why the last read failed, else its errno; 0 when none
   std::string MbrStrDamage;  // why the last read failed, in words for a user
 };

@@ -4,15 +4,17 @@
 #include <iostream>
 
 #include "apps/source/Data/dataset/Export.h"
+#include "apps/source/Data/dataset/Folds.h"
 #include "apps/source/Data/dataset/Import.h"
 #include "apps/source/Data/dataset/Info.h"
+#include "apps/source/Data/dataset/Mix.h"
 #include "apps/source/Data/dataset/Split.h"
 
 namespace {
 
 // The commands, in the order the overview lists them.
 constinit const TDatasetCommand* const DYA_COMMANDS[] = {&COMMAND_IMPORT, &COMMAND_EXPORT, &COMMAND_INFO,
-                                                         &COMMAND_SPLIT};
+                                                         &COMMAND_SPLIT, &COMMAND_FOLDS, &COMMAND_MIX};
 
 std::string Quoted(const std::string& StrText) { return "'" + StrText + "'"; }
 
@@ -43,7 +45,10 @@ std::string HelpOf(const std::string& StrCommand) {
          "  import    a CSV or TSV file into data-set files (one per class with --label)\n"
          "  export    a data-set file into a CSV file\n"
          "  info      the header, size and labels of data-set files\n"
-         "  split     a data-set file into shuffled parts of given sizes\n"
+         "  split     a data-set file into shuffled parts of given sizes, stratified or not\n"
+         "  folds     a data-set file into K folds for cross-validation\n"
+         "  mix       a CSV table's classes drawn into a mix (and the rest) as CSV: import,\n"
+         "            blendrows and export in one\n"
          "\n"
          "'dataset help COMMAND' or 'dataset COMMAND --help' tells more of each.\n"
          "'-' stands for standard input or output wherever a file is named; files read\n"

@@ -7,7 +7,7 @@
 //   dataset help [COMMAND] | dataset --help | dataset --version
 //
 // Each command is a file of its own (Import.cpp, Export.cpp, Info.cpp,
-// Split.cpp) holding its usage line, its help, its typed option record and
+// Split.cpp, Folds.cpp, Mix.cpp) holding its usage line, its help, its typed option record and
 // the option table that binds each option to a member of the record; the
 // table here holds the commands, so that a word that names none is never run
 // as one. The options are read by the tools' one reading of words

@@ -1,5 +1,6 @@
 #include "apps/source/Data/dataset/CsvColumns.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "Working/FileHandler/FileTools.h"
@@ -19,48 +20,97 @@ bool EndsWith(const char* StrText, const char* StrEnd) {
   return true;
 }
 
+// The digits of StrWord as a whole number below 10^11, or -1.
+long long WholeNumber(std::string_view StrWord) {
+  if (StrWord.empty() || StrWord.size() > 11) return -1;
+  long long LngValue = 0;
+  for (const char ChrByte : StrWord) {
+    if (ChrByte < '0' || ChrByte > '9') return -1;
+    LngValue = LngValue * 10 + (ChrByte - '0');
+  }
+  return LngValue;
+}
+
 }  // namespace
 
-bool ChooseDelimiter(const char* StrOption, const char* StrFile, std::string_view StrStart, char* PtrChrDelimiter,
-                     std::string* PtrStrProblem) {
+bool ChooseDelimiter(const char* StrOption, const char* StrFile, std::string_view StrStart, char ChrDecimal,
+                     TDelimiter* PtrDelimiter, std::string* PtrStrProblem) {
+  *PtrDelimiter = TDelimiter();
   if (StrOption != nullptr) {
     if (std::strcmp(StrOption, "tab") == 0 || std::strcmp(StrOption, "\\t") == 0) {
-      *PtrChrDelimiter = '\t';
+      PtrDelimiter->MbrChrDelimiter = '\t';
+      return true;
+    }
+    if (std::strcmp(StrOption, "space") == 0) {
+      PtrDelimiter->MbrChrDelimiter = ' ';
+      PtrDelimiter->MbrBlnBlanks = true;
       return true;
     }
     if (std::strlen(StrOption) != 1 || StrOption[0] == '"' || StrOption[0] == '\n' || StrOption[0] == '\r') {
       *PtrStrProblem = std::string("the delimiter '") + StrOption + "' is not one byte (nor a quote or a line end); "
-                       "give a character such as ';', or 'tab'";
+                       "give a character such as ';', 'tab', or 'space' for runs of blanks";
       return false;
     }
-    *PtrChrDelimiter = StrOption[0];
+    if (StrOption[0] == ChrDecimal) {
+      *PtrStrProblem = std::string("the delimiter '") + StrOption + "' is the decimal mark too; give another, such as ';'";
+      return false;
+    }
+    PtrDelimiter->MbrChrDelimiter = StrOption[0];
     return true;
   }
-  if (EndsWith(StrFile, ".tsv") || EndsWith(StrFile, ".tab")) {
-    *PtrChrDelimiter = '\t';
-    return true;
-  }
-  if (EndsWith(StrFile, ".csv")) {
-    *PtrChrDelimiter = ',';
-    return true;
-  }
+  char ChrNamed = 0;
+  if (EndsWith(StrFile, ".tsv") || EndsWith(StrFile, ".tab")) ChrNamed = '\t';
+  if (EndsWith(StrFile, ".csv")) ChrNamed = ',';
+  if (ChrNamed == ChrDecimal) ChrNamed = 0;
   static constexpr char STR_CANDIDATES[] = ",\t;|";
   int DyaNdxCounts[4] = {0, 0, 0, 0};
   bool BlnQuoted = false;
+  bool BlnBlankSplit = false;  // a blank between two other bytes
+  bool BlnText = false;
+  bool BlnBlankAfterText = false;
   for (const char ChrByte : StrStart) {
     if (ChrByte == '"') BlnQuoted = !BlnQuoted;
     if (BlnQuoted) continue;
     if (ChrByte == '\n' || ChrByte == '\r') break;
+    if (ChrByte == ' ' || ChrByte == '\t') {
+      if (BlnText) BlnBlankAfterText = true;
+    } else {
+      if (BlnBlankAfterText) BlnBlankSplit = true;
+      BlnText = true;
+    }
     for (int NdxCandidate = 0; NdxCandidate < 4; ++NdxCandidate) {
-      if (ChrByte == STR_CANDIDATES[NdxCandidate]) ++DyaNdxCounts[NdxCandidate];
+      if (ChrByte == STR_CANDIDATES[NdxCandidate] && ChrByte != ChrDecimal) ++DyaNdxCounts[NdxCandidate];
+    }
+  }
+  for (int NdxCandidate = 0; NdxCandidate < 4; ++NdxCandidate) {
+    if (STR_CANDIDATES[NdxCandidate] == ChrNamed && DyaNdxCounts[NdxCandidate] > 0) {
+      PtrDelimiter->MbrChrDelimiter = ChrNamed;
+      return true;
     }
   }
   int NdxBest = 0;
   for (int NdxCandidate = 1; NdxCandidate < 4; ++NdxCandidate) {
     if (DyaNdxCounts[NdxCandidate] > DyaNdxCounts[NdxBest]) NdxBest = NdxCandidate;
   }
-  *PtrChrDelimiter = STR_CANDIDATES[NdxBest];
+  if (DyaNdxCounts[NdxBest] > 0) {
+    PtrDelimiter->MbrChrDelimiter = STR_CANDIDATES[NdxBest];
+    PtrDelimiter->MbrBlnFound = ChrNamed != 0;
+    return true;
+  }
+  if (BlnBlankSplit) {
+    PtrDelimiter->MbrChrDelimiter = ' ';
+    PtrDelimiter->MbrBlnBlanks = true;
+    PtrDelimiter->MbrBlnFound = true;
+    return true;
+  }
+  PtrDelimiter->MbrChrDelimiter = ChrNamed != 0 ? ChrNamed : (ChrDecimal == ',' ? ';' : ',');
   return true;
+}
+
+std::string DelimiterName(const TDelimiter& Delimiter) {
+  if (Delimiter.MbrBlnBlanks) return "blanks";
+  if (Delimiter.MbrChrDelimiter == '\t') return "a tab";
+  return std::string("'") + Delimiter.MbrChrDelimiter + "'";
 }
 
 std::string_view TrimmedCell(const TCsvField& Field) {
@@ -71,16 +121,28 @@ std::string_view TrimmedCell(const TCsvField& Field) {
   return std::string_view(PtrBegin, static_cast<std::size_t>(PtrEnd - PtrBegin));
 }
 
-bool IsNumberCell(const TCsvField& Field) {
-  const std::string_view StrCell = TrimmedCell(Field);
+bool IsMissingText(std::string_view StrCell) {
+  static constexpr std::string_view DYA_STR_MISSING[] = {"NA",   "N/A",  "n/a",  "NaN", "nan",  "NAN", "-nan",
+                                                         "-NaN", "null", "NULL", "None", "#N/A", "<NA>"};
+  for (const std::string_view StrMissing : DYA_STR_MISSING) {
+    if (StrCell == StrMissing) return true;
+  }
+  return false;
+}
+
+int CellKind(std::string_view StrCell) {
+  if (IsMissingValue(StrCell)) return CELL_MISSING;
   double DblValue = 0;
-  return TWrittenNumbers::Parse(StrCell.data(), static_cast<int>(StrCell.size()), &DblValue);
+  if (!TWrittenNumbers::Parse(StrCell.data(), static_cast<int>(StrCell.size()), &DblValue)) return CELL_TEXT;
+  if (std::isnan(DblValue)) return CELL_MISSING;
+  return std::isinf(DblValue) ? CELL_INFINITE : CELL_NUMBER;
 }
 
 bool NamedColumns(const char* StrList, const std::vector<std::string>& DyaStrNames, int NdxColumns,
                   std::vector<int>* PtrDyaNdxColumns, std::string* PtrStrProblem) {
   PtrDyaNdxColumns->clear();
   const std::string_view StrAll(StrList);
+  const std::string StrColumns = std::to_string(NdxColumns) + (NdxColumns == 1 ? " column" : " columns");
   std::size_t NdxStart = 0;
   for (;;) {
     const std::size_t NdxComma = StrAll.find(',', NdxStart);
@@ -90,14 +152,14 @@ bool NamedColumns(const char* StrList, const std::vector<std::string>& DyaStrNam
     for (std::size_t NdxName = 0; NdxName < DyaStrNames.size() && NdxFound < 0; ++NdxName) {
       if (DyaStrNames[NdxName] == StrWord) NdxFound = static_cast<int>(NdxName);
     }
-    if (NdxFound < 0) {
-      long long LngPosition = 0;
-      bool BlnDigits = !StrWord.empty() && StrWord.size() < 12;
-      for (const char ChrByte : StrWord) {
-        if (ChrByte < '0' || ChrByte > '9') BlnDigits = false;
-        if (BlnDigits) LngPosition = LngPosition * 10 + (ChrByte - '0');
-      }
-      if (!BlnDigits) {
+    if (NdxFound >= 0) {
+      PtrDyaNdxColumns->push_back(NdxFound);
+    } else {
+      // A position, or a range of them.
+      const std::size_t NdxDash = StrWord.find('-');
+      long long LngFirst = WholeNumber(StrWord.substr(0, NdxDash));
+      long long LngLast = NdxDash == std::string_view::npos ? LngFirst : WholeNumber(StrWord.substr(NdxDash + 1));
+      if (LngFirst < 0 || LngLast < 0) {
         std::string StrKnown;
         for (std::size_t NdxName = 0; NdxName < DyaStrNames.size() && NdxName < 12; ++NdxName) {
           StrKnown += (NdxName == 0 ? "" : ", ") + DyaStrNames[NdxName];
@@ -108,14 +170,21 @@ bool NamedColumns(const char* StrList, const std::vector<std::string>& DyaStrNam
                                               : " (the header names: " + StrKnown + ")");
         return false;
       }
-      if (LngPosition < 1 || LngPosition > NdxColumns) {
-        *PtrStrProblem = "there is no column " + std::string(StrWord) + ": the file has " + std::to_string(NdxColumns) +
-                         (NdxColumns == 1 ? " column" : " columns");
+      for (const long long LngPosition : {LngFirst, LngLast}) {
+        if (LngPosition < 1 || LngPosition > NdxColumns) {
+          *PtrStrProblem = "there is no column " + std::to_string(LngPosition) + ": the file has " + StrColumns;
+          return false;
+        }
+      }
+      if (LngLast < LngFirst) {
+        *PtrStrProblem = "the range " + std::string(StrWord) + " runs backwards: write " + std::to_string(LngLast) +
+                         "-" + std::to_string(LngFirst);
         return false;
       }
-      NdxFound = static_cast<int>(LngPosition - 1);
+      for (long long LngPosition = LngFirst; LngPosition <= LngLast; ++LngPosition) {
+        PtrDyaNdxColumns->push_back(static_cast<int>(LngPosition - 1));
+      }
     }
-    PtrDyaNdxColumns->push_back(NdxFound);
     if (NdxComma == std::string_view::npos) break;
     NdxStart = NdxComma + 1;
   }
@@ -125,4 +194,31 @@ bool NamedColumns(const char* StrList, const std::vector<std::string>& DyaStrNam
 std::string ColumnName(const std::vector<std::string>& DyaStrNames, int NdxColumn) {
   if (NdxColumn < static_cast<int>(DyaStrNames.size())) return "'" + DyaStrNames[static_cast<std::size_t>(NdxColumn)] + "'";
   return "column " + std::to_string(NdxColumn + 1);
+}
+
+bool LooksLikeHeader(const std::vector<std::string>& DyaStrFirst) {
+  for (const std::string& StrCell : DyaStrFirst) {
+    if (CellKind(StrCell) != CELL_TEXT) return false;
+  }
+  return true;
+}
+
+void AppendCell(TTextBlock& Text, std::string_view StrCell, char ChrDelimiter) {
+  bool BlnQuote = false;
+  for (const char ChrByte : StrCell) {
+    if (ChrByte == ChrDelimiter || ChrByte == '"' || ChrByte == '\n' || ChrByte == '\r') BlnQuote = true;
+  }
+  if (!BlnQuote) {
+    Text.Append(StrCell.data(), StrCell.size());
+    return;
+  }
+  char* const PtrStart = Text.Room(StrCell.size() * 2 + 2);
+  char* PtrAt = PtrStart;
+  *PtrAt++ = '"';
+  for (const char ChrByte : StrCell) {
+    if (ChrByte == '"') *PtrAt++ = '"';
+    *PtrAt++ = ChrByte;
+  }
+  *PtrAt++ = '"';
+  Text.Used(static_cast<std::size_t>(PtrAt - PtrStart));
 }

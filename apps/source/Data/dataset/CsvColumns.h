@@ -6,35 +6,79 @@
 #include <vector>
 
 #include "apps/source/Data/dataset/CsvReader.h"
+#include "apps/source/Data/dataset/TextBlock.h"
 
 // What import and export share about the columns of a CSV file: its
-// delimiter, its cells as numbers, and columns named on the command line.
+// delimiter, its cells as numbers or missing values, and columns named on
+// the command line.
 
-// The delimiter of StrFile: StrOption when given (one byte, or "tab"), else
-// a tab for a name ending in .tsv or .tab, a comma for .csv, else the most
-// frequent of ',', tab, ';' and '|' outside quotes in the first line of
-// StrStart (a comma when none occurs). Returns false with the problem in
-// *PtrStrProblem when StrOption is neither.
-bool ChooseDelimiter(const char* StrOption, const char* StrFile, std::string_view StrStart, char* PtrChrDelimiter,
-                     std::string* PtrStrProblem);
+// How the cells of a file are separated.
+struct TDelimiter {
+  char MbrChrDelimiter = ',';  // the byte between cells
+  bool MbrBlnBlanks = false;   // runs of blanks and tabs instead (MbrChrDelimiter ' ')
+  bool MbrBlnFound = false;    // found in the first line against the name, or blanks found there
+};
+
+// The delimiter of StrFile: StrOption when given (one byte, "tab", or
+// "space" for runs of blanks), else from the first line of StrStart
+// (outside quotes): the byte its name stands for (a tab for .tsv and .tab,
+// a comma for .csv) when the line holds it, else the most frequent of ',',
+// tab, ';' and '|' there, else runs of blanks when the line splits on
+// them, else the name's byte or a comma. With ChrDecimal ',' a comma is
+// never the delimiter. Returns false with the problem in *PtrStrProblem
+// when StrOption is none of those, or a comma beside a decimal comma.
+bool ChooseDelimiter(const char* StrOption, const char* StrFile, std::string_view StrStart, char ChrDecimal,
+                     TDelimiter* PtrDelimiter, std::string* PtrStrProblem);
+
+// How a message names a delimiter: "','", "a tab", "blanks".
+std::string DelimiterName(const TDelimiter& Delimiter);
 
 // The cell's text without the blanks and tabs around it.
 std::string_view TrimmedCell(const TCsvField& Field);
 
-// True when the cell (trimmed) is one number as data-set files read it.
-bool IsNumberCell(const TCsvField& Field);
+// What a cell (trimmed) holds.
+enum : int {
+  CELL_NUMBER = 0,    // one number as data-set files read it, finite
+  CELL_MISSING = 1,   // empty, or a missing value: NA, N/A, n/a, NaN, nan, null, NULL, None, #N/A, <NA> (or a NaN)
+  CELL_INFINITE = 2,  // a number too large for a double, or an infinity ("inf", "1e400")
+  CELL_TEXT = 3,      // anything else
+};
+int CellKind(std::string_view StrCell);
+
+// True when the cell is empty or a missing value (CELL_MISSING's texts).
+bool IsMissingText(std::string_view StrCell);
+inline bool IsMissingValue(std::string_view StrCell) {
+  // Every missing value begins with one of these: most cells are refused at
+  // their first byte.
+  if (StrCell.empty()) return true;
+  const char ChrFirst = StrCell[0];
+  if (StrCell.size() > 5 || (ChrFirst != 'N' && ChrFirst != 'n' && ChrFirst != '-' && ChrFirst != '#' && ChrFirst != '<')) {
+    return false;
+  }
+  return IsMissingText(StrCell);
+}
 
 // The columns StrList names, a comma-separated list of names of DyaStrNames
-// (the header's cells; empty when the file has none) or positions counted
-// from 1, into *PtrDyaNdxColumns (0-based, in the order given). A word is a
-// name when the header has a column of that name, else a position. Returns
-// false with the problem in *PtrStrProblem for a name the header lacks or
-// a position past NdxColumns.
+// (the header's cells; empty when the file has none), positions counted
+// from 1 and ranges of positions ("2-5"), into *PtrDyaNdxColumns (0-based,
+// in the order given). A word is a name when the header has a column of
+// that name, else a position or a range. Returns false with the problem in
+// *PtrStrProblem for a name the header lacks, a position past NdxColumns or
+// a range that runs backwards.
 bool NamedColumns(const char* StrList, const std::vector<std::string>& DyaStrNames, int NdxColumns,
                   std::vector<int>* PtrDyaNdxColumns, std::string* PtrStrProblem);
 
 // How a message names column NdxColumn (0-based): "'mean radius'" after its
 // header name, else "column 3".
 std::string ColumnName(const std::vector<std::string>& DyaStrNames, int NdxColumn);
+
+// Whether the first record, its cells trimmed (DyaStrFirst), names the
+// columns, as import reads it: none of its cells is a number, an infinity,
+// empty or a missing value (a row such as "2019,2020,label" is data).
+bool LooksLikeHeader(const std::vector<std::string>& DyaStrFirst);
+
+// StrCell as a CSV cell, appended to Text: in double quotes, its quotes
+// doubled, when it holds the delimiter, a quote or a line end.
+void AppendCell(TTextBlock& Text, std::string_view StrCell, char ChrDelimiter);
 
 #endif

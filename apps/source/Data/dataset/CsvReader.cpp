@@ -16,18 +16,104 @@ TCsvReader::TCsvReader(TByteInput* PtrInput, std::size_t NdxBlock)
       MbrBlnStarted(false),
       MbrBlnFailed(false),
       MbrChrDelimiter(','),
+      MbrBlnBlanks(false),
       MbrDyaBlnStop{},
       MbrLngLine(1),
-      MbrLngRecordLine(0) {
+      MbrLngRecordLine(0),
+      MbrLngFaultColumn(0),
+      MbrNdxRecord(0),
+      MbrLngBytesRead(0) {
   SetDelimiter(',');
 }
 
 void TCsvReader::SetDelimiter(char ChrDelimiter) {
   MbrChrDelimiter = ChrDelimiter;
+  MbrBlnBlanks = false;
   std::memset(MbrDyaBlnStop, 0, sizeof MbrDyaBlnStop);
   MbrDyaBlnStop[static_cast<unsigned char>(ChrDelimiter)] = 1;
   MbrDyaBlnStop[static_cast<unsigned char>('\n')] = 1;
   MbrDyaBlnStop[static_cast<unsigned char>('\r')] = 1;
+}
+
+void TCsvReader::SetBlankDelimited() {
+  SetDelimiter(' ');
+  MbrBlnBlanks = true;
+  MbrDyaBlnStop[static_cast<unsigned char>('\t')] = 1;
+}
+
+long long TCsvReader::SkipLines(long long NdxLines) {
+  if (!MbrBlnStarted) StartReading();
+  long long NdxSkipped = 0;
+  while (NdxSkipped < NdxLines) {
+    if (MbrNdxBegin == MbrNdxEnd && !ReadMore()) break;
+    const char ChrAt = MbrDyaChrBlock[MbrNdxBegin];
+    if (ChrAt == '\r' && MbrNdxBegin + 1 == MbrNdxEnd && !MbrBlnEnded) {
+      // A CR at the end of the bytes at hand may begin a CR LF.
+      if (!ReadMore() && MbrIntReason != 0) break;
+      continue;
+    }
+    ++MbrNdxBegin;
+    if (ChrAt == '\n' || ChrAt == '\r') {
+      if (ChrAt == '\r' && MbrNdxBegin < MbrNdxEnd && MbrDyaChrBlock[MbrNdxBegin] == '\n') ++MbrNdxBegin;
+      ++NdxSkipped;
+      ++MbrLngLine;
+    } else if (MbrNdxBegin == MbrNdxEnd && MbrBlnEnded) {
+      // A last line without its line end.
+      ++NdxSkipped;
+      ++MbrLngLine;
+    }
+  }
+  return NdxSkipped;
+}
+
+void TCsvReader::PlaceIn(const char* PtrRecord, const char* PtrAt, long long* PtrLngLine,
+                         long long* PtrLngColumn) const {
+  long long LngLine = 0;
+  const char* PtrLine = PtrRecord;
+  for (const char* PtrByte = PtrRecord; PtrByte < PtrAt; ++PtrByte) {
+    if (*PtrByte == '\n' || (*PtrByte == '\r' && PtrByte + 1 < PtrAt && PtrByte[1] != '\n') ||
+        (*PtrByte == '\r' && PtrByte + 1 == PtrAt)) {
+      ++LngLine;
+      PtrLine = PtrByte + 1;
+    }
+  }
+  *PtrLngLine = LngLine;
+  *PtrLngColumn = PtrAt - PtrLine + 1;
+}
+
+void TCsvReader::FieldPlace(int NdxField, long long* PtrLngLine, long long* PtrLngColumn) const {
+  // The record is read again up to the field: its bytes stay in the block
+  // until the next record is read.
+  const char* const PtrRecord = MbrDyaChrBlock.get() + MbrNdxRecord;
+  const char* const PtrEnd = MbrDyaChrBlock.get() + MbrNdxBegin;
+  const char* PtrAt = PtrRecord;
+  auto IsBlank = [](char ChrByte) { return ChrByte == ' ' || ChrByte == '\t'; };
+  if (MbrBlnBlanks) {
+    while (PtrAt < PtrEnd && IsBlank(*PtrAt)) ++PtrAt;
+  }
+  for (int NdxAt = 0; NdxAt < NdxField && PtrAt < PtrEnd; ++NdxAt) {
+    if (*PtrAt == '"') {
+      for (++PtrAt; PtrAt < PtrEnd; ++PtrAt) {
+        if (*PtrAt != '"') continue;
+        if (PtrAt + 1 < PtrEnd && PtrAt[1] == '"') {
+          ++PtrAt;
+          continue;
+        }
+        ++PtrAt;
+        break;
+      }
+    } else {
+      while (PtrAt < PtrEnd && MbrDyaBlnStop[static_cast<unsigned char>(*PtrAt)] == 0) ++PtrAt;
+    }
+    if (MbrBlnBlanks) {
+      while (PtrAt < PtrEnd && IsBlank(*PtrAt)) ++PtrAt;
+    } else if (PtrAt < PtrEnd && *PtrAt == MbrChrDelimiter) {
+      ++PtrAt;
+    }
+  }
+  long long LngLines = 0;
+  PlaceIn(PtrRecord, PtrAt, &LngLines, PtrLngColumn);
+  *PtrLngLine = MbrLngRecordLine + LngLines;
 }
 
 bool TCsvReader::ReadMore() {
@@ -56,6 +142,7 @@ bool TCsvReader::ReadMore() {
       break;
     }
     MbrNdxEnd += static_cast<std::size_t>(LngGot);
+    MbrLngBytesRead += LngGot;
     BlnGot = true;
   }
   return BlnGot;
@@ -77,11 +164,14 @@ std::string_view TCsvReader::Start() {
 const char* TCsvReader::UnquotedEnd(const char* PtrAt, const char* PtrEnd) const {
   if constexpr (CsvScan::BLN_KERNELS_AHEAD) {
     // Sixteen bytes at a time while they are at hand: the first delimiter,
-    // CR or LF among them ends the cell.
-    while (PtrEnd - PtrAt >= CsvScan::NDX_KERNEL_BYTES) {
-      const int NdxStop = CsvScan::Kernels::FirstCellStop16(PtrAt, MbrChrDelimiter);
-      if (NdxStop < CsvScan::NDX_KERNEL_BYTES) return PtrAt + NdxStop;
-      PtrAt += CsvScan::NDX_KERNEL_BYTES;
+    // CR or LF among them ends the cell (a tab too, between blanks: not
+    // the kernel's).
+    if (!MbrBlnBlanks) {
+      while (PtrEnd - PtrAt >= CsvScan::NDX_KERNEL_BYTES) {
+        const int NdxStop = CsvScan::Kernels::FirstCellStop16(PtrAt, MbrChrDelimiter);
+        if (NdxStop < CsvScan::NDX_KERNEL_BYTES) return PtrAt + NdxStop;
+        PtrAt += CsvScan::NDX_KERNEL_BYTES;
+      }
     }
   }
   while (PtrAt < PtrEnd && MbrDyaBlnStop[static_cast<unsigned char>(*PtrAt)] == 0) ++PtrAt;
@@ -98,6 +188,9 @@ int TCsvReader::ParseRecord() {
   MbrDyaBlnInScratch.clear();
   MbrStrScratch.clear();
   bool BlnScratch = false;
+  auto IsBlank = [](char ChrByte) { return ChrByte == ' ' || ChrByte == '\t'; };
+  // Between blanks the line's first blanks separate nothing (Next skips them).
+  const bool BlnBlanks = MbrBlnBlanks;
   for (;;) {
     if (PtrAt < PtrEnd && *PtrAt == '"') {
       // A quoted cell: to the next quote that is not doubled.
@@ -113,6 +206,9 @@ int TCsvReader::ParseRecord() {
           if (!MbrBlnEnded) return PARSE_MORE;
           if (PtrQuote == nullptr) {
             MbrStrProblem = "a quoted cell is not closed before the end of the file";
+            long long LngLinesIn = 0;
+            PlaceIn(PtrBlock + MbrNdxBegin, PtrText - 1, &LngLinesIn, &MbrLngFaultColumn);
+            MbrLngLine += LngLinesIn;
             return PARSE_BAD;
           }
         }
@@ -139,9 +235,12 @@ int TCsvReader::ParseRecord() {
         }
         break;
       }
-      if (PtrAt < PtrEnd && *PtrAt != ChrDelimiter && *PtrAt != '\n' && *PtrAt != '\r') {
+      if (PtrAt < PtrEnd && *PtrAt != ChrDelimiter && *PtrAt != '\n' && *PtrAt != '\r' &&
+          !(BlnBlanks && IsBlank(*PtrAt))) {
         MbrStrProblem = "a quoted cell goes on after its closing quote (a quote inside a quoted cell is written twice)";
-        MbrLngLine += LngLines;
+        long long LngLinesIn = 0;
+        PlaceIn(PtrBlock + MbrNdxBegin, PtrAt, &LngLinesIn, &MbrLngFaultColumn);
+        MbrLngLine += LngLinesIn;
         return PARSE_BAD;
       }
     } else {
@@ -150,6 +249,13 @@ int TCsvReader::ParseRecord() {
       if (PtrAt == PtrEnd && !MbrBlnEnded) return PARSE_MORE;
       MbrDyaFields.push_back({PtrText, static_cast<int>(PtrAt - PtrText)});
       MbrDyaBlnInScratch.push_back(0);
+    }
+    if (BlnBlanks) {
+      // A run of blanks ends the cell; a line end (or the end) after it ends
+      // the record.
+      while (PtrAt < PtrEnd && IsBlank(*PtrAt)) ++PtrAt;
+      if (PtrAt == PtrEnd && !MbrBlnEnded) return PARSE_MORE;
+      if (PtrAt < PtrEnd && *PtrAt != '\n' && *PtrAt != '\r') continue;
     }
     if (PtrAt == PtrEnd) {
       if (!MbrBlnEnded) return PARSE_MORE;
@@ -178,6 +284,7 @@ int TCsvReader::ParseRecord() {
   }
   MbrLngRecordLine = MbrLngLine;
   MbrLngLine += LngLines;
+  MbrNdxRecord = MbrNdxBegin;
   MbrNdxBegin = static_cast<std::size_t>(PtrAt - PtrBlock);
   return PARSE_DONE;
 }
@@ -186,10 +293,13 @@ int TCsvReader::Next() {
   if (MbrBlnFailed) return CSV_FAILED;
   if (!MbrBlnStarted) StartReading();
   for (;;) {
-    // Empty lines between records.
+    // Empty lines between records (between blanks, the blanks that begin a
+    // line too).
     while (MbrNdxBegin < MbrNdxEnd) {
       const char ChrAt = MbrDyaChrBlock[MbrNdxBegin];
-      if (ChrAt == '\n') {
+      if (MbrBlnBlanks && (ChrAt == ' ' || ChrAt == '\t')) {
+        ++MbrNdxBegin;
+      } else if (ChrAt == '\n') {
         ++MbrNdxBegin;
         ++MbrLngLine;
       } else if (ChrAt == '\r') {

@@ -45,8 +45,22 @@ class TCsvReader {
   // delimiter. Empty when the input is empty or cannot be read.
   std::string_view Start();
 
+  // Before Start and the first Next: skips the first NdxLines lines (a file's
+  // preamble, read as bytes: quotes mean nothing there), counting them in
+  // the line numbers. Returns how many were skipped: fewer when the input
+  // ends before.
+  long long SkipLines(long long NdxLines);
+
   // The byte between cells; ',' until set. Set it before the first Next.
   void SetDelimiter(char ChrDelimiter);
+  // Cells separated by runs of blanks and tabs instead, as in a
+  // whitespace-delimited table: blanks at the start and end of a line
+  // separate nothing, and a line of blanks is empty.
+  void SetBlankDelimited();
+  // The delimiter set: its byte (' ' for runs of blanks), and whether runs
+  // of blanks are.
+  char Delimiter() const { return MbrChrDelimiter; }
+  bool BlankDelimited() const { return MbrBlnBlanks; }
 
   // Reads the next record. After CSV_FAILED every further call fails too.
   int Next();
@@ -55,6 +69,15 @@ class TCsvReader {
   // The line (from 1) on which the record last delivered begins, or, after
   // CSV_FAILED for malformed text, where the fault lies.
   long long Line() const { return MbrLngRecordLine; }
+  // After CSV_FAILED for malformed text: the column (from 1, in bytes) of
+  // the fault on Line(); 0 otherwise.
+  long long Column() const { return MbrLngFaultColumn; }
+  // The place of the first byte of field NdxField of the record last
+  // delivered (its opening quote, if it has one): its line and its column
+  // (from 1, in bytes).
+  void FieldPlace(int NdxField, long long* PtrLngLine, long long* PtrLngColumn) const;
+  // The bytes read from the input so far (decompressed).
+  long long BytesRead() const { return MbrLngBytesRead; }
 
   // After a failed read (MbrIntReason not 0): why, in words for a message.
   std::string ReadProblem() const { return MbrPtrInput->Problem(); }
@@ -80,11 +103,14 @@ class TCsvReader {
   // Makes room and reads more after the bytes at hand; false once the input
   // is at its end (MbrBlnEnded) or failed (MbrIntReason).
   bool ReadMore();
-  // The end of an unquoted cell from PtrAt: the first delimiter, CR or LF,
-  // or PtrEnd.
+  // The end of an unquoted cell from PtrAt: the first delimiter, CR or LF
+  // (between blanks, blank or tab), or PtrEnd.
   const char* UnquotedEnd(const char* PtrAt, const char* PtrEnd) const;
   // Reads the first bytes and drops a byte-order mark.
   void StartReading();
+  // The line (counted from the record's) and column of PtrAt, which lies in
+  // the record that begins at PtrRecord.
+  void PlaceIn(const char* PtrRecord, const char* PtrAt, long long* PtrLngLine, long long* PtrLngColumn) const;
 
   TByteInput* MbrPtrInput;
   std::unique_ptr<char[]> MbrDyaChrBlock;
@@ -95,9 +121,13 @@ class TCsvReader {
   bool MbrBlnStarted;       // the first block has been read (and a mark dropped)
   bool MbrBlnFailed;
   char MbrChrDelimiter;
+  bool MbrBlnBlanks;                 // runs of blanks and tabs separate the cells
   unsigned char MbrDyaBlnStop[256];  // the delimiter, CR and LF
   long long MbrLngLine;              // the line MbrNdxBegin stands on
   long long MbrLngRecordLine;
+  long long MbrLngFaultColumn;
+  std::size_t MbrNdxRecord;          // where the record last delivered begins in the block
+  long long MbrLngBytesRead;
   std::vector<TCsvField> MbrDyaFields;
   // Cells rewritten for their doubled quotes; a field's text that lies here
   // holds its offset in the scratch until the record is complete.

@@ -1,5 +1,7 @@
 #include "apps/source/Data/dataset/Export.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -26,6 +28,7 @@
 #include "apps/source/Data/dataset/TextBlock.h"
 #include "apps/source/Data/shared/Messages.h"
 #include "apps/source/Data/shared/OutputSet.h"
+#include "apps/source/Data/shared/Progress.h"
 #include "apps/source/Data/shared/SafeOutput.h"
 
 namespace {
@@ -49,28 +52,6 @@ struct TColumn {
   std::string MbrStrName;
 };
 
-// StrCell as a CSV cell: in double quotes, its quotes doubled, when it holds
-// the delimiter, a quote or a line end.
-void AppendCell(TTextBlock& Text, std::string_view StrCell, char ChrDelimiter) {
-  bool BlnQuote = false;
-  for (const char ChrByte : StrCell) {
-    if (ChrByte == ChrDelimiter || ChrByte == '"' || ChrByte == '\n' || ChrByte == '\r') BlnQuote = true;
-  }
-  if (!BlnQuote) {
-    Text.Append(StrCell.data(), StrCell.size());
-    return;
-  }
-  char* const PtrStart = Text.Room(StrCell.size() * 2 + 2);
-  char* PtrAt = PtrStart;
-  *PtrAt++ = '"';
-  for (const char ChrByte : StrCell) {
-    if (ChrByte == '"') *PtrAt++ = '"';
-    *PtrAt++ = ChrByte;
-  }
-  *PtrAt++ = '"';
-  Text.Used(static_cast<std::size_t>(PtrAt - PtrStart));
-}
-
 std::vector<std::string> SplitNames(const char* StrList) {
   std::vector<std::string> DyaStrNames;
   const std::string_view StrAll(StrList);
@@ -84,10 +65,50 @@ std::vector<std::string> SplitNames(const char* StrList) {
   }
 }
 
-// The first row of StrFile, its cells' texts, and in *PtrNdxLabelGuess the
-// one column whose cell in the second row is not a number (-1 when there is
-// no such single column). False after a failure, reported.
-bool NamesFrom(const char* StrFile, std::vector<std::string>* PtrDyaStrNames, int* PtrNdxLabelGuess) {
+// The names a file gives its columns, for --names-from: the numbers'
+// names in *PtrDyaStrNames, the label column's name and place (-1 when it
+// tells none).
+struct TNamesGiven {
+  std::vector<std::string> MbrDyaStrNames;
+  std::string MbrStrLabel;
+  int MbrNdxLabelAt = -1;
+  bool MbrBlnNoted = false;  // from a data-set file's note, fitting its rows as they are
+};
+
+// The names a data-set file notes (true), read by its header; false when
+// StrFile is no data-set file (nothing told), or after a failure (told:
+// *PtrBlnFailed).
+bool NamesNoted(const char* StrFile, TNamesGiven* PtrGiven, bool* PtrBlnFailed) {
+  *PtrBlnFailed = false;
+  TInputFile In;
+  if (std::strcmp(StrFile, "-") == 0 || !In.Open(StrFile)) return false;
+  TDataSetLoader Loader;
+  TDataSetHeader Header{};
+  try {
+    if (Loader.LoadHeader(In, &Header) != SUCCESS) return false;
+  } catch (const FileTools::Error&) {
+    return false;
+  }
+  if (Loader.ColumnNames() == nullptr ||
+      !ReadColumnsNote(Loader.ColumnNames(), &PtrGiven->MbrDyaStrNames, &PtrGiven->MbrStrLabel, &PtrGiven->MbrNdxLabelAt)) {
+    Fail(std::string(StrFile) + " notes no column names (a data-set file made by dataset import of a table with a "
+                                "header row does); give the names with --names");
+    *PtrBlnFailed = true;
+    return false;
+  }
+  PtrGiven->MbrBlnNoted = true;
+  return true;
+}
+
+// The first row of StrFile, a CSV file, as names: *PtrDyaStrNames its
+// cells' texts, and the label's place the one column whose cell in the
+// second row is not a number (-1 when there is no such single column). A
+// first row that holds a number or an empty cell is data, no names. False
+// after a failure, reported.
+bool NamesFrom(const char* StrFile, TNamesGiven* PtrGiven) {
+  bool BlnFailed = false;
+  if (NamesNoted(StrFile, PtrGiven, &BlnFailed)) return true;
+  if (BlnFailed) return false;
   int IntReason = 0;
   std::unique_ptr<TByteInput> PtrInput = OpenByteInput(StrFile, &IntReason);
   if (PtrInput == nullptr) {
@@ -95,10 +116,14 @@ bool NamesFrom(const char* StrFile, std::vector<std::string>* PtrDyaStrNames, in
     return false;
   }
   TCsvReader Reader(PtrInput.get());
-  char ChrDelimiter = ',';
+  TDelimiter Delimiter;
   std::string StrProblem;
-  ChooseDelimiter(nullptr, StrFile, Reader.Start(), &ChrDelimiter, &StrProblem);
-  Reader.SetDelimiter(ChrDelimiter);
+  ChooseDelimiter(nullptr, StrFile, Reader.Start(), '.', &Delimiter, &StrProblem);
+  if (Delimiter.MbrBlnBlanks) {
+    Reader.SetBlankDelimited();
+  } else {
+    Reader.SetDelimiter(Delimiter.MbrChrDelimiter);
+  }
   int IntRead = Reader.Next();
   if (IntRead != TCsvReader::CSV_RECORD) {
     if (IntRead == TCsvReader::CSV_END) {
@@ -106,24 +131,43 @@ bool NamesFrom(const char* StrFile, std::vector<std::string>* PtrDyaStrNames, in
     } else if (Reader.MbrIntReason != 0) {
       Fail(std::string("cannot read ") + StrFile + ": " + Reader.ReadProblem());
     } else {
-      std::cerr << STR_TOOL << ": " << StrFile << ':' << Reader.Line() << ": " << Reader.MbrStrProblem << std::endl;
+      std::cerr << STR_TOOL << ": " << StrFile << ':' << Reader.Line() << ':' << Reader.Column() << ": "
+                << Reader.MbrStrProblem << std::endl;
     }
     return false;
   }
-  for (const TCsvField& Field : Reader.Fields()) PtrDyaStrNames->emplace_back(TrimmedCell(Field));
-  *PtrNdxLabelGuess = -1;
+  std::vector<std::string>& DyaStrNames = PtrGiven->MbrDyaStrNames;
+  for (const TCsvField& Field : Reader.Fields()) DyaStrNames.emplace_back(TrimmedCell(Field));
+  // As import tells a header row: none of its cells is a number or empty.
+  for (std::size_t NdxColumn = 0; NdxColumn < DyaStrNames.size(); ++NdxColumn) {
+    if (CellKind(DyaStrNames[NdxColumn]) != CELL_TEXT) {
+      Fail(std::string(StrFile) + " has no header row to take the names from: its first row is data (column " +
+           std::to_string(NdxColumn + 1) + (DyaStrNames[NdxColumn].empty() ? " is empty" : " holds '" + DyaStrNames[NdxColumn] + "'") +
+           "); give the names with --names");
+      return false;
+    }
+  }
   if (Reader.Next() == TCsvReader::CSV_RECORD) {
     const std::vector<TCsvField>& DyaFields = Reader.Fields();
     for (std::size_t NdxColumn = 0; NdxColumn < DyaFields.size(); ++NdxColumn) {
-      if (IsNumberCell(DyaFields[NdxColumn])) continue;
-      if (*PtrNdxLabelGuess >= 0) {
-        *PtrNdxLabelGuess = -1;
+      if (CellKind(TrimmedCell(DyaFields[NdxColumn])) != CELL_TEXT) continue;
+      if (PtrGiven->MbrNdxLabelAt >= 0) {
+        PtrGiven->MbrNdxLabelAt = -1;
         break;
       }
-      *PtrNdxLabelGuess = static_cast<int>(NdxColumn);
+      PtrGiven->MbrNdxLabelAt = static_cast<int>(NdxColumn);
     }
   }
   return true;
+}
+
+// A number's text as the destination takes it: with a decimal comma, its
+// point a comma.
+void DecimalComma(char* PtrFrom, char* PtrTo) { std::replace(PtrFrom, PtrTo, '.', ','); }
+
+// The progress line told by the loader, then by the rows written.
+void TellLoadProgress(void* PtrContext, long long LngRows, long long LngBytes) {
+  static_cast<TProgressLine*>(PtrContext)->Update(LngBytes, LngRows);
 }
 
 // Hands the text gathered on to the destination; false once a write failed.
@@ -199,11 +243,20 @@ int RunExport(const TExportOptions& Command) {
   if (Command.MbrStrLabel != nullptr && Command.MbrStrNamesFrom == nullptr) {
     return Fail("--label names the label column of the file --names-from reads; give --names-from too");
   }
-  char ChrDelimiter = ',';
+  char ChrDecimal = '.';
+  if (Command.MbrStrDecimal != nullptr) {
+    if (std::strcmp(Command.MbrStrDecimal, ",") != 0 && std::strcmp(Command.MbrStrDecimal, ".") != 0) {
+      return Fail(std::string("the decimal mark '") + Command.MbrStrDecimal + "' is neither '.' nor ','");
+    }
+    ChrDecimal = Command.MbrStrDecimal[0];
+  }
+  TDelimiter Delimiter;
   std::string StrProblem;
-  if (!ChooseDelimiter(Command.MbrStrDelimiter, StrDestination, ",", &ChrDelimiter, &StrProblem)) {
+  if (!ChooseDelimiter(Command.MbrStrDelimiter, StrDestination, "", ChrDecimal, &Delimiter, &StrProblem)) {
     return Fail(StrProblem);
   }
+  if (Delimiter.MbrBlnBlanks) return Fail("export writes one byte between cells: give --delimiter ' ' for a blank");
+  const char ChrDelimiter = Delimiter.MbrChrDelimiter;
 
   // Every destination is made before anything is read; neither the data-set
   // file nor the CSV that names the columns may be it.
@@ -215,6 +268,7 @@ int RunExport(const TExportOptions& Command) {
   const int NdxOutput = Outputs.Add(StrDestination);
   if (NdxOutput < 0) return Outputs.ReportFailure();
   TSafeOutput& Output = Outputs.Output(NdxOutput);
+  TProgressLine Line(TProgressLine::ShownFor(Command.MbrIntProgress, Outputs.SharesFileWith(STDERR_FILENO)));
 
   // The rows: in written form, as the rows come, so that nothing is sized
   // from a header that its file might not hold; for a column per label
@@ -225,19 +279,29 @@ int RunExport(const TExportOptions& Command) {
   Data* PtrDatExpected = nullptr;
   Data* PtrDatGenerated = nullptr;
   int IntStatus = SUCCESS;
+  // Every value as the file gives it, whatever it notes: export writes what
+  // import read.
+  TDataSetLoader Loader;
+  Loader.SetExactNumbers(true);
+  Loader.SetRowProgress(Line.Shown() ? &TellLoadProgress : nullptr, &Line);
+  const std::string StrShownFile = std::strcmp(StrFile, "-") == 0 ? std::string("(standard input)") : StrFile;
+  Line.Stage("dataset: reading " + StrShownFile, In.ContentSize(), -1);
   try {
     if (BlnLabelValues) {
-      IntStatus = TDataSetLoader().LoadDataSets(In, &PtrDatExpected, &PtrDatGenerated);
+      IntStatus = Loader.LoadDataSets(In, &PtrDatExpected, &PtrDatGenerated);
     } else {
-      IntStatus = TDataSetLoader().LoadWrittenRows(In, &PtrRowsLoaded, nullptr);
+      IntStatus = Loader.LoadWrittenRows(In, &PtrRowsLoaded, nullptr);
     }
   } catch (const FileTools::Error& Err) {
     delete PtrRowsLoaded;
     delete PtrDatExpected;
     delete PtrDatGenerated;
+    Line.Clear();
     ReportFileError(STR_TOOL, StrFile, Err);
     return 1;
   }
+  Line.Clear();
+  ReportCutNumbers(STR_TOOL, StrFile, Loader.CutNumbers(), Loader.CutLine(), Loader.CutColumn());
   const std::unique_ptr<TWrittenRows> PtrRows(PtrRowsLoaded);
   const std::unique_ptr<Data> PtrDat(PtrDatExpected);
   const std::unique_ptr<Data> PtrDatUnused(PtrDatGenerated);
@@ -289,22 +353,54 @@ int RunExport(const TExportOptions& Command) {
                                                      (NdxOutputs == 1 ? " expected output" : " expected outputs")
                                                : std::string()) +
                                (BlnLabelColumn ? " and a label column" : "");
+  // The names: given, taken from a file, or the file's own note of them.
+  TNamesGiven Given;
+  const char* StrNamesFile = Command.MbrStrNamesFrom;
   if (Command.MbrStrNames != nullptr) {
-    const std::vector<std::string> DyaStrNames = SplitNames(Command.MbrStrNames);
-    if (DyaStrNames.size() != NdxNamed) {
-      return Fail("--names gives " + std::to_string(DyaStrNames.size()) + (DyaStrNames.size() == 1 ? " name; " : " names; ") +
-                  StrFile + " has " +
+    Given.MbrDyaStrNames = SplitNames(Command.MbrStrNames);
+    if (Given.MbrDyaStrNames.size() != NdxNamed) {
+      return Fail("--names gives " + std::to_string(Given.MbrDyaStrNames.size()) +
+                  (Given.MbrDyaStrNames.size() == 1 ? " name; " : " names; ") + StrFile + " has " +
                   std::to_string(NdxNamed) + " columns to name (" + StrShape + ")");
     }
-    for (std::size_t NdxColumn = 0; NdxColumn < NdxNamed; ++NdxColumn) DyaColumns[NdxColumn].MbrStrName = DyaStrNames[NdxColumn];
-  } else if (Command.MbrStrNamesFrom != nullptr) {
-    const char* StrNamesFile = Command.MbrStrNamesFrom;
-    std::vector<std::string> DyaStrNames;
-    int NdxLabelAt = -1;
-    if (!NamesFrom(StrNamesFile, &DyaStrNames, &NdxLabelAt)) return 1;
-    if (DyaStrNames.size() != NdxNamed) {
-      return Fail(std::string(StrNamesFile) + " names " + std::to_string(DyaStrNames.size()) + " columns; " + StrFile +
-                  " has " + std::to_string(NdxNamed) + " (" + StrShape + "); give the names with --names");
+  } else if (StrNamesFile != nullptr) {
+    if (!NamesFrom(StrNamesFile, &Given)) return 1;
+  } else if (Loader.ColumnNames() != nullptr) {
+    if (!ReadColumnsNote(Loader.ColumnNames(), &Given.MbrDyaStrNames, &Given.MbrStrLabel, &Given.MbrNdxLabelAt)) {
+      Given = TNamesGiven();
+    } else {
+      Given.MbrBlnNoted = true;
+      StrNamesFile = StrFile;
+    }
+  }
+  if (Command.MbrStrNames == nullptr && !Given.MbrDyaStrNames.empty()) {
+    // A note names the numbers and the label apart; a CSV's first row names
+    // every column at once, the label's among them.
+    const std::size_t NdxGiven = Given.MbrDyaStrNames.size() + (Given.MbrBlnNoted && Given.MbrNdxLabelAt >= 0 ? 1 : 0);
+    const std::size_t NdxWanted = Given.MbrBlnNoted && !BlnLabelColumn && Given.MbrNdxLabelAt >= 0 ? NdxNamed + 1 : NdxNamed;
+    if (NdxGiven != NdxWanted) {
+      const std::string StrCount = std::to_string(NdxGiven) + (NdxGiven == 1 ? " column; " : " columns; ");
+      if (StrNamesFile == StrFile) {
+        // The file's own note does not fit its rows: the generic names.
+        std::cerr << STR_TOOL << ": " << StrFile << " notes the names of " << StrCount << "it has " << NdxNamed
+                  << " (" << StrShape << "): the columns are named x1.., y1.., label" << std::endl;
+        Given = TNamesGiven();
+      } else {
+        return Fail(std::string(StrNamesFile) + " names " + StrCount + StrFile + " has " + std::to_string(NdxNamed) +
+                    " (" + StrShape + "); give the names with --names");
+      }
+    }
+  }
+  if (!Given.MbrDyaStrNames.empty()) {
+    std::vector<std::string> DyaStrNames = Given.MbrDyaStrNames;
+    int NdxLabelAt = Given.MbrNdxLabelAt;
+    if (Given.MbrBlnNoted && NdxLabelAt >= 0) {
+      // The label's name among the others, in its place.
+      if (BlnLabelColumn) {
+        DyaStrNames.insert(DyaStrNames.begin() + NdxLabelAt, Given.MbrStrLabel);
+      } else {
+        NdxLabelAt = -1;
+      }
     }
     if (BlnLabelColumn) {
       if (Command.MbrStrLabel != nullptr) {
@@ -341,6 +437,7 @@ int RunExport(const TExportOptions& Command) {
                         Column.MbrNdxIndex == (NdxColumn < NdxInputs ? NdxColumn : NdxColumn - NdxInputs);
   }
   const std::size_t NdxFirstColumn = BlnNumbersInOrder ? static_cast<std::size_t>(NdxInputs + NdxOutputs) : 0;
+  const bool BlnDecimalComma = ChrDecimal == ',';
   // A row's line, into Text; Cells and the row's value of each label name
   // (for the columns per label name) kept from row to row.
   auto PutRow = [&](TTextBlock& Text, TLabelCells& Cells, std::vector<double>& DyaDblLabelValues, int NdxSlot) {
@@ -354,7 +451,9 @@ int RunExport(const TExportOptions& Command) {
     }
     if (NdxFirstColumn > 0) {
       char* const PtrAt = Text.Room(PtrRows->RowTextRoom());
-      Text.Used(static_cast<std::size_t>(PtrRows->NumbersText(NdxSlot, ChrDelimiter, PtrAt)));
+      const int NdxUsed = PtrRows->NumbersText(NdxSlot, ChrDelimiter, PtrAt);
+      if (BlnDecimalComma) DecimalComma(PtrAt, PtrAt + NdxUsed);
+      Text.Used(static_cast<std::size_t>(NdxUsed));
     }
     for (std::size_t NdxColumn = NdxFirstColumn; NdxColumn < DyaColumns.size(); ++NdxColumn) {
       const TColumn& Column = DyaColumns[NdxColumn];
@@ -364,13 +463,17 @@ int RunExport(const TExportOptions& Command) {
         case COLUMN_OUTPUT: {
           char* const PtrAt = Text.Room(TWrittenRows::NDX_NUMBER_TEXT);
           const bool BlnInput = Column.MbrIntKind == COLUMN_INPUT;
+          int NdxUsed = 0;
           if (PtrRows != nullptr) {
             const int NdxNumber = BlnInput ? Column.MbrNdxIndex : NdxInputs + Column.MbrNdxIndex;
-            Text.Used(static_cast<std::size_t>(PtrRows->NumberText(NdxSlot, NdxNumber, PtrAt)));
+            NdxUsed = PtrRows->NumberText(NdxSlot, NdxNumber, PtrAt);
           } else {
+            // The values as read: each in the fewest digits that give it back.
             const double DblValue = (BlnInput ? Table.MbrDyaRtpInputs : Table.MbrDyaRtpOutputs)[NdxSlot][Column.MbrNdxIndex];
-            Text.Used(static_cast<std::size_t>(TWrittenNumbers::Format(DblValue, PtrAt)));
+            NdxUsed = TWrittenNumbers::FormatExact(DblValue, PtrAt);
           }
+          if (BlnDecimalComma) DecimalComma(PtrAt, PtrAt + NdxUsed);
+          Text.Used(static_cast<std::size_t>(NdxUsed));
           break;
         }
         case COLUMN_LABEL: {
@@ -387,18 +490,28 @@ int RunExport(const TExportOptions& Command) {
         }
         default: {
           char* const PtrAt = Text.Room(TWrittenNumbers::NDX_NUMBER_TEXT);
-          Text.Used(static_cast<std::size_t>(
-              TWrittenNumbers::Format(DyaDblLabelValues[static_cast<std::size_t>(Column.MbrNdxIndex)], PtrAt)));
+          const int NdxUsed =
+              TWrittenNumbers::FormatExact(DyaDblLabelValues[static_cast<std::size_t>(Column.MbrNdxIndex)], PtrAt);
+          if (BlnDecimalComma) DecimalComma(PtrAt, PtrAt + NdxUsed);
+          Text.Used(static_cast<std::size_t>(NdxUsed));
           break;
         }
       }
     }
     Text.Append("\n", 1);
   };
+  Line.Stage("dataset: writing " + std::string(std::strcmp(StrDestination, "-") == 0 ? "(standard output)" : StrDestination),
+             -1, NdxRows);
+  long long LngHanded = 0;
   const int NdxThreads = Common::Threads();
   if (NdxThreads > 1 && NdxRows > NDX_RANGE_ROWS) {
     // Ranges of rows side by side, handed on in order.
-    if (!Flush(Output, Text)) return Outputs.ReportFailure();
+    LngHanded += static_cast<long long>(Text.Size());
+    if (!Flush(Output, Text)) {
+      Line.Clear();
+      return Outputs.ReportFailure();
+    }
+    int NdxHandedRows = 0;
     const bool BlnWritten = PutInOrder(
         NdxRows, NDX_RANGE_ROWS, NdxThreads,
         [&](TTextBlock& Block, int NdxFirst, int NdxEnd) {
@@ -407,16 +520,31 @@ int RunExport(const TExportOptions& Command) {
           for (int NdxSlot = NdxFirst; NdxSlot < NdxEnd; ++NdxSlot) PutRow(Block, RangeCells, DyaDblValues, NdxSlot);
         },
         [&](const TTextBlock& Block) {
-          return Block.Size() == 0 || Output.Write(Block.Bytes(), static_cast<int>(Block.Size())) == 0;
+          if (Block.Size() > 0 && Output.Write(Block.Bytes(), static_cast<int>(Block.Size())) != 0) return false;
+          LngHanded += static_cast<long long>(Block.Size());
+          NdxHandedRows = std::min(NdxRows, NdxHandedRows + NDX_RANGE_ROWS);
+          Line.Update(LngHanded, NdxHandedRows);
+          return true;
         });
-    if (!BlnWritten) return Outputs.ReportFailure();
+    if (!BlnWritten) {
+      Line.Clear();
+      return Outputs.ReportFailure();
+    }
   } else {
     std::vector<double> DyaDblLabelValues(DyaStrLabelNames.size(), 0.0);
     for (int NdxSlot = 0; NdxSlot < NdxRows; ++NdxSlot) {
       PutRow(Text, Cells, DyaDblLabelValues, NdxSlot);
-      if (Text.Size() >= NDX_FLUSH && !Flush(Output, Text)) return Outputs.ReportFailure();
+      if (Text.Size() >= NDX_FLUSH) {
+        LngHanded += static_cast<long long>(Text.Size());
+        if (!Flush(Output, Text)) {
+          Line.Clear();
+          return Outputs.ReportFailure();
+        }
+        Line.Update(LngHanded, NdxSlot + 1);
+      }
     }
   }
+  Line.Clear();
   if (!Flush(Output, Text) || !Outputs.Commit()) return Outputs.ReportFailure();
   (Outputs.WritesStandardOutput() ? std::cerr : std::cout)
       << (std::strcmp(StrDestination, "-") == 0 ? "(standard output)" : StrDestination) << ": " << NdxRows
@@ -435,6 +563,9 @@ constexpr TOption<TExportOptions> DYA_OPTIONS[] = {
     FlagOption("--label-values", &TExportOptions::MbrBlnLabelValues),
     TextOption("--delimiter", &TExportOptions::MbrStrDelimiter),
     ThreadsOption(&TExportOptions::MbrNdxThreads),
+    TextOption("--decimal", &TExportOptions::MbrStrDecimal),
+    ChoiceOption("--progress", &TExportOptions::MbrIntProgress, static_cast<int>(TProgressLine::SHOW_ON)),
+    ChoiceOption("--quiet", &TExportOptions::MbrIntProgress, static_cast<int>(TProgressLine::SHOW_OFF)),
 };
 
 int RunExportWords(int NdxWords, char** DyaStrWords) {
@@ -447,17 +578,27 @@ constinit const TDatasetCommand COMMAND_EXPORT = {
     "export", "dataset export [options] FILE.dat DESTINATION.csv",
     "Writes a data-set file as CSV: a header row, then one line per row with the\n"
     "inputs, the expected outputs and, for a labelled set, a label column holding\n"
-    "each row's first label (its class value, %XX made bytes again).\n"
+    "each row's first label (its class value, %XX made bytes again). Every number\n"
+    "is written as the file gives its value: 15 significant digits where they give\n"
+    "it back, else the fewest that do.\n"
     "\n"
-    "  --names a,b,...      the column names (default: x1.., y1.., label)\n"
-    "  --names-from DATA.csv  the names of the first row of DATA.csv, the file the set\n"
-    "                       was imported from: the label column takes its name and\n"
-    "                       place from there (the one not holding numbers below it, or\n"
-    "                       the one named by --label)\n"
+    "The columns are named as the file notes them (dataset import notes the names of\n"
+    "the table it read, the label column in its place), else x1.., y1.., label.\n"
+    "\n"
+    "  --names a,b,...      the column names\n"
+    "  --names-from FILE    the names of FILE: a class file that notes them (for a mix\n"
+    "                       of its class, which notes none), or the CSV file the set\n"
+    "                       was imported from, whose first row must name the columns:\n"
+    "                       the label column takes its name and place from there (the\n"
+    "                       one not holding numbers below it, or the one --label names)\n"
     "  --label COLUMN       with --names-from: the name of the label column\n"
     "  --label-values       a column per label name holding the row's value of that\n"
     "                       label (0 when the row has none), for rows with several\n"
-    "  --delimiter C        the byte between cells (default: a tab for .tsv, else ',')\n"
+    "  --delimiter C        the byte between cells (default: a tab for .tsv, else ','\n"
+    "                       or, with --decimal ',', ';')\n"
+    "  --decimal C          the decimal mark of the numbers written: '.' (default) or ','\n"
+    "  --progress, --quiet  show the progress line always, or never (default: on a\n"
+    "                       terminal)\n"
     "  --threads N          read and write with N threads (default, and 0: every core\n"
     "                       the process may use; 1: one thread); the result is the same\n"
     "                       for every N\n"

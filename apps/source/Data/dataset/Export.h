@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "apps/source/Data/shared/Progress.h"
+
 struct TDatasetCommand;
 
 // The words of "dataset export", read: the options (null or false when
@@ -14,6 +16,8 @@ struct TExportOptions {
   bool MbrBlnLabelValues = false;         // --label-values
   const char* MbrStrDelimiter = nullptr;  // --delimiter C
   int MbrNdxThreads = 0;                  // --threads N: 0 when not given
+  const char* MbrStrDecimal = nullptr;    // --decimal C
+  int MbrIntProgress = TProgressLine::SHOW_AUTO;  // --progress, --quiet
   std::vector<const char*> MbrDyaStrOperands;  // FILE.dat and DESTINATION.csv, as many as given
 };
 

@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "apps/source/Data/shared/Progress.h"
+
 struct TDatasetCommand;
 
 // The words of "dataset import", read: the options (null or false when
@@ -11,12 +13,19 @@ struct TImportOptions {
   const char* MbrStrLabel = nullptr;      // --label COLUMN
   const char* MbrStrOutputs = nullptr;    // --outputs COLUMNS
   const char* MbrStrInputs = nullptr;     // --inputs COLUMNS
+  const char* MbrStrExclude = nullptr;    // --exclude COLUMNS
   const char* MbrStrDelimiter = nullptr;  // --delimiter C
+  const char* MbrStrDecimal = nullptr;    // --decimal C
+  int MbrNdxSkipLines = 0;                // --skip-lines N
+  bool MbrBlnSkipLines = false;
   bool MbrBlnHeader = false;              // --header
   bool MbrBlnNoHeader = false;            // --no-header
   bool MbrBlnSkipInvalid = false;         // --skip-invalid
+  bool MbrBlnAllowInfinite = false;       // --allow-infinite
+  bool MbrBlnReplaceClasses = false;      // --replace-classes
+  int MbrIntProgress = TProgressLine::SHOW_AUTO;  // --progress, --quiet
   int MbrNdxThreads = 0;                  // --threads N: 0 when not given
-  std::vector<const char*> MbrDyaStrOperands;  // DATA.csv and DESTINATION, as many as given
+  std::vector<const char*> MbrDyaStrOperands;     // DATA.csv and DESTINATION, as many as given
 };
 
 // "dataset import [options] DATA.csv DESTINATION": the CSV or TSV file made

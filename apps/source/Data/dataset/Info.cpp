@@ -60,8 +60,10 @@ bool ReadInfo(const char* StrFile, bool BlnLabels, TFileInfo* PtrInfo) {
       Data* PtrDatExpected = nullptr;
       Data* PtrDatGenerated = nullptr;
       int IntStatus = SUCCESS;
+      TDataSetLoader Loader;
       try {
-        IntStatus = TDataSetLoader().LoadDataSets(In, &PtrDatExpected, &PtrDatGenerated);
+        IntStatus = Loader.LoadDataSets(In, &PtrDatExpected, &PtrDatGenerated);
+        ReportCutNumbers(STR_TOOL, StrFile, Loader.CutNumbers(), Loader.CutLine(), Loader.CutColumn());
       } catch (...) {
         delete PtrDatExpected;
         delete PtrDatGenerated;

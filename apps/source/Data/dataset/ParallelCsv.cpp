@@ -86,6 +86,20 @@ struct TPiece {
   bool BlnInWindow = false;
 };
 
+// How the readers of a file's parts find its cells: as its first reader.
+struct TDelimiting {
+  char MbrChrDelimiter = ',';
+  bool MbrBlnBlanks = false;
+
+  void SetUp(TCsvReader& Reader) const {
+    if (MbrBlnBlanks) {
+      Reader.SetBlankDelimited();
+    } else {
+      Reader.SetDelimiter(MbrChrDelimiter);
+    }
+  }
+};
+
 // Whether the bytes from PtrAt to PtrEnd are line ends only (empty lines),
 // and the lines they make, as the reader counts them ("\r\n" one line).
 bool OnlyLineEnds(const char* PtrAt, const char* PtrEnd, long long* PtrLngLines) {
@@ -107,8 +121,8 @@ bool OnlyLineEnds(const char* PtrAt, const char* PtrEnd, long long* PtrLngLines)
 
 // Reads *PtrPiece from its LngFrom, the window's bytes at PtrWindow to
 // PtrEnd (the end of the file when BlnEndIsLast). Never throws.
-void ReadPiece(TPiece* PtrPiece, const char* PtrWindow, const char* PtrEnd, bool BlnEndIsLast, char ChrDelimiter,
-               std::size_t NdxBlock) {
+void ReadPiece(TPiece* PtrPiece, const char* PtrWindow, const char* PtrEnd, bool BlnEndIsLast,
+               const TDelimiting& Delimiting, std::size_t NdxBlock) {
   TPiece& Piece = *PtrPiece;
   const long long LngEnd = PtrEnd - PtrWindow;
   auto Stop = [&](int IntEnd, long long LngAt, long long LngLines) {
@@ -121,7 +135,7 @@ void ReadPiece(TPiece* PtrPiece, const char* PtrWindow, const char* PtrEnd, bool
     Piece.PtrTarget->Clear();
     TMemoryInput In(PtrWindow + Piece.LngFrom, static_cast<std::size_t>(LngEnd - Piece.LngFrom));
     TCsvReader Reader(&In, NdxBlock);
-    Reader.SetDelimiter(ChrDelimiter);
+    Delimiting.SetUp(Reader);
     Reader.ContinueAt(1);
     for (;;) {
       const long long LngAt = Piece.LngFrom + static_cast<long long>(In.Given() - Reader.Pending().size());
@@ -139,7 +153,7 @@ void ReadPiece(TPiece* PtrPiece, const char* PtrWindow, const char* PtrEnd, bool
         // A record cut by the window's end ends where the window does.
         if (!BlnEndIsLast && LngAfter >= LngEnd && PtrEnd[-1] != '\n') return Stop(PIECE_PAST, LngAt, LngLinesBefore);
         const std::vector<TCsvField>& DyaFields = Reader.Fields();
-        if (!Piece.PtrTarget->Record(DyaFields.data(), static_cast<int>(DyaFields.size()), Reader.Line())) {
+        if (!Piece.PtrTarget->Record(DyaFields.data(), static_cast<int>(DyaFields.size()), Reader.Line(), Reader)) {
           return Stop(PIECE_FAILED, LngAt, LngLinesBefore);
         }
         Piece.BlnAny = true;
@@ -203,16 +217,17 @@ void SetCsvPieceSizes(std::size_t NdxPiece, std::size_t NdxWindow) {
   NdxWindowSet.store(NdxWindow, std::memory_order_relaxed);
 }
 
-int ReadCsvRecords(TCsvReader& Reader, TByteInput& Input, char ChrDelimiter, int NdxThreads, TCsvRecords& Records,
+int ReadCsvRecords(TCsvReader& Reader, TByteInput& Input, int NdxThreads, TCsvRecords& Records,
                    const TCsvReader** PtrPtrFailed, std::unique_ptr<TCsvRest>* PtrRest, std::size_t NdxPiece,
                    std::size_t NdxWindow) {
   *PtrPtrFailed = nullptr;
+  const TDelimiting Delimiting{Reader.Delimiter(), Reader.BlankDelimited()};
   // The records of a reader to the end of the file, on this thread.
   auto InOrder = [&](TCsvReader& Each) {
     int IntRead = TCsvReader::CSV_END;
     while ((IntRead = Each.Next()) == TCsvReader::CSV_RECORD) {
       const std::vector<TCsvField>& DyaFields = Each.Fields();
-      if (!Records.Record(DyaFields.data(), static_cast<int>(DyaFields.size()), Each.Line())) return RECORDS_REFUSED;
+      if (!Records.Record(DyaFields.data(), static_cast<int>(DyaFields.size()), Each.Line(), Each)) return RECORDS_REFUSED;
     }
     if (IntRead == TCsvReader::CSV_FAILED) {
       *PtrPtrFailed = &Each;
@@ -258,7 +273,7 @@ int ReadCsvRecords(TCsvReader& Reader, TByteInput& Input, char ChrDelimiter, int
       // Too little left to share: the rest on this thread.
       *PtrRest = std::make_unique<TCsvRest>(PtrWindow, Current.MbrNdxHave, &Input, NdxReaderBlock);
       TCsvReader& Rest = (*PtrRest)->MbrReader;
-      Rest.SetDelimiter(ChrDelimiter);
+      Delimiting.SetUp(Rest);
       Rest.ContinueAt(LngLine);
       return InOrder(Rest);
     }
@@ -292,9 +307,9 @@ int ReadCsvRecords(TCsvReader& Reader, TByteInput& Input, char ChrDelimiter, int
       PtrPiece->BlnParsed.store(false, std::memory_order_relaxed);
       PtrPiece->BlnDropped.store(false, std::memory_order_relaxed);
       DyaWindow.push_back(PtrPiece);
-      Workers->Post([PtrPiece, PtrWindow, PtrEnd, BlnLast, ChrDelimiter, NdxReaderBlock] {
+      Workers->Post([PtrPiece, PtrWindow, PtrEnd, BlnLast, Delimiting, NdxReaderBlock] {
         if (!PtrPiece->BlnDropped.load(std::memory_order_relaxed)) {
-          ReadPiece(PtrPiece, PtrWindow, PtrEnd, BlnLast, ChrDelimiter, NdxReaderBlock);
+          ReadPiece(PtrPiece, PtrWindow, PtrEnd, BlnLast, Delimiting, NdxReaderBlock);
         }
         PtrPiece->BlnParsed.store(true, std::memory_order_release);
       });
@@ -327,14 +342,14 @@ int ReadCsvRecords(TCsvReader& Reader, TByteInput& Input, char ChrDelimiter, int
         if (Piece.LngFrom != PtrLast->LngStopAt) {
           // Begun where no record begins: again from where the records before end.
           Piece.LngFrom = PtrLast->LngStopAt;
-          ReadPiece(&Piece, PtrWindow, PtrEnd, BlnLast, ChrDelimiter, NdxReaderBlock);
+          ReadPiece(&Piece, PtrWindow, PtrEnd, BlnLast, Delimiting, NdxReaderBlock);
         }
       }
       if (Piece.BlnAny && !Records.TakePiece(*Piece.PtrTarget, LngLineNow)) {
         // Its records again, one by one, from the same bytes.
         TMemoryInput In(PtrWindow + Piece.LngFrom, static_cast<std::size_t>(LngEnd - Piece.LngFrom));
         TCsvReader Again(&In, NdxReaderBlock);
-        Again.SetDelimiter(ChrDelimiter);
+        Delimiting.SetUp(Again);
         Again.ContinueAt(LngLineNow);
         for (;;) {
           const long long LngHere = Piece.LngFrom + static_cast<long long>(In.Given() - Again.Pending().size());
@@ -344,7 +359,7 @@ int ReadCsvRecords(TCsvReader& Reader, TByteInput& Input, char ChrDelimiter, int
           }
           if (Again.Next() != TCsvReader::CSV_RECORD) break;
           const std::vector<TCsvField>& DyaFields = Again.Fields();
-          if (!Records.Record(DyaFields.data(), static_cast<int>(DyaFields.size()), Again.Line())) {
+          if (!Records.Record(DyaFields.data(), static_cast<int>(DyaFields.size()), Again.Line(), Again)) {
             IntResult = RECORDS_REFUSED;
             break;
           }
@@ -397,7 +412,7 @@ int ReadCsvRecords(TCsvReader& Reader, TByteInput& Input, char ChrDelimiter, int
       // into the rest of the file if it runs past the window.
       auto PtrOne = std::make_unique<TCsvRest>(Current.MbrPtrBegin, Current.MbrNdxHave, &Input, NdxReaderBlock);
       TCsvReader& One = PtrOne->MbrReader;
-      One.SetDelimiter(ChrDelimiter);
+      Delimiting.SetUp(One);
       One.ContinueAt(LngLine);
       const int IntRead = One.Next();
       if (IntRead == TCsvReader::CSV_END) return RECORDS_DONE;
@@ -406,7 +421,7 @@ int ReadCsvRecords(TCsvReader& Reader, TByteInput& Input, char ChrDelimiter, int
         *PtrPtrFailed = &(*PtrRest)->MbrReader;
         return RECORDS_FAILED;
       }
-      if (!Records.Record(One.Fields().data(), static_cast<int>(One.Fields().size()), One.Line())) return RECORDS_REFUSED;
+      if (!Records.Record(One.Fields().data(), static_cast<int>(One.Fields().size()), One.Line(), One)) return RECORDS_REFUSED;
       // What is left: the reader's bytes not delivered, then the window's
       // not given to it.
       LngLine = One.NextLine();

@@ -32,9 +32,9 @@ class TCsvPiece {
  public:
   virtual ~TCsvPiece() = default;
   // The next record of the piece, on line LngLine counted from the piece's
-  // first line (1). False: the piece ends before this record, which is then
-  // read on one thread, in order.
-  virtual bool Record(const TCsvField* DyaFields, int NdxFields, long long LngLine) = 0;
+  // first line (1), the one From has delivered last. False: the piece ends
+  // before this record, which is then read on one thread, in order.
+  virtual bool Record(const TCsvField* DyaFields, int NdxFields, long long LngLine, const TCsvReader& From) = 0;
   // Forgets the records, for another piece.
   virtual void Clear() = 0;
 };
@@ -50,8 +50,9 @@ class TCsvRecords {
   // again, one by one, through Record, from the piece's first record.
   virtual bool TakePiece(TCsvPiece& Piece, long long LngLine) = 0;
   // On the caller's thread, in file order: one record, on line LngLine of
-  // the file. False ends the reading (the caller has told why).
-  virtual bool Record(const TCsvField* DyaFields, int NdxFields, long long LngLine) = 0;
+  // the file, the one From has delivered last (whose places of fields are
+  // the file's). False ends the reading (the caller has told why).
+  virtual bool Record(const TCsvField* DyaFields, int NdxFields, long long LngLine, const TCsvReader& From) = 0;
 };
 
 // The bytes at PtrBytes (NdxBytes of them, not owned), then those of Next:
@@ -95,13 +96,13 @@ enum : int {
 };
 
 // Hands Records every record of Input after those Reader (reading Input,
-// the delimiter set) has delivered, in file order, with NdxThreads threads
+// its delimiter set, which every reader of the rest takes) has delivered, in file order, with NdxThreads threads
 // (1: Reader's own records, on this thread), pieces of about NdxPiece bytes
 // (0: 256 KiB), windows of about NdxWindow bytes (0: four pieces a thread).
 // For RECORDS_FAILED, *PtrPtrFailed is the reader that failed (its problem,
 // line and reason): Reader, or one that *PtrRest holds. Reader is of no use
 // after the call.
-int ReadCsvRecords(TCsvReader& Reader, TByteInput& Input, char ChrDelimiter, int NdxThreads, TCsvRecords& Records,
+int ReadCsvRecords(TCsvReader& Reader, TByteInput& Input, int NdxThreads, TCsvRecords& Records,
                    const TCsvReader** PtrPtrFailed, std::unique_ptr<TCsvRest>* PtrRest, std::size_t NdxPiece = 0,
                    std::size_t NdxWindow = 0);
 

@@ -10,15 +10,20 @@ struct TSplitOptions {
   bool MbrBlnSeeded = false;       // --seed was given
   unsigned int MbrIntSeed = 0;     // its value when MbrBlnSeeded
   bool MbrBlnNoShuffle = false;    // --no-shuffle
-  int MbrNdxThreads = 0;                  // --threads N: 0 when not given
+  bool MbrBlnStratify = false;     // --stratify
+  bool MbrBlnVerbose = false;      // --verbose
+  int MbrNdxThreads = 0;           // --threads N: 0 when not given
   std::vector<const char*> MbrDyaStrOperands;  // FILE, the sizes and the parts' files, as many as given
 };
 
-// "dataset split [--seed N] [--no-shuffle] FILE SIZE1..SIZEk OUT1..OUTk":
-// the rows of FILE shuffled (TDataManip::Shuffle) and divided into parts of
-// the given sizes (TDataManip::Divide), each written as a data-set file with
-// the labels its rows carry. Every part is made before the first is
-// written. Seeds the generator. Returns the exit status.
+// "dataset split [--seed N] [--stratify] [--no-shuffle] [--verbose] FILE
+// SIZE1..SIZEk OUT1..OUTk": the rows of FILE, held in written form,
+// shuffled and cut into parts of the given sizes (rows, shares or the rest)
+// as TDataManip::Shuffle and TDataManip::Divide would cut them, or, with
+// --stratify, drawn class by class into parts that keep the classes'
+// proportions (TDataManip::StratifyCounts); each part written as a
+// data-set file with the labels its rows carry. Every part is made before
+// the file is read. Seeds the generator. Returns the exit status.
 int RunSplit(const TSplitOptions& Command);
 
 // The command as the tool's command table holds it: name, usage, help and

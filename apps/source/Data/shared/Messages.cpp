@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Working/FileHandler/InputFile.h"
 #include "Working/KQmessage/TException.h"
 #include "apps/source/Data/shared/SafeOutput.h"
 
@@ -27,11 +28,51 @@ std::string ExceptionLines(const TException& Err) {
          TextOrEmpty(Err.location) + "\n";
 }
 
+namespace {
+
+// The first line of StrFile (decompressed), up to 200 bytes, or empty when
+// it cannot be read again (standard input, a pipe).
+std::string FirstLineOf(const char* StrFile) {
+  if (std::strcmp(StrFile, "-") == 0) return std::string();
+  struct stat Status {};
+  if (stat(StrFile, &Status) != 0 || !S_ISREG(Status.st_mode)) return std::string();
+  TInputFile In;
+  if (!In.Open(StrFile)) return std::string();
+  char DyaChrBytes[512];
+  const long long LngGot = In.Read(DyaChrBytes, sizeof DyaChrBytes);
+  if (LngGot <= 0) return std::string();
+  std::string StrLine(DyaChrBytes, static_cast<std::size_t>(LngGot));
+  if (StrLine.compare(0, 3, "\xEF\xBB\xBF") == 0) StrLine.erase(0, 3);
+  StrLine = StrLine.substr(0, StrLine.find_first_of("\r\n"));
+  return StrLine.size() > 200 ? StrLine.substr(0, 197) + "..." : StrLine;
+}
+
+}  // namespace
+
 void ReportFileError(const char* StrTool, const char* StrFile, const FileTools::Error& Err) {
   std::cerr << StrTool << ": " << StrFile << ':';
   if (Err.line > 0) std::cerr << Err.line << ':' << Err.column << ':';
   std::cerr << ' ' << TextOrEmpty(Err.message) << std::endl;
   if (Err.detail != nullptr) std::cerr << StrTool << ": " << StrFile << ": " << Err.detail << std::endl;
+  // A table given where a data-set file belongs: the way to make one of it.
+  if (std::strcmp(TextOrEmpty(Err.message), "[DATASET] expected") == 0) {
+    const std::string StrLine = FirstLineOf(StrFile);
+    if (!StrLine.empty() && StrLine.find_first_of(",;\t|") != std::string::npos && StrLine.find('[') == std::string::npos) {
+      std::cerr << StrTool << ": " << StrFile << " looks like a CSV table (its first line: " << StrLine
+                << "), not a data-set file: 'dataset import --label COLUMN " << StrFile
+                << " FOLDER' makes class files of it" << std::endl;
+    }
+  }
+}
+
+void ReportCutNumbers(const char* StrTool, const char* StrFile, long long LngCount, int NdxLine, int NdxColumn) {
+  if (LngCount <= 0) return;
+  std::cerr << StrTool << ": " << StrFile << ':';
+  if (NdxLine > 0) std::cerr << NdxLine << ':' << NdxColumn << ':';
+  std::cerr << ' ' << LngCount << (LngCount == 1 ? " number is" : " numbers are")
+            << " followed by other text in " << (LngCount == 1 ? "its word" : "their words")
+            << (NdxLine > 0 ? " (the first here)" : "") << "; each is read as the number its word begins with"
+            << std::endl;
 }
 
 std::string ReasonNotOpened(const char* StrFile) {

@@ -27,8 +27,18 @@ std::string ExceptionLines(const TException& Err);
 
 // Malformed content of a data-set file: "TOOL: FILE:LINE:COLUMN: MESSAGE",
 // without the place when the reader could not tell it, then the error's
-// detail, when it has one, as "TOOL: FILE: DETAIL".
+// detail, when it has one, as "TOOL: FILE: DETAIL". Where a file that does
+// not begin a data-set block has a first line of delimited cells (read again
+// by name, when it is a regular file), a line says it looks like a CSV
+// table and names the import that makes class files of it.
 void ReportFileError(const char* StrTool, const char* StrFile, const FileTools::Error& Err);
+
+// The numbers of a data-set file that stood at the start of a word going on
+// after them ("12abc", read as 12), as TDataSetLoader::CutNumbers counts
+// them: nothing when LngCount is 0, else one line "TOOL: FILE:LINE:COLUMN:
+// N numbers are followed by other text ..." naming the first's place (left
+// out when NdxLine is 0), so that a damaged file does not pass unnoticed.
+void ReportCutNumbers(const char* StrTool, const char* StrFile, long long LngCount, int NdxLine, int NdxColumn);
 
 // Why the file StrFile cannot be opened for reading, in the system's words
 // ("No such file or directory", "Is a directory", "Permission denied"), asked

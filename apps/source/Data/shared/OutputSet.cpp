@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <iostream>
 #include <unistd.h>
@@ -258,6 +259,38 @@ int TOutputSet::AddFolder(const char* StrFolder) {
   return static_cast<int>(MbrDyaFolders.size()) - 1;
 }
 
+std::vector<std::string> TOutputSet::ListFolder(int NdxFolder, const char* StrEnding) const {
+  std::vector<std::string> DyaStrNames;
+  const TFolder& Folder = MbrDyaFolders[static_cast<std::size_t>(NdxFolder)];
+  const int IntDescriptor = openat(Folder.MbrIntDescriptor, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (IntDescriptor < 0) return DyaStrNames;
+  DIR* PtrDir = fdopendir(IntDescriptor);
+  if (PtrDir == nullptr) {
+    close(IntDescriptor);
+    return DyaStrNames;
+  }
+  const std::size_t NdxEnding = std::strlen(StrEnding);
+  // The set's temporary files end in ".tmp".
+  while (const dirent* PtrEntry = readdir(PtrDir)) {
+    const std::string StrName = PtrEntry->d_name;
+    if (StrName.size() <= NdxEnding || StrName.compare(StrName.size() - NdxEnding, NdxEnding, StrEnding) != 0) continue;
+    struct stat Status {};
+    if (fstatat(dirfd(PtrDir), StrName.c_str(), &Status, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(Status.st_mode)) continue;
+    DyaStrNames.push_back(StrName);
+  }
+  closedir(PtrDir);
+  std::sort(DyaStrNames.begin(), DyaStrNames.end());
+  return DyaStrNames;
+}
+
+bool TOutputSet::RemoveInFolder(int NdxFolder, const char* StrName) {
+  assert(!MbrBlnCommitted);
+  if (Failed()) return false;
+  assert(NdxFolder >= 0 && static_cast<std::size_t>(NdxFolder) < MbrDyaFolders.size());
+  MbrDyaRemovals.push_back(TRemoval{NdxFolder, StrName, std::string()});
+  return true;
+}
+
 bool TOutputSet::Park(int NdxOutput) {
   assert(!MbrBlnCommitted);
   if (Failed()) return false;
@@ -341,16 +374,49 @@ bool TOutputSet::Commit() {
   // 3. The renames, all of them or (as far as they can be undone) none: no
   // interrupt can come between two of them.
   int NdxRefused = -1;
+  int IntRemovalReason = 0;
+  std::size_t NdxAside = 0;
   {
     TInterruptsHeld Held;
-    for (int NdxOutput = 0; NdxOutput < NdxOutputs && NdxRefused < 0; ++NdxOutput) {
+    // The entries to go are renamed aside first, each within its folder,
+    // so that a failure puts them back.
+    for (; NdxAside < MbrDyaRemovals.size(); ++NdxAside) {
+      TRemoval& Removal = MbrDyaRemovals[NdxAside];
+      const int IntFolder = MbrDyaFolders[static_cast<std::size_t>(Removal.MbrNdxFolder)].MbrIntDescriptor;
+      Removal.MbrStrAside = "." + Removal.MbrStrName + ".removed-" + std::to_string(getpid());
+      if (renameat(IntFolder, Removal.MbrStrName.c_str(), IntFolder, Removal.MbrStrAside.c_str()) == 0) continue;
+      Removal.MbrStrAside.clear();
+      if (errno == ENOENT) continue;
+      IntRemovalReason = errno;
+      break;
+    }
+    for (int NdxOutput = 0; IntRemovalReason == 0 && NdxOutput < NdxOutputs && NdxRefused < 0; ++NdxOutput) {
       TSafeOutput& Out = Output(NdxOutput);
       if (!Out.MbrBlnInPlace && !Out.RenameUndoably()) NdxRefused = NdxOutput;
     }
-    for (int NdxOutput = NdxRefused - 1; NdxOutput >= 0; --NdxOutput) Output(NdxOutput).UndoRename();
-    for (int NdxOutput = 0; NdxRefused < 0 && NdxOutput < NdxOutputs; ++NdxOutput) {
+    const bool BlnUndo = NdxRefused >= 0 || IntRemovalReason != 0;
+    if (NdxRefused >= 0) {
+      for (int NdxOutput = NdxRefused - 1; NdxOutput >= 0; --NdxOutput) Output(NdxOutput).UndoRename();
+    }
+    for (TRemoval& Removal : MbrDyaRemovals) {
+      if (Removal.MbrStrAside.empty()) continue;
+      const int IntFolder = MbrDyaFolders[static_cast<std::size_t>(Removal.MbrNdxFolder)].MbrIntDescriptor;
+      if (BlnUndo) {
+        renameat(IntFolder, Removal.MbrStrAside.c_str(), IntFolder, Removal.MbrStrName.c_str());
+      } else {
+        unlinkat(IntFolder, Removal.MbrStrAside.c_str(), 0);
+      }
+    }
+    for (int NdxOutput = 0; !BlnUndo && NdxOutput < NdxOutputs; ++NdxOutput) {
       if (!Output(NdxOutput).MbrBlnInPlace) Output(NdxOutput).DropReplaced();
     }
+  }
+  if (IntRemovalReason != 0) {
+    MbrStrFailedFolder = MbrDyaFolders[static_cast<std::size_t>(MbrDyaRemovals[NdxAside].MbrNdxFolder)].MbrStrName;
+    if (MbrStrFailedFolder.empty() || MbrStrFailedFolder.back() != '/') MbrStrFailedFolder += '/';
+    MbrStrFailedFolder += MbrDyaRemovals[NdxAside].MbrStrName;
+    MbrIntFolderReason = IntRemovalReason;
+    return Spend(FAILURE_REMOVAL, -1);
   }
   if (NdxRefused >= 0) return Spend(FAILURE_OUTPUT, NdxRefused);
 
@@ -456,6 +522,8 @@ int TOutputSet::ReportFailure() const {
     case FAILURE_FOLDER:
       return ReportOutputFailure(MbrStrTool, "create the folder", MbrStrFailedFolder.c_str(),
                                  std::strerror(MbrIntFolderReason));
+    case FAILURE_REMOVAL:
+      return ReportOutputFailure(MbrStrTool, "remove", MbrStrFailedFolder.c_str(), std::strerror(MbrIntFolderReason));
     default:
       break;
   }

@@ -100,6 +100,18 @@ class TOutputSet {
   // destination's number, or -1 after a failure, which spends the set.
   int AddInFolder(int NdxFolder, const char* StrName);
 
+  // The names of the entries of the folder NdxFolder (from AddFolder) that
+  // end in StrEnding and are not folders, as it stands now, sorted (the
+  // set's own temporary files end in ".tmp").
+  std::vector<std::string> ListFolder(int NdxFolder, const char* StrEnding) const;
+
+  // The entry StrName (one name, without '/') of the folder NdxFolder is to
+  // go at Commit, with the renames of the destinations: before them it is
+  // renamed aside in its folder, and should a rename fail it comes back;
+  // once all are done it is removed. An entry that is gone by then is no
+  // failure. Returns false after a failure of the set.
+  bool RemoveInFolder(int NdxFolder, const char* StrName);
+
   // How many destinations were added.
   int Outputs() const { return static_cast<int>(MbrDyaEntries.size()); }
 
@@ -169,6 +181,7 @@ class TOutputSet {
     FAILURE_INPUT,   // MbrNdxFailed is the input MbrNdxOther
     FAILURE_TWICE,   // MbrNdxFailed is the same file as destination MbrNdxOther
     FAILURE_FOLDER,  // the folder MbrStrFailedFolder cannot be made or opened (MbrIntFolderReason)
+    FAILURE_REMOVAL, // the entry MbrStrFailedFolder (folder and name) cannot be removed (MbrIntFolderReason)
   };
 
   // One destination.
@@ -187,6 +200,13 @@ class TOutputSet {
     unsigned long long MbrLngDevice = 0;
     unsigned long long MbrLngInode = 0;
     std::string MbrStrName;    // as the user named it (AddFolder)
+  };
+
+  // An entry of a folder that Commit removes.
+  struct TRemoval {
+    int MbrNdxFolder;
+    std::string MbrStrName;
+    std::string MbrStrAside;  // the name it has while the renames are made; empty: not renamed
   };
 
   // An input a destination must not be.
@@ -231,6 +251,7 @@ class TOutputSet {
   std::vector<std::unique_ptr<TMadeFolder>> MbrDyaMade;  // in the order made: the innermost last
   std::map<std::string, int> MbrMapKeys;                 // KeysOf each destination, to its number
   std::vector<int> MbrDyaNdxParkedOpen;                  // parked outputs whose descriptors are still open, oldest first
+  std::vector<TRemoval> MbrDyaRemovals;
 
   bool MbrBlnCommitted;
   int MbrIntFailure;

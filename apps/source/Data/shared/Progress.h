@@ -21,6 +21,19 @@ class TProgressLine {
   // Whether standard error is a terminal: the line is shown by default then.
   static bool StandardErrorIsTerminal();
 
+  // What a command's "--progress" and "--quiet" choose (the last one given).
+  enum : int {
+    SHOW_AUTO = 0,  // when standard error is a terminal
+    SHOW_ON = 1,    // "--progress": always
+    SHOW_OFF = 2,   // "--quiet": never
+  };
+  // Whether the line is shown for IntShow, one of the SHOW_ values; never
+  // where standard error is the file an output is written to in place
+  // (BlnSharesError), whose content the line would land amid.
+  static bool ShownFor(int IntShow, bool BlnSharesError) {
+    return !BlnSharesError && (IntShow == SHOW_ON || (IntShow == SHOW_AUTO && StandardErrorIsTerminal()));
+  }
+
   // Starts a stage of the run and draws its line at once: StrWhat says what
   // is done ("blendrows: reading 2 classes"), LngTotalBytes and LngTotalRows
   // are the stage's totals (-1 when not known; the line then shows what is
