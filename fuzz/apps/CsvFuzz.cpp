@@ -17,6 +17,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
+#include <algorithm>
 #include <iterator>
 #include <cstdint>
 #include <cstdlib>
@@ -130,8 +131,13 @@ void CheckThreads(std::size_t NdxSize, bool BlnSkip) {
   SetCsvPieceSizes(1 + NdxSize % 37, 16 + NdxSize % 101);
   std::vector<std::string> DyaWords{"import", "--threads", "1", "--no-header", "--label", "1", "data.csv", "one"};
   if (BlnSkip) DyaWords.insert(DyaWords.begin() + 1, "--skip-invalid");
+  // The table read with blanks between cells, or with decimal commas, now
+  // and then: the pieces read it by the same rules.
+  if (NdxSize % 3 == 1) DyaWords.insert(DyaWords.begin() + 1, {"--delimiter", "space"});
+  if (NdxSize % 3 == 2) DyaWords.insert(DyaWords.begin() + 1, {"--decimal", ",", "--allow-infinite"});
+  const std::size_t NdxCount = static_cast<std::size_t>(std::find(DyaWords.begin(), DyaWords.end(), "--threads") - DyaWords.begin()) + 1;
   const std::string StrOne = RunTold(DyaWords) + FolderText("one");
-  DyaWords[BlnSkip ? 3 : 2] = "3";
+  DyaWords[NdxCount] = "3";
   DyaWords.back() = "three";
   const std::string StrThree = RunTold(DyaWords) + FolderText("three");
   SetCsvPieceSizes(0, 0);

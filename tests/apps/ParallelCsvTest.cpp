@@ -95,7 +95,7 @@ std::string Outcome(const std::string& StrPath, int NdxThreads, std::size_t NdxP
       ReadCsvRecords(Reader, *PtrInput, NdxThreads, Records, &PtrFailed, &PtrRest, NdxPiece, NdxWindow);
   std::string StrOutcome = Records.StrRecords + "result " + std::to_string(IntResult);
   if (IntResult == RECORDS_FAILED) {
-    StrOutcome += " line " + std::to_string(PtrFailed->Line()) + ": " + PtrFailed->MbrStrProblem + " reason " +
+    StrOutcome += " line " + std::to_string(PtrFailed->Line()) + " column " + std::to_string(PtrFailed->Column()) + ": " + PtrFailed->MbrStrProblem + " reason " +
                   std::to_string(PtrFailed->MbrIntReason);
     if (PtrFailed->MbrIntReason != 0) StrOutcome += " " + PtrFailed->ReadProblem();
   }
