@@ -155,6 +155,10 @@ inline std::string Outcome(const std::string& StrPath, TKind Kind, int NdxThread
   } catch (const FileTools::Error& Err) {
     StrResult = ErrorText(Err);
   }
+  // What the load found besides the rows: the numbers whose words go on
+  // after them, the first one's place, the header's notes.
+  StrResult += "cut " + std::to_string(Loader.CutNumbers()) + " at " + std::to_string(Loader.CutLine()) + ":" +
+               std::to_string(Loader.CutColumn()) + (Loader.ExactNumbers() ? ", exact" : "") + "\n";
   StrResult += TableText(PtrDatExpected) + TableText(PtrDatGenerated) + RowsText(PtrRows);
   StrResult += RowsText(Slots.MbrPtrRows.get()) + TableText(Slots.MbrPtrDat.get());
   delete PtrDatExpected;

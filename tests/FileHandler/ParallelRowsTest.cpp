@@ -92,6 +92,24 @@ const std::string& AwkwardFile() {
                 AwkwardRows(60, 7));
   return STR_FILE;
 }
+// Rows whose numbers and label values run into other text ("12abc"), now
+// and then, and values that 15 digits do not give back, in a file that
+// notes exact numbers: the counts, the first one's place and the values
+// kept as their bits are those of one thread.
+const std::string& CutFile() {
+  static const std::string STR_FILE = [] {
+    std::string StrRows;
+    for (int NdxRow = 0; NdxRow < 200; ++NdxRow) {
+      StrRows += std::to_string(NdxRow) + (NdxRow % 37 == 36 ? "abc " : " ") +
+                 (NdxRow % 3 == 0 ? "0.30000000000000004" : "0.5") + " [c" + std::to_string(NdxRow % 3) +
+                 (NdxRow % 53 == 52 ? " w=2.5q" : "") + "]\n";
+    }
+    return ClassFile("[Rows = 200]\n/* numbers: exact */\n[Inputs = 2]\n[ExpectedOutputs = Labels]\n[GeneratedOutputs = 0]\n"
+                     "[Error = 0]",
+                     StrRows);
+  }();
+  return STR_FILE;
+}
 const std::string& PlainFile() {
   static const std::string STR_FILE =
       ClassFile("[Rows = 300]\n[Inputs = 4]\n[ExpectedOutputs = 2]\n[GeneratedOutputs = 0]\n[Error = 0]", PlainRows(300));
@@ -132,7 +150,10 @@ TEST_F(ParallelRowsTest, EveryLoadKeepsTheRowsOfOneThread) {
   const struct {
     const char* StrWhat;
     const std::string& StrFile;
-  } DYA_FILES[] = {{"awkward", AwkwardFile()}, {"plain", PlainFile()}, {"generated half", GeneratedFile()}};
+  } DYA_FILES[] = {{"awkward", AwkwardFile()},
+                   {"plain", PlainFile()},
+                   {"generated half", GeneratedFile()},
+                   {"cut and exact numbers", CutFile()}};
   for (const auto& File : DYA_FILES) {
     // The files hold no error: every row is read.
     ASSERT_EQ(Outcome(Scratch.Write("in.dat", File.StrFile), KIND_DATA_SETS, 1, SIZES_LIBRARY).substr(0, 9), "status 0\n")
