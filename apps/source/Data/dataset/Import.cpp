@@ -63,9 +63,10 @@ enum : int { BAD_MISSING, BAD_INFINITE, BAD_TEXT, BAD_NO_CLASS };
 
 class TImporter {
  public:
-  // Reader delivers the records (MbrPtrFrom), Line shows the progress.
+  // Reader reads the file (its bytes read are the progress, which Line
+  // shows) and delivers the records, unless MbrPtrFrom is set to another.
   TImporter(const char* StrFile, const TImportOptions& Command, TProgressLine& Line, const TCsvReader& Reader)
-      : MbrPtrFrom(&Reader), MbrStrFile(StrFile), MbrCommand(Command), MbrLine(Line) {}
+      : MbrPtrFrom(&Reader), MbrStrFile(StrFile), MbrCommand(Command), MbrLine(Line), MbrReader(Reader) {}
 
   // An importer of a piece of the file, read on a thread of its own
   // (ParallelCsv.h): the columns and rules of Whole, its rows held until
@@ -73,7 +74,7 @@ class TImporter {
   // caller keeps, and shows nowhere) and its failures told to nobody: the
   // piece then ends, and Whole reads the row again and tells them.
   static std::unique_ptr<TImporter> PieceOf(const TImporter& Whole, TProgressLine& Line) {
-    auto PtrPiece = std::make_unique<TImporter>(Whole.MbrStrFile, Whole.MbrCommand, Line, *Whole.MbrPtrFrom);
+    auto PtrPiece = std::make_unique<TImporter>(Whole.MbrStrFile, Whole.MbrCommand, Line, Whole.MbrReader);
     TImporter& Piece = *PtrPiece;
     Piece.MbrDyaStrNames = Whole.MbrDyaStrNames;
     Piece.MbrNdxColumns = Whole.MbrNdxColumns;
@@ -130,12 +131,14 @@ class TImporter {
     const long long LngBefore = MbrLngRead;
     MbrLngRead += Piece.MbrLngRead;
     if ((LngBefore >> NDX_PROGRESS_SHIFT) != (MbrLngRead >> NDX_PROGRESS_SHIFT)) {
-      MbrLine.Update(MbrPtrFrom->BytesRead(), MbrLngRead);
+      MbrLine.Update(MbrReader.BytesRead(), MbrLngRead);
     }
     return true;
   }
 
   // The reader whose record Row reads: its places of fields are the file's.
+  // A caller that sets it to another reader sets it back before that one
+  // goes.
   const TCsvReader* MbrPtrFrom;
 
   // The columns and how each is read; the header's names for messages.
@@ -190,7 +193,7 @@ class TImporter {
                 << DelimiterName(*MbrPtrDelimiter) << ") or a line end is put in double quotes" << std::endl;
       return false;
     }
-    if ((++MbrLngRead & (NDX_PROGRESS_ROWS - 1)) == 0) MbrLine.Update(MbrPtrFrom->BytesRead(), MbrLngRead);
+    if ((++MbrLngRead & (NDX_PROGRESS_ROWS - 1)) == 0) MbrLine.Update(MbrReader.BytesRead(), MbrLngRead);
     TClassFile* PtrClass = nullptr;
     if (MbrNdxLabel >= 0) {
       const std::string_view StrValue = TrimmedCell(DyaFields[MbrNdxLabel]);
@@ -377,6 +380,7 @@ class TImporter {
   const char* MbrStrFile;
   const TImportOptions& MbrCommand;
   TProgressLine& MbrLine;
+  const TCsvReader& MbrReader;
   // Where failures are told: standard error, or nowhere for a piece.
   static std::ostream& NullStream() {
     static std::ostream Null(nullptr);
@@ -466,16 +470,22 @@ class TImportRecords final : public TCsvRecords {
     return MbrWhole.TakePiece(*static_cast<TPiece&>(Piece).MbrPtrImporter);
   }
   bool Record(const TCsvField* DyaFields, int NdxFields, long long LngLine, const TCsvReader& From) override {
+    const TCsvReader* const PtrBefore = MbrWhole.MbrPtrFrom;
     MbrWhole.MbrPtrFrom = &From;
-    return MbrWhole.Row(DyaFields, NdxFields, LngLine);
+    const bool BlnTaken = MbrWhole.Row(DyaFields, NdxFields, LngLine);
+    MbrWhole.MbrPtrFrom = PtrBefore;
+    return BlnTaken;
   }
 
  private:
   struct TPiece final : TCsvPiece {
     explicit TPiece(const TImporter& Whole) : MbrLine(false), MbrPtrImporter(TImporter::PieceOf(Whole, MbrLine)) {}
     bool Record(const TCsvField* DyaFields, int NdxFields, long long LngLine, const TCsvReader& From) override {
+      const TCsvReader* const PtrBefore = MbrPtrImporter->MbrPtrFrom;
       MbrPtrImporter->MbrPtrFrom = &From;
-      return MbrPtrImporter->Row(DyaFields, NdxFields, LngLine);
+      const bool BlnTaken = MbrPtrImporter->Row(DyaFields, NdxFields, LngLine);
+      MbrPtrImporter->MbrPtrFrom = PtrBefore;
+      return BlnTaken;
     }
     void Clear() override { MbrPtrImporter->ClearPiece(); }
     TProgressLine MbrLine;  // shown nowhere
@@ -747,7 +757,7 @@ int RunImport(const TImportOptions& Command) {
     const int IntRecords = ReadCsvRecords(Reader, *PtrInput, Common::Threads(), Records, &PtrFailed, &PtrRest);
     if (IntRecords == RECORDS_REFUSED) return 1;
     if (IntRecords == RECORDS_FAILED) return ReadFailure(Line, StrFile, *PtrFailed);
-    LngBytesRead = Importer.MbrPtrFrom->BytesRead();
+    if (PtrRest != nullptr) LngBytesRead += PtrRest->MbrReader.BytesRead();
   }
   if (IntRead == TCsvReader::CSV_FAILED) return ReadFailure(Line, StrFile, Reader);
   Line.Update(LngBytesRead, Importer.MbrLngRead);
