@@ -320,7 +320,12 @@ TEST(DatasetTool, SplitShufflesIntoPartsThatKeepTheirLabels) {
   ASSERT_EQ(Dataset(Scratch, {"split", "--seed=+9", "all.dat", "+30", " 15", "signed.dat", "-"}).IntStatus, 0);
   EXPECT_EQ(ReadFile(Scratch.Work() / "signed.dat"), StrTrain);
   ASSERT_EQ(Dataset(Scratch, {"split", "--no-shuffle", "all.dat", "50", "whole.dat"}).IntStatus, 0);
-  EXPECT_EQ(ReadFile(Scratch.Work() / "whole.dat"), ReadFile(Scratch.Work() / "all.dat"));
+  // The parts note no column names, which the mix of the class files does.
+  std::string StrAll = ReadFile(Scratch.Work() / "all.dat");
+  const std::string STR_NOTE = "/* columns: v [k] */\n";
+  ASSERT_NE(StrAll.find(STR_NOTE), std::string::npos);
+  StrAll.erase(StrAll.find(STR_NOTE), STR_NOTE.size());
+  EXPECT_EQ(ReadFile(Scratch.Work() / "whole.dat"), StrAll);
 }
 
 TEST(DatasetTool, FailuresNameTheFileAndThePlace) {
