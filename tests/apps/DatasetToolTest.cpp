@@ -419,7 +419,7 @@ TEST(DatasetTool, CommandLinesThatDoNotReadShowTheUsage) {
             "       dataset export [options] FILE.dat DESTINATION.csv\n"
             "       dataset info [--labels] [--json] FILE...\n"
             "       dataset split [--seed N] [--stratify] [--no-shuffle] [--verbose] FILE SIZE1..SIZEk OUT1..OUTk\n"
-            "       dataset folds [--seed N] [--pairs] [--verbose] K FILE FOLDER\n"
+            "       dataset folds [--seed N] [--pairs] [--replace] [--verbose] K FILE FOLDER\n"
             "       dataset mix --label COLUMN [options] DATA.csv TRAIN.csv [TEST.csv]\n"
             "Try 'dataset help' for more information.\n");
   EXPECT_TRUE(Scratch.Listing().empty());
