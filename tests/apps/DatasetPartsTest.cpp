@@ -254,6 +254,31 @@ TEST_F(DatasetPartsTest, FoldsRefuseOrReplaceTheFolderOtherDatFiles) {
   EXPECT_EQ(Dataset(Scratch, {"folds", "--seed", "4", "3", "f/data.dat", "f"}).IntStatus, 0);
 }
 
+// The pairs' training files, each of several folds, keep the values of a
+// file that notes exact numbers, and note them, as the test files do.
+TEST_F(DatasetPartsTest, PairsKeepExactValues) {
+  const std::vector<std::string> DYA_STR_VALUES = {"0.30000000000000004", "4.803999999999999", "5.3660000000000005"};
+  std::string StrText = "[DataSet]\n[Rows = 3]\n[Inputs = 1]\n/* numbers: exact */\n[Data]\n";
+  for (const std::string& StrValue : DYA_STR_VALUES) StrText += StrValue + "\n";
+  WriteFile(Scratch.Work() / "exact.dat", StrText + "[~Data]\n[~DataSet]\n");
+  ASSERT_EQ(Dataset(Scratch, {"folds", "--pairs", "--seed", "1", "3", "exact.dat", "p"}).IntStatus, 0);
+  for (int NdxFold = 1; NdxFold <= 3; ++NdxFold) {
+    std::vector<std::string> DyaStrRows;
+    for (const char* StrStem : {"train", "test"}) {
+      const std::string StrPart = ReadFile(Scratch.Work() / "p" / (StrStem + std::to_string(NdxFold) + ".dat"));
+      EXPECT_NE(StrPart.find("/* numbers: exact */\n"), std::string::npos) << StrPart;
+      const std::size_t NdxData = StrPart.find("[Data]\n") + 7;
+      const std::size_t NdxEnd = StrPart.find("[~Data]");
+      std::string StrRows = StrPart.substr(NdxData, NdxEnd - NdxData);
+      for (std::size_t NdxLine; (NdxLine = StrRows.find('\n')) != std::string::npos; StrRows.erase(0, NdxLine + 1)) {
+        DyaStrRows.push_back(StrRows.substr(0, StrRows.find(' ')));
+      }
+    }
+    std::sort(DyaStrRows.begin(), DyaStrRows.end());
+    EXPECT_EQ(DyaStrRows, DYA_STR_VALUES) << "pair " << NdxFold;
+  }
+}
+
 // Without --seed, --verbose tells the seed drawn, which makes the run again.
 TEST_F(DatasetPartsTest, VerboseTellsTheSeedThatMakesTheRunAgain) {
   for (const std::string StrCommand : {"split", "folds"}) {

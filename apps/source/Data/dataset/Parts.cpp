@@ -184,6 +184,9 @@ bool WriteParts(TOutputSet& Outputs, int NdxOutput, const TWrittenRows& Rows,
   long long LngRows = 0;
   for (const auto& [NdxFirst, NdxCount] : DyaRanges) LngRows += NdxCount;
   TRowWriter Writer(&WriteToOutput, &Output);
+  // Streamed, the writer notes exact numbers, and keeps such values, only
+  // when told before Begin, as a single range's file does for these rows.
+  Writer.SetNumberRules(Rows.HasExactValues(), true, true);
   if (Writer.Begin(Rows.Inputs(), Rows.Outputs(), Rows.Labelled(), static_cast<int>(LngRows)) != SUCCESS) return false;
   for (const auto& [NdxFirst, NdxCount] : DyaRanges) {
     for (int NdxSlot = NdxFirst; NdxSlot < NdxFirst + NdxCount; ++NdxSlot) Writer.AddWrittenRow(Rows, NdxSlot);
