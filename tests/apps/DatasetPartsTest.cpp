@@ -256,9 +256,11 @@ TEST_F(DatasetPartsTest, FoldsRefuseOrReplaceTheFolderOtherDatFiles) {
 
 // The pairs' training files, each of several folds, keep the values of a
 // file that notes exact numbers, and note them, as the test files do.
-TEST_F(DatasetPartsTest, PairsKeepExactValues) {
+// Every part keeps what the whole file notes: its exact values and its
+// column names, the training files of pairs (streamed) as the tests (held).
+TEST_F(DatasetPartsTest, PairsKeepExactValuesAndColumnNames) {
   const std::vector<std::string> DYA_STR_VALUES = {"0.30000000000000004", "4.803999999999999", "5.3660000000000005"};
-  std::string StrText = "[DataSet]\n[Rows = 3]\n[Inputs = 1]\n/* numbers: exact */\n[Data]\n";
+  std::string StrText = "[DataSet]\n[Rows = 3]\n[Inputs = 1]\n/* numbers: exact */\n/* columns: width */\n[Data]\n";
   for (const std::string& StrValue : DYA_STR_VALUES) StrText += StrValue + "\n";
   WriteFile(Scratch.Work() / "exact.dat", StrText + "[~Data]\n[~DataSet]\n");
   ASSERT_EQ(Dataset(Scratch, {"folds", "--pairs", "--seed", "1", "3", "exact.dat", "p"}).IntStatus, 0);
@@ -266,7 +268,7 @@ TEST_F(DatasetPartsTest, PairsKeepExactValues) {
     std::vector<std::string> DyaStrRows;
     for (const char* StrStem : {"train", "test"}) {
       const std::string StrPart = ReadFile(Scratch.Work() / "p" / (StrStem + std::to_string(NdxFold) + ".dat"));
-      EXPECT_NE(StrPart.find("/* numbers: exact */\n"), std::string::npos) << StrPart;
+      EXPECT_NE(StrPart.find("/* numbers: exact */\n/* columns: width */\n"), std::string::npos) << StrPart;
       const std::size_t NdxData = StrPart.find("[Data]\n") + 7;
       const std::size_t NdxEnd = StrPart.find("[~Data]");
       std::string StrRows = StrPart.substr(NdxData, NdxEnd - NdxData);

@@ -320,12 +320,13 @@ TEST(DatasetTool, SplitShufflesIntoPartsThatKeepTheirLabels) {
   ASSERT_EQ(Dataset(Scratch, {"split", "--seed=+9", "all.dat", "+30", " 15", "signed.dat", "-"}).IntStatus, 0);
   EXPECT_EQ(ReadFile(Scratch.Work() / "signed.dat"), StrTrain);
   ASSERT_EQ(Dataset(Scratch, {"split", "--no-shuffle", "all.dat", "50", "whole.dat"}).IntStatus, 0);
-  // The parts note no column names, which the mix of the class files does.
-  std::string StrAll = ReadFile(Scratch.Work() / "all.dat");
-  const std::string STR_NOTE = "/* columns: v [k] */\n";
-  ASSERT_NE(StrAll.find(STR_NOTE), std::string::npos);
-  StrAll.erase(StrAll.find(STR_NOTE), STR_NOTE.size());
+  // The parts keep the whole file's column names: the unshuffled part of
+  // every row is the file itself, note included, and exports by itself.
+  const std::string StrAll = ReadFile(Scratch.Work() / "all.dat");
+  ASSERT_NE(StrAll.find("/* columns: v [k] */\n"), std::string::npos);
   EXPECT_EQ(ReadFile(Scratch.Work() / "whole.dat"), StrAll);
+  ASSERT_EQ(Dataset(Scratch, {"export", "train.dat", "train.csv"}).IntStatus, 0);
+  EXPECT_EQ(ReadFile(Scratch.Work() / "train.csv").substr(0, 4), "v,k\n");
 }
 
 TEST(DatasetTool, FailuresNameTheFileAndThePlace) {

@@ -50,6 +50,9 @@ bool LoadRowsForParts(const char* StrCommand, const char* StrFile, std::unique_p
   }
   // A file without columns holds no data set, and no rows to divide.
   if (PtrRows == nullptr || !Header.MbrBlnExpected) PtrRows = std::make_unique<TWrittenRows>(0, 0, 0, false);
+  // Every part holds the columns of the whole, so each keeps its names and
+  // export of a part finds them by itself.
+  if (Loader.ColumnNames() != nullptr) PtrRows->SetColumnNames(Loader.ColumnNames());
   *PtrPtrRows = std::move(PtrRows);
   return true;
 }
@@ -187,6 +190,7 @@ bool WriteParts(TOutputSet& Outputs, int NdxOutput, const TWrittenRows& Rows,
   // Streamed, the writer notes exact numbers, and keeps such values, only
   // when told before Begin, as a single range's file does for these rows.
   Writer.SetNumberRules(Rows.HasExactValues(), true, true);
+  Writer.SetColumnNames(Rows.ColumnNames());
   if (Writer.Begin(Rows.Inputs(), Rows.Outputs(), Rows.Labelled(), static_cast<int>(LngRows)) != SUCCESS) return false;
   for (const auto& [NdxFirst, NdxCount] : DyaRanges) {
     for (int NdxSlot = NdxFirst; NdxSlot < NdxFirst + NdxCount; ++NdxSlot) Writer.AddWrittenRow(Rows, NdxSlot);
