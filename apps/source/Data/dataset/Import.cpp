@@ -282,7 +282,7 @@ int RunImport(const TImportOptions& Command) {
   if (IntRead == TCsvReader::CSV_END) return Fail(std::string(StrFile) + ": the file holds no rows");
   const std::vector<std::string> DyaStrFirst = Texts(Reader.Fields());
   std::vector<TCsvField> DyaFirst;
-  for (const std::string& StrCell : DyaStrFirst) DyaFirst.push_back({StrCell.data(), static_cast<int>(StrCell.size())});
+  for (const std::string& StrCell : DyaStrFirst) DyaFirst.push_back({StrCell.data(), StrCell.size()});
   const long long LngFirstLine = Reader.Line();
   IntRead = Reader.Next();
   if (IntRead == TCsvReader::CSV_FAILED) return ReadFailure(StrFile, Reader);
