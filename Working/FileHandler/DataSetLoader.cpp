@@ -3,6 +3,7 @@
 
 #include "Working/FileHandler/DataSetLoader.h"
 
+#include <cstring>
 #include <memory>
 
 #include "Working/FileHandler/InputReading.h"
@@ -12,14 +13,26 @@ using FileHandler::TLayout;
 
 static_assert(sizeof(decltype(FileTools::MbrStrToken)) == 1024, "the loader's scratch is FileTools's");
 
-TDataSetLoader::TDataSetLoader() : MbrStrToken{}, MbrProgress{nullptr, nullptr} {}
+static_assert(TDataSetLoader::NDX_WORD_LIMIT == FileHandler::NDX_WORD_LIMIT &&
+                  TDataSetLoader::NDX_WORD_LIMIT_LEAST == FileHandler::NDX_WORD_LIMIT_LEAST,
+              "the loader's word limits are the reader's");
+
+TDataSetLoader::TDataSetLoader() : MbrStrToken{}, MbrProgress{nullptr, nullptr}, MbrNdxWordLimit(NDX_WORD_LIMIT) {}
+
+void TDataSetLoader::SetWordLimit(std::size_t NdxLimit) {
+  MbrNdxWordLimit = NdxLimit < NDX_WORD_LIMIT_LEAST ? NDX_WORD_LIMIT_LEAST : NdxLimit;
+}
+
+bool TDataSetLoader::IsWordTooLong(const FileTools::Error& Err) {
+  return Err.message != nullptr && std::strcmp(Err.message, FileHandler::STR_WORD_TOO_LONG) == 0;
+}
 
 int TDataSetLoader::LoadDataSets(TInputFile& In, Data** PtrDatExpected, Data** PtrDatGenerated) {
   if (!In.IsOpen()) return OPEN_FAILED;
   *PtrDatExpected = nullptr;
   *PtrDatGenerated = nullptr;
   FileHandler::ReadInput(MbrStrToken, MbrProgress, In,
-                         [&](auto& Reader) { Reader.LoadDataSets(PtrDatExpected, PtrDatGenerated); });
+                         [&](auto& Reader) { Reader.LoadDataSets(PtrDatExpected, PtrDatGenerated); }, MbrNdxWordLimit);
   return SUCCESS;
 }
 
@@ -30,7 +43,7 @@ int TDataSetLoader::LoadHeader(TInputFile& In, TDataSetHeader* PtrHeader) {
     TRowSelection Selection;
     Reader.ReadSelection(&Layout, &Selection);
     *PtrHeader = Selection;
-  });
+  }, MbrNdxWordLimit);
   return SUCCESS;
 }
 
@@ -38,7 +51,7 @@ int TDataSetLoader::LoadRows(TInputFile& In, TRowPlanner FunPlan, void* PtrConte
   if (!In.IsOpen()) return OPEN_FAILED;
   bool BlnGenerated = false;
   FileHandler::ReadInput(MbrStrToken, MbrProgress, In,
-                         [&](auto& Reader) { BlnGenerated = Reader.LoadDataSetRows(FunPlan, PtrContext); });
+                         [&](auto& Reader) { BlnGenerated = Reader.LoadDataSetRows(FunPlan, PtrContext); }, MbrNdxWordLimit);
   return BlnGenerated ? BAD_FORMAT : SUCCESS;
 }
 

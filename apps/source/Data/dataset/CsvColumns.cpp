@@ -2,8 +2,11 @@
 
 #include <cstring>
 
+#include <climits>
+
 #include "Working/FileHandler/FileTools.h"
 #include "Working/FileHandler/WrittenNumbers.h"
+#include "apps/source/Data/shared/Messages.h"
 
 namespace {
 
@@ -22,14 +25,17 @@ bool EndsWith(const char* StrText, const char* StrEnd) {
 }  // namespace
 
 bool ChooseDelimiter(const char* StrOption, const char* StrFile, std::string_view StrStart, char* PtrChrDelimiter,
-                     std::string* PtrStrProblem) {
+                     std::string* PtrStrProblem, int* PtrIntHow) {
+  int IntHow = DELIMITER_GIVEN;
+  if (PtrIntHow == nullptr) PtrIntHow = &IntHow;
+  *PtrIntHow = StrOption != nullptr ? DELIMITER_GIVEN : DELIMITER_EXTENSION;
   if (StrOption != nullptr) {
     if (std::strcmp(StrOption, "tab") == 0 || std::strcmp(StrOption, "\\t") == 0) {
       *PtrChrDelimiter = '\t';
       return true;
     }
     if (std::strlen(StrOption) != 1 || StrOption[0] == '"' || StrOption[0] == '\n' || StrOption[0] == '\r') {
-      *PtrStrProblem = std::string("the delimiter '") + StrOption + "' is not one byte (nor a quote or a line end); "
+      *PtrStrProblem = "the delimiter '" + ShownText(StrOption) + "' is not one byte (nor a quote or a line end); "
                        "give a character such as ';', or 'tab'";
       return false;
     }
@@ -44,6 +50,7 @@ bool ChooseDelimiter(const char* StrOption, const char* StrFile, std::string_vie
     *PtrChrDelimiter = ',';
     return true;
   }
+  *PtrIntHow = DELIMITER_FIRST_LINE;
   static constexpr char STR_CANDIDATES[] = ",\t;|";
   int DyaNdxCounts[4] = {0, 0, 0, 0};
   bool BlnQuoted = false;
@@ -63,6 +70,15 @@ bool ChooseDelimiter(const char* StrOption, const char* StrFile, std::string_vie
   return true;
 }
 
+std::string DelimiterNote(char ChrDelimiter, int IntHow) {
+  if (IntHow == DELIMITER_GIVEN) return std::string();
+  const std::string StrShown = ChrDelimiter == '\t' ? "tab" : "'" + ShownText(std::string_view(&ChrDelimiter, 1)) + "'";
+  return "the delimiter taken is " + StrShown +
+         (IntHow == DELIMITER_EXTENSION ? " (from the name's extension)"
+                                        : " (the most frequent of , tab ; | in the first line)") +
+         "; --delimiter C gives another";
+}
+
 std::string_view TrimmedCell(const TCsvField& Field) {
   const char* PtrBegin = Field.MbrPtrText;
   const char* PtrEnd = Field.MbrPtrText + Field.MbrNdxLength;
@@ -74,7 +90,7 @@ std::string_view TrimmedCell(const TCsvField& Field) {
 bool IsNumberCell(const TCsvField& Field) {
   const std::string_view StrCell = TrimmedCell(Field);
   double DblValue = 0;
-  return TWrittenNumbers::Parse(StrCell.data(), static_cast<int>(StrCell.size()), &DblValue);
+  return StrCell.size() <= INT_MAX && TWrittenNumbers::Parse(StrCell.data(), static_cast<int>(StrCell.size()), &DblValue);
 }
 
 bool NamedColumns(const char* StrList, const std::vector<std::string>& DyaStrNames, int NdxColumns,
@@ -100,16 +116,16 @@ bool NamedColumns(const char* StrList, const std::vector<std::string>& DyaStrNam
       if (!BlnDigits) {
         std::string StrKnown;
         for (std::size_t NdxName = 0; NdxName < DyaStrNames.size() && NdxName < 12; ++NdxName) {
-          StrKnown += (NdxName == 0 ? "" : ", ") + DyaStrNames[NdxName];
+          StrKnown += (NdxName == 0 ? "" : ", ") + ShownText(DyaStrNames[NdxName], 40);
         }
         if (DyaStrNames.size() > 12) StrKnown += ", ...";
-        *PtrStrProblem = "no column is named '" + std::string(StrWord) + "'" +
+        *PtrStrProblem = "no column is named '" + ShownText(StrWord) + "'" +
                          (DyaStrNames.empty() ? std::string(" (the file has no header row: give positions from 1, or --header)")
                                               : " (the header names: " + StrKnown + ")");
         return false;
       }
       if (LngPosition < 1 || LngPosition > NdxColumns) {
-        *PtrStrProblem = "there is no column " + std::string(StrWord) + ": the file has " + std::to_string(NdxColumns) +
+        *PtrStrProblem = "there is no column " + ShownText(StrWord) + ": the file has " + std::to_string(NdxColumns) +
                          (NdxColumns == 1 ? " column" : " columns");
         return false;
       }
@@ -123,6 +139,9 @@ bool NamedColumns(const char* StrList, const std::vector<std::string>& DyaStrNam
 }
 
 std::string ColumnName(const std::vector<std::string>& DyaStrNames, int NdxColumn) {
-  if (NdxColumn < static_cast<int>(DyaStrNames.size())) return "'" + DyaStrNames[static_cast<std::size_t>(NdxColumn)] + "'";
-  return "column " + std::to_string(NdxColumn + 1);
+  const std::string StrPlace = "column " + std::to_string(NdxColumn + 1);
+  if (NdxColumn >= static_cast<int>(DyaStrNames.size())) return StrPlace;
+  const std::string& StrName = DyaStrNames[static_cast<std::size_t>(NdxColumn)];
+  if (StrName.empty()) return StrPlace + " (unnamed in the header row)";
+  return "'" + ShownText(StrName) + "'";
 }

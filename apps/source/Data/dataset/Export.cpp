@@ -31,6 +31,9 @@ namespace {
 constexpr const char* STR_TOOL = "dataset";
 // The text gathered before it is handed on to the destination.
 constexpr std::size_t NDX_FLUSH = 1 << 20;
+// The bytes of the numbers export writes (TWrittenNumbers::Format: "-1.5e-07",
+// "inf", "nan"), and their capitals, which CSV readers take in numbers too.
+constexpr const char* STR_NUMBER_BYTES = "0123456789.+-eEinfaINFA";
 
 int Fail(const std::string& StrMessage) {
   std::cerr << STR_TOOL << ": " << StrMessage << std::endl;
@@ -83,7 +86,8 @@ std::vector<std::string> SplitNames(const char* StrList) {
 // The first row of StrFile, its cells' texts, and in *PtrNdxLabelGuess the
 // one column whose cell in the second row is not a number (-1 when there is
 // no such single column). False after a failure, reported.
-bool NamesFrom(const char* StrFile, std::vector<std::string>* PtrDyaStrNames, int* PtrNdxLabelGuess) {
+bool NamesFrom(const char* StrFile, std::size_t NdxMaxLength, std::vector<std::string>* PtrDyaStrNames,
+               int* PtrNdxLabelGuess, std::string* PtrStrDelimiterNote) {
   int IntReason = 0;
   std::unique_ptr<TByteInput> PtrInput = OpenByteInput(StrFile, &IntReason);
   if (PtrInput == nullptr) {
@@ -91,9 +95,12 @@ bool NamesFrom(const char* StrFile, std::vector<std::string>* PtrDyaStrNames, in
     return false;
   }
   TCsvReader Reader(PtrInput.get());
+  Reader.SetLengthLimit(NdxMaxLength);
   char ChrDelimiter = ',';
+  int IntHow = DELIMITER_GIVEN;
   std::string StrProblem;
-  ChooseDelimiter(nullptr, StrFile, Reader.Start(), &ChrDelimiter, &StrProblem);
+  ChooseDelimiter(nullptr, StrFile, Reader.Start(), &ChrDelimiter, &StrProblem, &IntHow);
+  *PtrStrDelimiterNote = DelimiterNote(ChrDelimiter, IntHow);
   Reader.SetDelimiter(ChrDelimiter);
   int IntRead = Reader.Next();
   if (IntRead != TCsvReader::CSV_RECORD) {
@@ -102,7 +109,10 @@ bool NamesFrom(const char* StrFile, std::vector<std::string>* PtrDyaStrNames, in
     } else if (Reader.MbrIntReason != 0) {
       Fail(std::string("cannot read ") + StrFile + ": " + Reader.ReadProblem());
     } else {
-      std::cerr << STR_TOOL << ": " << StrFile << ':' << Reader.Line() << ": " << Reader.MbrStrProblem << std::endl;
+      std::cerr << STR_TOOL << ": " << StrFile << ':' << Reader.Line();
+      if (Reader.Column() > 0) std::cerr << ':' << Reader.Column();
+      std::cerr << ": " << Reader.MbrStrProblem << std::endl;
+      if (Reader.MbrBlnTooLong) std::cerr << STR_TOOL << ": --max-length BYTES reads longer ones" << std::endl;
     }
     return false;
   }
@@ -195,10 +205,18 @@ int RunExport(const TExportOptions& Command) {
   if (Command.MbrStrLabel != nullptr && Command.MbrStrNamesFrom == nullptr) {
     return Fail("--label names the label column of the file --names-from reads; give --names-from too");
   }
+  if (!MaxLengthRefusal(Command.MbrNdxMaxLength).empty()) return Fail("export: " + MaxLengthRefusal(Command.MbrNdxMaxLength));
   char ChrDelimiter = ',';
   std::string StrProblem;
   if (!ChooseDelimiter(Command.MbrStrDelimiter, StrDestination, ",", &ChrDelimiter, &StrProblem)) {
     return Fail(StrProblem);
+  }
+  // Numbers are written as they stand, never quoted: a byte they may hold
+  // would split them into two cells.
+  if (std::strchr(STR_NUMBER_BYTES, ChrDelimiter) != nullptr) {
+    return Fail(std::string("the delimiter '") + ChrDelimiter +
+                "' can stand inside a number as export writes numbers (digits, '.', '+', '-', 'e' and the letters of "
+                "inf and nan), where it would split the number in two; choose another, such as ',', ';' or 'tab'");
   }
 
   // Every destination is made before anything is read; neither the data-set
@@ -221,11 +239,13 @@ int RunExport(const TExportOptions& Command) {
   Data* PtrDatExpected = nullptr;
   Data* PtrDatGenerated = nullptr;
   int IntStatus = SUCCESS;
+  TDataSetLoader Loader;
+  Loader.SetWordLimit(static_cast<std::size_t>(Command.MbrNdxMaxLength));
   try {
     if (BlnLabelValues) {
-      IntStatus = TDataSetLoader().LoadDataSets(In, &PtrDatExpected, &PtrDatGenerated);
+      IntStatus = Loader.LoadDataSets(In, &PtrDatExpected, &PtrDatGenerated);
     } else {
-      IntStatus = TDataSetLoader().LoadWrittenRows(In, &PtrRowsLoaded, nullptr);
+      IntStatus = Loader.LoadWrittenRows(In, &PtrRowsLoaded, nullptr);
     }
   } catch (const FileTools::Error& Err) {
     delete PtrRowsLoaded;
@@ -265,42 +285,49 @@ int RunExport(const TExportOptions& Command) {
   }
   const std::vector<std::string>& DyaStrLabelNames = Names.MbrDyaStrNames;
 
-  // The columns, in the order they are written, and their names.
-  std::vector<TColumn> DyaColumns;
-  for (int NdxInput = 0; NdxInput < NdxInputs; ++NdxInput) {
-    DyaColumns.push_back({COLUMN_INPUT, NdxInput, "x" + std::to_string(NdxInput + 1)});
-  }
-  for (int NdxOutput = 0; NdxOutput < NdxOutputs; ++NdxOutput) {
-    DyaColumns.push_back({COLUMN_OUTPUT, NdxOutput, "y" + std::to_string(NdxOutput + 1)});
-  }
   const bool BlnLabelColumn = BlnLabelled && !BlnLabelValues;
-  if (BlnLabelColumn) DyaColumns.push_back({COLUMN_LABEL, 0, "label"});
-  const std::size_t NdxNamed = DyaColumns.size();
-  for (std::size_t NdxLabel = 0; NdxLabel < DyaStrLabelNames.size(); ++NdxLabel) {
-    DyaColumns.push_back(
-        {COLUMN_LABEL_VALUE, static_cast<int>(NdxLabel), ClassValueOf(DyaStrLabelNames[NdxLabel])});
-  }
+  const int NdxNumbers = NdxInputs + NdxOutputs;
+  // The columns that names given on the command line or by --names-from name.
+  const std::size_t NdxNamed = static_cast<std::size_t>(NdxNumbers) + (BlnLabelColumn ? 1 : 0);
   const std::string StrShape = std::to_string(NdxInputs) + (NdxInputs == 1 ? " input" : " inputs") +
                                (NdxOutputs > 0 ? ", " + std::to_string(NdxOutputs) +
                                                      (NdxOutputs == 1 ? " expected output" : " expected outputs")
                                                : std::string()) +
                                (BlnLabelColumn ? " and a label column" : "");
+
+  // The columns, in the order they are written, and their names. A row's
+  // numbers, inputs then outputs, lead its line in their own order unless
+  // names given move them, and are then no entries of the table: a header
+  // may promise far more columns than a file without rows shows, and no
+  // table is sized from that promise. The table holds the columns after
+  // them, or, where names move them, every column, as many as names given.
+  bool BlnNumbersLead = true;
+  std::vector<std::string> DyaStrLeadNames;  // the leading numbers' names given; empty: x1.., y1..
+  std::vector<TColumn> DyaColumns;
+  std::vector<std::string> DyaStrNames;
+  std::string StrDelimiterNote;
   if (Command.MbrStrNames != nullptr) {
-    const std::vector<std::string> DyaStrNames = SplitNames(Command.MbrStrNames);
+    DyaStrNames = SplitNames(Command.MbrStrNames);
     if (DyaStrNames.size() != NdxNamed) {
       return Fail("--names gives " + std::to_string(DyaStrNames.size()) + (DyaStrNames.size() == 1 ? " name; " : " names; ") +
-                  StrFile + " has " +
-                  std::to_string(NdxNamed) + " columns to name (" + StrShape + ")");
+                  StrFile + " has " + std::to_string(NdxNamed) + " columns to name (" + StrShape + ")");
     }
-    for (std::size_t NdxColumn = 0; NdxColumn < NdxNamed; ++NdxColumn) DyaColumns[NdxColumn].MbrStrName = DyaStrNames[NdxColumn];
   } else if (Command.MbrStrNamesFrom != nullptr) {
     const char* StrNamesFile = Command.MbrStrNamesFrom;
-    std::vector<std::string> DyaStrNames;
     int NdxLabelAt = -1;
-    if (!NamesFrom(StrNamesFile, &DyaStrNames, &NdxLabelAt)) return 1;
+    if (!NamesFrom(StrNamesFile, static_cast<std::size_t>(Command.MbrNdxMaxLength), &DyaStrNames, &NdxLabelAt,
+                   &StrDelimiterNote)) {
+      return 1;
+    }
     if (DyaStrNames.size() != NdxNamed) {
-      return Fail(std::string(StrNamesFile) + " names " + std::to_string(DyaStrNames.size()) + " columns; " + StrFile +
-                  " has " + std::to_string(NdxNamed) + " (" + StrShape + "); give the names with --names");
+      Fail(std::string(StrNamesFile) + " names " + std::to_string(DyaStrNames.size()) + " columns; " + StrFile +
+           " has " + std::to_string(NdxNamed) + " (" + StrShape + "); give the names with --names");
+      if (!StrDelimiterNote.empty()) std::cerr << STR_TOOL << ": " << StrNamesFile << ": " << StrDelimiterNote << std::endl;
+      return 1;
+    }
+    for (int NdxColumn = 0; NdxColumn < NdxNumbers; ++NdxColumn) {
+      const bool BlnInput = NdxColumn < NdxInputs;
+      DyaColumns.push_back({BlnInput ? COLUMN_INPUT : COLUMN_OUTPUT, BlnInput ? NdxColumn : NdxColumn - NdxInputs, ""});
     }
     if (BlnLabelColumn) {
       if (Command.MbrStrLabel != nullptr) {
@@ -314,31 +341,95 @@ int RunExport(const TExportOptions& Command) {
       }
       if (NdxLabelAt < 0) NdxLabelAt = static_cast<int>(NdxNamed) - 1;
       // The label column goes where the file has it, the others keep their order.
-      TColumn Label = DyaColumns[NdxNamed - 1];
-      DyaColumns.erase(DyaColumns.begin() + static_cast<long>(NdxNamed) - 1);
-      DyaColumns.insert(DyaColumns.begin() + NdxLabelAt, Label);
+      DyaColumns.insert(DyaColumns.begin() + NdxLabelAt, TColumn{COLUMN_LABEL, 0, ""});
     }
     for (std::size_t NdxColumn = 0; NdxColumn < NdxNamed; ++NdxColumn) DyaColumns[NdxColumn].MbrStrName = DyaStrNames[NdxColumn];
+    // Where the numbers still lead in their order, they go in one piece.
+    for (int NdxColumn = 0; BlnNumbersLead && NdxColumn < NdxNumbers; ++NdxColumn) {
+      BlnNumbersLead = DyaColumns[static_cast<std::size_t>(NdxColumn)].MbrIntKind != COLUMN_LABEL;
+    }
+    if (BlnNumbersLead) DyaColumns.erase(DyaColumns.begin(), DyaColumns.begin() + NdxNumbers);
   }
+  if (BlnNumbersLead && !DyaStrNames.empty()) {
+    DyaStrLeadNames.assign(DyaStrNames.begin(), DyaStrNames.begin() + NdxNumbers);
+  }
+  if (BlnNumbersLead && BlnLabelColumn) {
+    DyaColumns.push_back({COLUMN_LABEL, 0, DyaStrNames.empty() ? "label" : DyaStrNames.back()});
+  }
+  for (std::size_t NdxLabel = 0; NdxLabel < DyaStrLabelNames.size(); ++NdxLabel) {
+    DyaColumns.push_back(
+        {COLUMN_LABEL_VALUE, static_cast<int>(NdxLabel), ClassValueOf(DyaStrLabelNames[NdxLabel])});
+  }
+  const int NdxLeading = BlnNumbersLead ? NdxNumbers : 0;
 
+  // The header row, then the rows; the text is handed on whenever it has
+  // grown large, also within a line of very many columns. No line is longer
+  // than the longest record the tools read back (--max-length): a header
+  // that promises columns by the billion, without rows, writes no line of
+  // gigabytes.
   TTextBlock Text;
-  for (std::size_t NdxColumn = 0; NdxColumn < DyaColumns.size(); ++NdxColumn) {
+  bool BlnWriteFailed = false;
+  long long LngHanded = 0;     // the bytes handed on so far
+  long long LngLineStart = 0;  // where the present line began, counted so
+  long long LngLine = 1;
+  const long long LngLongest = Command.MbrNdxMaxLength;
+  auto FlushLarge = [&] {
+    if (BlnWriteFailed) return false;
+    if (LngHanded + static_cast<long long>(Text.Size()) - LngLineStart > LngLongest) {
+      ReportOutputFailure(STR_TOOL, "write", std::strcmp(StrDestination, "-") == 0 ? "(standard output)" : StrDestination,
+                          ("line " + std::to_string(LngLine) + " would be longer than " + std::to_string(LngLongest) +
+                           " bytes, the longest record the tools read back; --max-length BYTES raises the limit")
+                              .c_str());
+      BlnWriteFailed = true;
+      return false;
+    }
+    if (Text.Size() < NDX_FLUSH) return true;
+    LngHanded += static_cast<long long>(Text.Size());
+    if (!Flush(Output, Text)) {
+      Outputs.ReportFailure();
+      BlnWriteFailed = true;
+    }
+    return !BlnWriteFailed;
+  };
+  // Ends a line, checked as FlushLarge checks the text.
+  auto EndLine = [&] {
+    if (!FlushLarge()) return false;
+    Text.Append("\n", 1);
+    LngLineStart = LngHanded + static_cast<long long>(Text.Size());
+    ++LngLine;
+    return true;
+  };
+  for (int NdxColumn = 0; NdxColumn < NdxLeading && FlushLarge(); ++NdxColumn) {
     if (NdxColumn > 0) Text.Append(&ChrDelimiter, 1);
+    if (!DyaStrLeadNames.empty()) {
+      AppendCell(Text, DyaStrLeadNames[static_cast<std::size_t>(NdxColumn)], ChrDelimiter);
+    } else {
+      AppendCell(Text, (NdxColumn < NdxInputs ? "x" + std::to_string(NdxColumn + 1)
+                                              : "y" + std::to_string(NdxColumn - NdxInputs + 1)),
+                 ChrDelimiter);
+    }
+  }
+  for (std::size_t NdxColumn = 0; NdxColumn < DyaColumns.size() && FlushLarge(); ++NdxColumn) {
+    if (NdxColumn > 0 || NdxLeading > 0) Text.Append(&ChrDelimiter, 1);
     AppendCell(Text, DyaColumns[NdxColumn].MbrStrName, ChrDelimiter);
   }
-  Text.Append("\n", 1);
+  if (!EndLine()) return 1;
   TLabelCells Cells(ChrDelimiter);
-  // The common order, the rows' own numbers first, takes each row's numbers
-  // in one piece.
-  bool BlnNumbersInOrder = PtrRows != nullptr && DyaColumns.size() >= static_cast<std::size_t>(NdxInputs + NdxOutputs);
-  for (int NdxColumn = 0; BlnNumbersInOrder && NdxColumn < NdxInputs + NdxOutputs; ++NdxColumn) {
-    const TColumn& Column = DyaColumns[static_cast<std::size_t>(NdxColumn)];
-    BlnNumbersInOrder = Column.MbrIntKind == (NdxColumn < NdxInputs ? COLUMN_INPUT : COLUMN_OUTPUT) &&
-                        Column.MbrNdxIndex == (NdxColumn < NdxInputs ? NdxColumn : NdxColumn - NdxInputs);
-  }
-  const std::size_t NdxFirstColumn = BlnNumbersInOrder ? static_cast<std::size_t>(NdxInputs + NdxOutputs) : 0;
+  // A row's numbers in one piece where its text fits the block comfortably.
+  const bool BlnWholeRows = PtrRows != nullptr && PtrRows->RowTextRoom() <= NDX_FLUSH;
   // A row's value of each label name, for the columns per label name.
   std::vector<double> DyaDblLabelValues(DyaStrLabelNames.size(), 0.0);
+  // The number NdxNumber (inputs, then outputs) of slot NdxSlot.
+  auto AppendNumber = [&](int NdxSlot, int NdxNumber) {
+    char* const PtrAt = Text.Room(TWrittenRows::NDX_NUMBER_TEXT);
+    if (PtrRows != nullptr) {
+      Text.Used(static_cast<std::size_t>(PtrRows->NumberText(NdxSlot, NdxNumber, PtrAt)));
+    } else {
+      const double DblValue = NdxNumber < NdxInputs ? Table.MbrDyaRtpInputs[NdxSlot][NdxNumber]
+                                                    : Table.MbrDyaRtpOutputs[NdxSlot][NdxNumber - NdxInputs];
+      Text.Used(static_cast<std::size_t>(TWrittenNumbers::Format(DblValue, PtrAt)));
+    }
+  };
   for (int NdxSlot = 0; NdxSlot < NdxRows; ++NdxSlot) {
     const TLabelList* PtrLabels = LabelsOf(NdxSlot);
     if (!DyaStrLabelNames.empty()) {
@@ -348,27 +439,23 @@ int RunExport(const TExportOptions& Command) {
         DyaDblLabelValues[static_cast<std::size_t>(Names.ColumnOf(Label.MbrStrName))] = Label.MbrDblValue;
       }
     }
-    if (NdxFirstColumn > 0) {
+    if (NdxLeading > 0 && BlnWholeRows) {
       char* const PtrAt = Text.Room(PtrRows->RowTextRoom());
       Text.Used(static_cast<std::size_t>(PtrRows->NumbersText(NdxSlot, ChrDelimiter, PtrAt)));
+    } else {
+      for (int NdxNumber = 0; NdxNumber < NdxLeading && FlushLarge(); ++NdxNumber) {
+        if (NdxNumber > 0) Text.Append(&ChrDelimiter, 1);
+        AppendNumber(NdxSlot, NdxNumber);
+      }
     }
-    for (std::size_t NdxColumn = NdxFirstColumn; NdxColumn < DyaColumns.size(); ++NdxColumn) {
+    for (std::size_t NdxColumn = 0; NdxColumn < DyaColumns.size() && FlushLarge(); ++NdxColumn) {
       const TColumn& Column = DyaColumns[NdxColumn];
-      if (NdxColumn > 0) Text.Append(&ChrDelimiter, 1);
+      if (NdxColumn > 0 || NdxLeading > 0) Text.Append(&ChrDelimiter, 1);
       switch (Column.MbrIntKind) {
         case COLUMN_INPUT:
-        case COLUMN_OUTPUT: {
-          char* const PtrAt = Text.Room(TWrittenRows::NDX_NUMBER_TEXT);
-          const bool BlnInput = Column.MbrIntKind == COLUMN_INPUT;
-          if (PtrRows != nullptr) {
-            const int NdxNumber = BlnInput ? Column.MbrNdxIndex : NdxInputs + Column.MbrNdxIndex;
-            Text.Used(static_cast<std::size_t>(PtrRows->NumberText(NdxSlot, NdxNumber, PtrAt)));
-          } else {
-            const double DblValue = (BlnInput ? Table.MbrDyaRtpInputs : Table.MbrDyaRtpOutputs)[NdxSlot][Column.MbrNdxIndex];
-            Text.Used(static_cast<std::size_t>(TWrittenNumbers::Format(DblValue, PtrAt)));
-          }
+        case COLUMN_OUTPUT:
+          AppendNumber(NdxSlot, Column.MbrIntKind == COLUMN_INPUT ? Column.MbrNdxIndex : NdxInputs + Column.MbrNdxIndex);
           break;
-        }
         case COLUMN_LABEL: {
           // The row's first label: its class.
           TWrittenRows::TLabels Labels = PtrRows->Labels(NdxSlot);
@@ -389,13 +476,13 @@ int RunExport(const TExportOptions& Command) {
         }
       }
     }
-    Text.Append("\n", 1);
-    if (Text.Size() >= NDX_FLUSH && !Flush(Output, Text)) return Outputs.ReportFailure();
+    if (!EndLine() || !FlushLarge()) return 1;
   }
   if (!Flush(Output, Text) || !Outputs.Commit()) return Outputs.ReportFailure();
+  const long long LngColumns = static_cast<long long>(NdxLeading) + static_cast<long long>(DyaColumns.size());
   (Outputs.WritesStandardOutput() ? std::cerr : std::cout)
       << (std::strcmp(StrDestination, "-") == 0 ? "(standard output)" : StrDestination) << ": " << NdxRows
-      << (NdxRows == 1 ? " row, " : " rows, ") << DyaColumns.size() << (DyaColumns.size() == 1 ? " column" : " columns")
+      << (NdxRows == 1 ? " row, " : " rows, ") << LngColumns << (LngColumns == 1 ? " column" : " columns")
       << std::endl;
   return 0;
 }
@@ -409,6 +496,7 @@ constexpr TOption<TExportOptions> DYA_OPTIONS[] = {
     TextOption("--label", &TExportOptions::MbrStrLabel),
     FlagOption("--label-values", &TExportOptions::MbrBlnLabelValues),
     TextOption("--delimiter", &TExportOptions::MbrStrDelimiter),
+    CountOption("--max-length", &TExportOptions::MbrNdxMaxLength),
 };
 
 int RunExportWords(int NdxWords, char** DyaStrWords) {
@@ -431,7 +519,12 @@ constinit const TDatasetCommand COMMAND_EXPORT = {
     "  --label COLUMN       with --names-from: the name of the label column\n"
     "  --label-values       a column per label name holding the row's value of that\n"
     "                       label (0 when the row has none), for rows with several\n"
-    "  --delimiter C        the byte between cells (default: a tab for .tsv, else ',')\n"
+    "  --delimiter C        the byte between cells (default: a tab for .tsv, else ','),\n"
+    "                       no byte a number may hold (a digit, . + - e E, or a letter\n"
+    "                       of inf or nan)\n"
+    "  --max-length BYTES   the longest word of FILE.dat, and cell and record of the\n"
+    "                       --names-from file, read (default 67108864, 64 MiB; at\n"
+    "                       least 1024)\n"
     "\n"
     "FILE.dat '-' reads standard input, DESTINATION.csv '-' writes standard output.\n",
     &RunExportWords};

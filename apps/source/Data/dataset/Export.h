@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "apps/source/Data/shared/CommandKit.h"
+
 struct TDatasetCommand;
 
 // The words of "dataset export", read: the options (null or false when
@@ -13,6 +15,7 @@ struct TExportOptions {
   const char* MbrStrLabel = nullptr;      // --label COLUMN
   bool MbrBlnLabelValues = false;         // --label-values
   const char* MbrStrDelimiter = nullptr;  // --delimiter C
+  int MbrNdxMaxLength = NDX_MAX_LENGTH_DEFAULT;  // --max-length BYTES: the longest word, cell and record
   std::vector<const char*> MbrDyaStrOperands;  // FILE.dat and DESTINATION.csv, as many as given
 };
 

@@ -56,8 +56,10 @@ class TImporter {
  public:
   TImporter(const char* StrFile, bool BlnSkip) : MbrStrFile(StrFile), MbrBlnSkip(BlnSkip) {}
 
-  // The columns and how each is read; the header's names for messages.
+  // The columns and how each is read; the header's names for messages, and
+  // which delimiter the file was read with, where the user did not give it.
   std::vector<std::string> MbrDyaStrNames;
+  std::string MbrStrDelimiterNote;
   int MbrNdxColumns = 0;
   std::vector<int> MbrDyaNdxInputs;
   std::vector<int> MbrDyaNdxOutputs;
@@ -88,6 +90,7 @@ class TImporter {
                 << MbrNdxColumns << std::endl;
       std::cerr << STR_TOOL << ": every row needs as many cells as the first; a cell holding the delimiter or a line end "
                    "is put in double quotes" << std::endl;
+      TellDelimiter();
       return false;
     }
     TClassFile* PtrClass = nullptr;
@@ -109,7 +112,7 @@ class TImporter {
       for (const int NdxColumn : *PtrDyaColumns) {
         const std::string_view StrCell = TrimmedCell(DyaFields[NdxColumn]);
         MbrDyaStrCells[NdxCell] = StrCell.data();
-        MbrDyaNdxLengths[NdxCell] = static_cast<int>(StrCell.size());
+        MbrDyaNdxLengths[NdxCell] = static_cast<int>(StrCell.size());  // within the reader's limit
         ++NdxCell;
       }
     }
@@ -142,8 +145,10 @@ class TImporter {
     Place << "line " << LngLine << ", " << ColumnName(MbrDyaStrNames, NdxColumn);
     if (StrWhat != nullptr) {
       Place << ' ' << StrWhat;
+    } else if (StrCell.empty()) {
+      Place << " is empty, not a number";
     } else {
-      Place << " holds '" << StrCell << "', not a number";
+      Place << " holds '" << ShownText(StrCell) << "', not a number";
     }
     if (MbrBlnSkip) {
       if (MbrLngSkipped == 0) MbrStrFirstSkip = Place.str();
@@ -153,11 +158,19 @@ class TImporter {
     std::cerr << STR_TOOL << ": " << MbrStrFile << ':' << LngLine << ": " << ColumnName(MbrDyaStrNames, NdxColumn);
     if (StrWhat != nullptr) {
       std::cerr << ' ' << StrWhat << std::endl;
+    } else if (StrCell.empty()) {
+      std::cerr << " is empty, which is not a number" << std::endl;
     } else {
-      std::cerr << " holds '" << StrCell << "', which is not a number" << std::endl;
+      std::cerr << " holds '" << ShownText(StrCell) << "', which is not a number" << std::endl;
     }
     std::cerr << STR_TOOL << ": --skip-invalid leaves out such rows; --inputs chooses the columns to read" << std::endl;
+    if (StrWhat == nullptr) TellDelimiter();
     return false;
+  }
+
+  // Which delimiter the cells were split at, where the user did not say.
+  void TellDelimiter() const {
+    if (!MbrStrDelimiterNote.empty()) std::cerr << STR_TOOL << ": " << MbrStrDelimiterNote << std::endl;
   }
 
   TClassFile* ClassOf(std::string_view StrValue) {
@@ -166,8 +179,8 @@ class TImporter {
     if (It == MbrDyaClassOf.end()) {
       const std::string StrName = ClassNameOf(StrValue);
       if (StrName.size() > NDX_NAME_MAX) {
-        std::cerr << STR_TOOL << ": " << MbrStrFile << ": the class value '" << StrValue.substr(0, 60)
-                  << "...' is too long to name a file (" << StrName.size() << " bytes as a name)" << std::endl;
+        std::cerr << STR_TOOL << ": " << MbrStrFile << ": the class value '" << ShownText(StrValue, 60)
+                  << "' is too long to name a file (" << StrName.size() << " bytes as a name)" << std::endl;
         return nullptr;
       }
       MbrDyaClasses.push_back(std::make_unique<TClassFile>(StrName));
@@ -197,7 +210,10 @@ int ReadFailure(const char* StrFile, const TCsvReader& Reader) {
   if (Reader.MbrIntReason != 0) {
     return Fail(std::string("cannot read ") + StrFile + ": " + Reader.ReadProblem());
   }
-  std::cerr << STR_TOOL << ": " << StrFile << ':' << Reader.Line() << ": " << Reader.MbrStrProblem << std::endl;
+  std::cerr << STR_TOOL << ": " << StrFile << ':' << Reader.Line();
+  if (Reader.Column() > 0) std::cerr << ':' << Reader.Column();
+  std::cerr << ": " << Reader.MbrStrProblem << std::endl;
+  if (Reader.MbrBlnTooLong) std::cerr << STR_TOOL << ": --max-length BYTES reads longer ones" << std::endl;
   return 1;
 }
 
@@ -249,6 +265,7 @@ int RunImport(const TImportOptions& Command) {
   if (StrLabel != nullptr && std::strcmp(StrDestination, "-") == 0) {
     return Fail("with --label the destination is a folder, one class file per value; '-' cannot hold them");
   }
+  if (!MaxLengthRefusal(Command.MbrNdxMaxLength).empty()) return Fail("import: " + MaxLengthRefusal(Command.MbrNdxMaxLength));
 
   // Every destination is made before the file is read: the one file, or the
   // folder, whose class files are added once the classes are known. None
@@ -270,9 +287,11 @@ int RunImport(const TImportOptions& Command) {
   std::unique_ptr<TByteInput> PtrInput = OpenByteInput(StrFile, &IntReason);
   if (PtrInput == nullptr) return Fail(std::string("cannot read ") + StrFile + ": " + std::strerror(IntReason));
   TCsvReader Reader(PtrInput.get());
+  Reader.SetLengthLimit(static_cast<std::size_t>(Command.MbrNdxMaxLength));
   char ChrDelimiter = ',';
+  int IntHow = DELIMITER_GIVEN;
   std::string StrProblem;
-  if (!ChooseDelimiter(Command.MbrStrDelimiter, StrFile, Reader.Start(), &ChrDelimiter, &StrProblem)) {
+  if (!ChooseDelimiter(Command.MbrStrDelimiter, StrFile, Reader.Start(), &ChrDelimiter, &StrProblem, &IntHow)) {
     return Fail(StrProblem);
   }
   Reader.SetDelimiter(ChrDelimiter);
@@ -288,6 +307,7 @@ int RunImport(const TImportOptions& Command) {
   if (IntRead == TCsvReader::CSV_FAILED) return ReadFailure(StrFile, Reader);
 
   TImporter Importer(StrFile, Command.MbrBlnSkipInvalid);
+  Importer.MbrStrDelimiterNote = DelimiterNote(ChrDelimiter, IntHow);
   Importer.MbrBlnHeader = Command.MbrBlnHeader ||
                           (!Command.MbrBlnNoHeader &&
                            LooksLikeHeader(DyaFirst, IntRead == TCsvReader::CSV_RECORD ? &Reader.Fields() : nullptr));
@@ -391,6 +411,7 @@ constexpr TOption<TImportOptions> DYA_OPTIONS[] = {
     FlagOption("--header", &TImportOptions::MbrBlnHeader),
     FlagOption("--no-header", &TImportOptions::MbrBlnNoHeader),
     FlagOption("--skip-invalid", &TImportOptions::MbrBlnSkipInvalid),
+    CountOption("--max-length", &TImportOptions::MbrNdxMaxLength),
 };
 
 int RunImportWords(int NdxWords, char** DyaStrWords) {
@@ -419,6 +440,8 @@ constinit const TDatasetCommand COMMAND_IMPORT = {
     "                       does when a column it names holds a number below it)\n"
     "  --skip-invalid       leave out the rows with a cell that is not a number (or an\n"
     "                       empty class value), and tell how many\n"
+    "  --max-length BYTES   the longest cell and the longest record read (default\n"
+    "                       67108864, 64 MiB; at least 1024): a longer one is refused\n"
     "\n"
     "COLUMNS is a comma-separated list of names or positions counted from 1.\n"
     "Numbers are read as in data-set files and written with 15 significant digits.\n",

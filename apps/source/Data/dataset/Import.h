@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "apps/source/Data/shared/CommandKit.h"
+
 struct TDatasetCommand;
 
 // The words of "dataset import", read: the options (null or false when
@@ -15,6 +17,7 @@ struct TImportOptions {
   bool MbrBlnHeader = false;              // --header
   bool MbrBlnNoHeader = false;            // --no-header
   bool MbrBlnSkipInvalid = false;         // --skip-invalid
+  int MbrNdxMaxLength = NDX_MAX_LENGTH_DEFAULT;  // --max-length BYTES: the longest cell and record
   std::vector<const char*> MbrDyaStrOperands;  // DATA.csv and DESTINATION, as many as given
 };
 

@@ -59,6 +59,7 @@ int RunSplit(const TSplitOptions& Command) {
     DyaNdxSizes.push_back(NdxSize);
   }
   const unsigned int IntSeed = Command.MbrBlnSeeded ? Command.MbrIntSeed : SystemSeed();
+  if (!MaxLengthRefusal(Command.MbrNdxMaxLength).empty()) return Fail("split: " + MaxLengthRefusal(Command.MbrNdxMaxLength));
 
   // Every part is made before the file is read, and none replaced unless
   // all are complete; the file read is none of them.
@@ -73,7 +74,9 @@ int RunSplit(const TSplitOptions& Command) {
   Data* PtrDatLoaded = nullptr;
   Data* PtrDatGenerated = nullptr;
   try {
-    TDataSetLoader().LoadDataSets(In, &PtrDatLoaded, &PtrDatGenerated);
+    TDataSetLoader Loader;
+    Loader.SetWordLimit(static_cast<std::size_t>(Command.MbrNdxMaxLength));
+    Loader.LoadDataSets(In, &PtrDatLoaded, &PtrDatGenerated);
   } catch (const FileTools::Error& Err) {
     delete PtrDatLoaded;
     delete PtrDatGenerated;
@@ -153,6 +156,7 @@ namespace {
 constexpr TOption<TSplitOptions> DYA_OPTIONS[] = {
     SeedOption("--seed", &TSplitOptions::MbrIntSeed, &TSplitOptions::MbrBlnSeeded),
     FlagOption("--no-shuffle", &TSplitOptions::MbrBlnNoShuffle),
+    CountOption("--max-length", &TSplitOptions::MbrNdxMaxLength),
 };
 
 int RunSplitWords(int NdxWords, char** DyaStrWords) {
@@ -170,6 +174,8 @@ constinit const TDatasetCommand COMMAND_SPLIT = {
     "  --seed N             draw from seed N (0 to 4294967295): the same seed and file\n"
     "                       give the same parts (default: a seed from the system)\n"
     "  --no-shuffle         consecutive parts in the file's order\n"
+    "  --max-length BYTES   the longest word of FILE read (default 67108864, 64 MiB;\n"
+    "                       at least 1024)\n"
     "\n"
     "Sizes and the seed are whole decimal numbers ('+5' is 5, blanks around allowed).\n",
     &RunSplitWords};

@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "apps/source/Data/shared/CommandKit.h"
+
 struct TDatasetCommand;
 
 // The words of "dataset split", read: the options and the operands.
@@ -10,6 +12,7 @@ struct TSplitOptions {
   bool MbrBlnSeeded = false;       // --seed was given
   unsigned int MbrIntSeed = 0;     // its value when MbrBlnSeeded
   bool MbrBlnNoShuffle = false;    // --no-shuffle
+  int MbrNdxMaxLength = NDX_MAX_LENGTH_DEFAULT;  // --max-length BYTES: the longest word read
   std::vector<const char*> MbrDyaStrOperands;  // FILE, the sizes and the parts' files, as many as given
 };
 
