@@ -398,7 +398,7 @@ TEST(DatasetTool, CommandLinesThatDoNotReadShowTheUsage) {
             "Usage: dataset COMMAND [options] ...\n"
             "       dataset import [options] DATA.csv DESTINATION\n"
             "       dataset export [options] FILE.dat DESTINATION.csv\n"
-            "       dataset info [--labels] [--json] FILE...\n"
+            "       dataset info [--labels | --header-only] [--json] FILE...\n"
             "       dataset split [--seed N] [--no-shuffle] FILE SIZE1..SIZEk OUT1..OUTk\n"
             "Try 'dataset help' for more information.\n");
   EXPECT_TRUE(Scratch.Listing().empty());

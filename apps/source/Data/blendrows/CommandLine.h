@@ -69,6 +69,7 @@ class TCommandLine {
   unsigned int MbrIntSeed;    // its value when MbrBlnSeeded
   bool MbrBlnVerbose;         // "--verbose": the seed, the classes and the result are told
   int MbrIntProgress;         // one of the PROGRESS_ values; the last of "--progress" and "--quiet" holds
+  int MbrNdxMaxLength;        // "--max-length BYTES": the longest word of a class file read
 
   // ACTION_RUN only; empty or null otherwise.
   int MbrNdxClasses;                   // N, 0 or more
