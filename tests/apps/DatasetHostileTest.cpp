@@ -41,6 +41,8 @@ class DatasetHostileTest : public ::testing::Test {
     std::string StrLimit;
 #if !defined(__SANITIZE_ADDRESS__)
     if (BlnLimited) StrLimit = "ulimit -v 262144; ";
+#else
+    static_cast<void>(BlnLimited);
 #endif
     TRun Run = Scratch.Shell(StrLimit + "DATASET=\"" + std::string(DATASET_TOOL_PATH) + "\"; BLENDROWS=\"" +
                              BLENDROWS_TOOL_PATH + "\"; " + StrScript);
