@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <filesystem>
 #include <string>
@@ -106,6 +109,41 @@ TEST_F(DatasetHostileTest, AnEntryPlantedUnderAClassNameIsRefusedAndNeverFollowe
   EXPECT_EQ(Run.StrErr, "dataset: cannot create the folder dangling: 'dangling' is a symbolic link to 'nowhere', which "
                         "names nothing; make the folder it names, or name another\n");
   EXPECT_FALSE(fs::exists(Work() / "nowhere"));
+}
+
+// A regular file under a class's name is replaced by the rule every
+// destination keeps: one that may not be written, or that has other names,
+// is refused with the reason (checked as an unprivileged user: root may
+// write anything).
+TEST_F(DatasetHostileTest, AClassFileThatCannotBeReplacedWholeIsRefusedAsAnyDestinationIs) {
+  const bool BlnRoot = ::geteuid() == 0;
+  if (BlnRoot && std::system("setpriv --version >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "running as root without setpriv: no unprivileged user to run the tool as";
+  }
+  const std::string STR_AS_USER = BlnRoot ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  ASSERT_EQ(chmod(Scratch.Root().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(Work().c_str(), 0777), 0);
+  WriteFile(Work() / "data.csv", "a,b,cls\n1,2,a\n3,4,b\n");
+  fs::create_directory(Work() / "classes");
+  ASSERT_EQ(chmod((Work() / "classes").c_str(), 0777), 0);
+  WriteFile(Work() / "classes" / "a.dat", "old a\n");
+  ASSERT_EQ(chmod((Work() / "classes" / "a.dat").c_str(), 0444), 0);
+  TRun Run = Script(STR_AS_USER + "\"$DATASET\" import --label cls data.csv classes");
+  EXPECT_EQ(Run.IntStatus, 1);
+  EXPECT_EQ(Run.StrErr.rfind("dataset: cannot replace classes/a.dat: the file may not be written (mode 0444)", 0), 0u)
+      << Run.StrErr;
+  EXPECT_EQ(ReadFile(Work() / "classes" / "a.dat"), "old a\n");
+  EXPECT_FALSE(fs::exists(Work() / "classes" / "b.dat"));
+  fs::remove(Work() / "classes" / "a.dat");
+  WriteFile(Work() / "linked.txt", "linked\n");
+  ASSERT_EQ(chmod((Work() / "linked.txt").c_str(), 0666), 0);
+  fs::create_hard_link(Work() / "linked.txt", Work() / "classes" / "a.dat");
+  Run = Script(STR_AS_USER + "\"$DATASET\" import --label cls data.csv classes");
+  EXPECT_EQ(Run.IntStatus, 1);
+  // No "write it in place" for a name the data gives.
+  EXPECT_EQ(Run.StrErr, "dataset: cannot replace classes/a.dat: the file has 2 names (hard links), and a new file in its "
+                        "place would have only this one, the others keeping the old content; remove the other names\n");
+  EXPECT_EQ(ReadFile(Work() / "linked.txt"), "linked\n");
 }
 
 // Headers that promise what their files cannot hold (300,000,000 rows in a

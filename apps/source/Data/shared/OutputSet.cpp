@@ -29,7 +29,19 @@ constexpr long long LNG_PARK_HINT_BYTES = 1LL << 20;
 // once per file.
 #if defined(__linux__)
 constexpr bool BLN_SYNCS_FILE_SYSTEMS = true;
-int SyncFileSystem(int IntFolder) { return syncfs(IntFolder); }
+int SyncFileSystem(int IntFolder) {
+  if (syncfs(IntFolder) == 0) return 0;
+  // A file system that cannot be flushed has nothing to flush (as fsync's
+  // EINVAL says for one file); where the call is not offered (a sandbox
+  // that forbids it), the whole system is flushed instead, which tells no
+  // error but leaves nothing unwritten.
+  if (errno == EINVAL) return 0;
+  if (errno == ENOSYS || errno == EPERM) {
+    sync();
+    return 0;
+  }
+  return -1;
+}
 #else
 constexpr bool BLN_SYNCS_FILE_SYSTEMS = false;
 int SyncFileSystem(int) {
