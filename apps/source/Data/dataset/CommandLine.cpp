@@ -42,7 +42,7 @@ std::string HelpOf(const std::string& StrCommand) {
          "\n"
          "  import    a CSV or TSV file into data-set files (one per class with --label)\n"
          "  export    a data-set file into a CSV file\n"
-         "  info      the header, size and labels of data-set files\n"
+         "  info      the rows, shape, size and labels of data-set files\n"
          "  split     a data-set file into shuffled parts of given sizes\n"
          "\n"
          "'dataset help COMMAND' or 'dataset COMMAND --help' tells more of each.\n"
