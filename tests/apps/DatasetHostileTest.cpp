@@ -189,8 +189,12 @@ TEST_F(DatasetHostileTest, AHeaderThatPromisesWhatItsFileCannotHoldSizesNothing)
       for (std::string StrCommand : DyaCommands) {
         SCOPED_TRACE(StrCommand);
         const bool BlnPipe = StrForm_ == "pipe";
-        // --labels reads a file twice, and blendrows one standard input once.
+        // --labels reads a file twice; it and split read as export
+        // --label-values does, which every file goes through.
         if (BlnPipe && StrCommand.find("--labels") != std::string::npos) continue;
+        const bool BlnLikeLabelValues = StrCommand.find("--labels") != std::string::npos ||
+                                        StrCommand.find(" split ") != std::string::npos;
+        if (BlnLikeLabelValues && &File != &Files[0]) continue;
         const std::string StrIn = StrForm_ == "plain" ? "lying.dat" : StrForm_ == "gzip" ? "lying.dat.gz" : "-";
         std::string StrBoth = StrCommand;
         StrBoth.replace(StrBoth.find("IN"), 2, StrIn);
