@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "apps/source/Data/shared/CommandKit.h"
+
 struct TDatasetCommand;
 
 // The words of "dataset folds", read: the options and the operands.
@@ -11,6 +13,7 @@ struct TFoldsOptions {
   unsigned int MbrIntSeed = 0;     // its value when MbrBlnSeeded
   bool MbrBlnPairs = false;        // --pairs
   bool MbrBlnVerbose = false;      // --verbose
+  int MbrNdxMaxLength = NDX_MAX_LENGTH_DEFAULT;  // --max-length BYTES: the longest word read
   std::vector<const char*> MbrDyaStrOperands;  // K, FILE and FOLDER, as many as given
 };
 
