@@ -191,12 +191,15 @@ TEST(CsvReader, CellsAndRecordsBeyondTheLimitAreRefusedWhereTheyBegin) {
   }
 }
 
-// Bytes without end: one cell that never stops, or blanks that never do.
+// Bytes without end: one cell that never stops, or blanks that never do,
+// after the bytes of StrFirst.
 class TEndlessInput final : public TByteInput {
  public:
-  explicit TEndlessInput(char ChrByte) : MbrChrByte(ChrByte) {}
+  explicit TEndlessInput(char ChrByte, std::string StrFirst = std::string())
+      : MbrChrByte(ChrByte), MbrStrFirst(std::move(StrFirst)) {}
   long Read(char* PtrBuffer, long NdxBytes) override {
     std::memset(PtrBuffer, MbrChrByte, static_cast<std::size_t>(NdxBytes));
+    if (MbrLngGiven == 0) MbrStrFirst.copy(PtrBuffer, std::min(MbrStrFirst.size(), static_cast<std::size_t>(NdxBytes)));
     MbrLngGiven += NdxBytes;
     return NdxBytes;
   }
@@ -204,6 +207,7 @@ class TEndlessInput final : public TByteInput {
 
  private:
   char MbrChrByte;
+  std::string MbrStrFirst;
 };
 
 TEST(CsvReader, AnEndlessCellEndsTheReadingSoon) {
@@ -216,6 +220,19 @@ TEST(CsvReader, AnEndlessCellEndsTheReadingSoon) {
     EXPECT_TRUE(Reader.MbrBlnTooLong);
     EXPECT_EQ(Reader.Line(), 1);
     EXPECT_EQ(Reader.Column(), 1);
+    EXPECT_LE(Input.MbrLngGiven, 4LL << 20);
+  }
+  // Between blanks, blanks without end, at the start of a line or after a
+  // cell, are a record that never ends.
+  for (const char* StrFirst : {"", "1", "\t1 "}) {
+    SCOPED_TRACE(std::string("between blanks, after '") + StrFirst + "'");
+    TEndlessInput Input(' ', StrFirst);
+    TCsvReader Reader(&Input, 4096);
+    Reader.SetBlankDelimited();
+    Reader.SetLengthLimit(1 << 20);
+    EXPECT_EQ(Reader.Next(), TCsvReader::CSV_FAILED);
+    EXPECT_TRUE(Reader.MbrBlnTooLong);
+    EXPECT_EQ(Reader.Line(), 1);
     EXPECT_LE(Input.MbrLngGiven, 4LL << 20);
   }
 }

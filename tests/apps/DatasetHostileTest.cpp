@@ -266,6 +266,19 @@ TEST_F(DatasetHostileTest, WordsCellsAndRecordsBeyondTheLimitAreRefusedWithTheir
        "9:1028: Word too long\ndataset: FILE: the word that runs on here is longer than 1024 bytes, the longest word "
        "the reader takes\n",
        "dataset: --max-length BYTES reads longer words\n"},
+      {"a word read by folds", StrClass, "class.dat", "\"$DATASET\" folds --max-length 1024 2 FILE folds",
+       "9:1028: Word too long\ndataset: FILE: the word that runs on here is longer than 1024 bytes, the longest word "
+       "the reader takes\n",
+       "dataset: --max-length BYTES reads longer words\n"},
+      {"a cell read by mix", "a,b\n1,p\n2," + std::string(2000, 'x') + "\n", "data.csv",
+       "\"$DATASET\" mix --label b --max-length 1024 FILE mix.csv",
+       "3:3: a cell longer than 1024 bytes begins here, the longest cell the reader takes\n",
+       "dataset: --max-length BYTES reads longer ones\n"},
+      // Between blanks, the blanks between cells count toward the record.
+      {"a record of blanks", "a b\n1" + std::string(2000, ' ') + "2\n", "blanks.txt",
+       "\"$DATASET\" import --delimiter space --max-length 1024 FILE out.dat",
+       "2:1: a record longer than 1024 bytes begins here, the longest record the reader takes\n",
+       "dataset: --max-length BYTES reads longer ones\n"},
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.StrName);

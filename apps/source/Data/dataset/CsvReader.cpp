@@ -329,6 +329,7 @@ int TCsvReader::ParseRecord() {
 int TCsvReader::Next() {
   if (MbrBlnFailed) return CSV_FAILED;
   if (!MbrBlnStarted) StartReading();
+  std::size_t NdxLeadingBlanks = 0;  // between blanks: those that begin the line so far
   for (;;) {
     // Empty lines between records, and lines of blanks alone (between
     // blanks, the blanks that begin a line too).
@@ -336,6 +337,14 @@ int TCsvReader::Next() {
     while (MbrNdxBegin < MbrNdxEnd) {
       const char ChrAt = MbrDyaChrBlock[MbrNdxBegin];
       if (MbrBlnBlanks && (ChrAt == ' ' || ChrAt == '\t')) {
+        // They count as a record's bytes, so that blanks without end end the
+        // reading; they began the line, at its first column.
+        if (++NdxLeadingBlanks > MbrNdxLimit) {
+          TooLong(false, MbrDyaChrBlock.get() + MbrNdxBegin, 0);
+          MbrLngRecordLine = MbrLngLine;
+          MbrBlnFailed = true;
+          return CSV_FAILED;
+        }
         ++MbrNdxBegin;
       } else if (IsBlank(ChrAt)) {
         std::size_t NdxAt = MbrNdxBegin;
@@ -357,8 +366,10 @@ int TCsvReader::Next() {
       } else if (ChrAt == '\n') {
         ++MbrNdxBegin;
         ++MbrLngLine;
+        NdxLeadingBlanks = 0;
       } else if (ChrAt == '\r') {
         if (MbrNdxBegin + 1 == MbrNdxEnd && !MbrBlnEnded) break;
+        NdxLeadingBlanks = 0;
         ++MbrNdxBegin;
         if (MbrNdxBegin < MbrNdxEnd && MbrDyaChrBlock[MbrNdxBegin] == '\n') ++MbrNdxBegin;
         ++MbrLngLine;
