@@ -45,10 +45,10 @@ for n in $classes; do
   rm -rf "out$n"
   sync
   /usr/bin/time -f "  $n classes ($(stat -c %s "classes$n.csv") bytes of CSV): %e s, %M KB peak" \
-    "$dataset" import --label cls "classes$n.csv" "out$n" > /dev/null
+    "$dataset" import --header --label cls "classes$n.csv" "out$n" > /dev/null
   if [ "$syscalls" = 1 ] && command -v strace >/dev/null; then
     rm -rf "out$n"
-    strace -f -c -o "strace$n.txt" "$dataset" import --label cls "classes$n.csv" "out$n" > /dev/null
+    strace -f -c -o "strace$n.txt" "$dataset" import --header --label cls "classes$n.csv" "out$n" > /dev/null
     awk -v n="$n" '$NF ~ /^(fsync|fdatasync|syncfs|sync_file_range)$/ { printf "  %s classes: %s %s\n", n, $4, $NF }' "strace$n.txt"
   fi
   rm -rf "out$n"
