@@ -450,6 +450,16 @@ TEST_F(DatasetHostileTest, MessagesAboutCellsShowThemSafelyAndTellTheDelimiterTa
     EXPECT_EQ(Run.IntStatus, 1);
     EXPECT_EQ(Run.StrErr, "dataset: " + std::string(Case.StrFile) + ":" + Case.StrErr);
   }
+  // The first line of a table given to blendrows, shown as the data is, its tabs as they are.
+  WriteFile(Work() / "bell.csv", "x,\x1b" "cy\x07,k\n1,2,a\n");
+  WriteFile(Work() / "tabs.tsv", "x\ty\tk\n1\t2\ta\n");
+  const TRun Table = Scratch.Run({"2", "bell.csv", "tabs.tsv", "1", "1", "mix.dat"});
+  EXPECT_EQ(Table.IntStatus, 1);
+  EXPECT_NE(Table.StrErr.find("bell.csv looks like a CSV table (its first line: x,\\x1bcy\\x07,k), not a data-set file"),
+            std::string::npos)
+      << Table.StrErr;
+  EXPECT_NE(Scratch.Run({"2", "tabs.tsv", "bell.csv", "1", "1", "mix.dat"}).StrErr.find("(its first line: x\ty\tk)"),
+            std::string::npos);
   WriteFile(Work() / "blanks.csv", "a,b\n1,2\n   \n\t \r\n3,4\n  \t");
   const TRun Run = Dataset({"import", "blanks.csv", "out.dat"});
   EXPECT_EQ(Run.IntStatus, 0) << Run.StrErr;

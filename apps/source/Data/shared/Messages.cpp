@@ -1,5 +1,6 @@
 #include "apps/source/Data/shared/Messages.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -60,7 +61,15 @@ void ReportFileError(const char* StrTool, const char* StrFile, const FileTools::
   if (std::strcmp(TextOrEmpty(Err.message), "[DATASET] expected") == 0) {
     const std::string StrLine = FirstLineOf(StrFile);
     if (!StrLine.empty() && StrLine.find_first_of(",;\t|") != std::string::npos && StrLine.find('[') == std::string::npos) {
-      std::cerr << StrTool << ": " << StrFile << " looks like a CSV table (its first line: " << StrLine
+      // The line as messages show the data, its tabs kept as the table has them.
+      std::string StrShown;
+      for (std::size_t NdxAt = 0; NdxAt <= StrLine.size();) {
+        const std::size_t NdxTab = std::min(StrLine.find('\t', NdxAt), StrLine.size());
+        if (NdxAt > 0) StrShown += '\t';
+        StrShown += ShownText(std::string_view(StrLine).substr(NdxAt, NdxTab - NdxAt), StrLine.size());
+        NdxAt = NdxTab + 1;
+      }
+      std::cerr << StrTool << ": " << StrFile << " looks like a CSV table (its first line: " << StrShown
                 << "), not a data-set file: 'dataset import --label COLUMN " << StrFile
                 << " FOLDER' makes class files of it" << std::endl;
     }
