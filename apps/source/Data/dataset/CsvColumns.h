@@ -34,9 +34,10 @@ struct TDelimiter {
 // (outside quotes): the byte its name stands for (a tab for .tsv and .tab,
 // a comma for .csv) when the line holds it, else the most frequent of ',',
 // tab, ';' and '|' there, else runs of blanks when the line splits on
-// them, else the name's byte or a comma. With ChrDecimal ',' a comma is
-// never the delimiter. Returns false with the problem in *PtrStrProblem
-// when StrOption is none of those, or a comma beside a decimal comma.
+// them, else the name's byte or a comma, and in MbrIntHow which of these
+// it was. With ChrDecimal ',' a comma is never the delimiter. Returns false
+// with the problem in *PtrStrProblem when StrOption is none of those, or a
+// comma beside a decimal comma.
 bool ChooseDelimiter(const char* StrOption, const char* StrFile, std::string_view StrStart, char ChrDecimal,
                      TDelimiter* PtrDelimiter, std::string* PtrStrProblem);
 
