@@ -418,7 +418,7 @@ TEST(DatasetTool, CommandLinesThatDoNotReadShowTheUsage) {
             "Usage: dataset COMMAND [options] ...\n"
             "       dataset import [options] DATA.csv DESTINATION\n"
             "       dataset export [options] FILE.dat DESTINATION.csv\n"
-            "       dataset info [--labels] [--json] FILE...\n"
+            "       dataset info [--labels | --header-only] [--json] FILE...\n"
             "       dataset split [--seed N] [--stratify] [--no-shuffle] [--verbose] FILE SIZE1..SIZEk OUT1..OUTk\n"
             "       dataset folds [--seed N] [--pairs] [--replace] [--verbose] K FILE FOLDER\n"
             "       dataset mix --label COLUMN [options] DATA.csv TRAIN.csv [TEST.csv]\n"

@@ -435,6 +435,7 @@ int Run(int NdxWords, char** DyaStrWords) {
   }
   TStreamedMix Mix(IntStrategy, NdxClasses, Request, DyaLngSizes.data());
   TDataSetLoader Loader;
+  Loader.SetWordLimit(static_cast<std::size_t>(Command.MbrNdxMaxLength));
   if (IntStrategy == TStreamedMix::STRATEGY_PLANNED) Mix.PlanAhead(Loader, DyaPtrInputs.data());
   if (!ReadClasses(Loader, Mix, Command, Inputs, Line)) return 1;
   try {

@@ -82,6 +82,7 @@ int RunFolds(const TFoldsOptions& Command) {
   const char* StrFile = DyaStrWords[1];
   const char* StrFolder = DyaStrWords[2];
   const unsigned int IntSeed = Command.MbrBlnSeeded ? Command.MbrIntSeed : SystemSeed();
+  if (!MaxLengthRefusal(Command.MbrNdxMaxLength).empty()) return Fail(MaxLengthRefusal(Command.MbrNdxMaxLength));
 
   // Every file is made before the file is read: the folder, then its files.
   TOutputSet Outputs(STR_TOOL);
@@ -113,7 +114,7 @@ int RunFolds(const TFoldsOptions& Command) {
   }
 
   std::unique_ptr<TWrittenRows> PtrRows;
-  if (!LoadRowsForParts("folds", StrFile, &PtrRows)) return 1;
+  if (!LoadRowsForParts("folds", StrFile, static_cast<std::size_t>(Command.MbrNdxMaxLength), &PtrRows)) return 1;
   TWrittenRows& Rows = *PtrRows;
   const int NdxHeld = Rows.Slots();
   if (NdxHeld < NdxFolds) {
@@ -191,6 +192,7 @@ constexpr TOption<TFoldsOptions> DYA_OPTIONS[] = {
     FlagOption("--pairs", &TFoldsOptions::MbrBlnPairs),
     FlagOption("--replace", &TFoldsOptions::MbrBlnReplace),
     FlagOption("--verbose", &TFoldsOptions::MbrBlnVerbose),
+    CountOption("--max-length", &TFoldsOptions::MbrNdxMaxLength),
 };
 
 int RunFoldsWords(int NdxWords, char** DyaStrWords) {
@@ -216,6 +218,8 @@ constinit const TDatasetCommand COMMAND_FOLDS = {
     "                       (without it such a folder is refused; FILE stays)\n"
     "  --verbose            tell the seed, and each class's rows in each fold, on\n"
     "                       standard error\n"
+    "  --max-length BYTES   the longest word of FILE read (default 67108864, 64 MiB;\n"
+    "                       at least 1024)\n"
     "\n"
     "Example: dataset folds --pairs --seed 1 5 iris.dat folds\n",
     &RunFoldsWords};

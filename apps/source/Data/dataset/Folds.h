@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "apps/source/Data/shared/CommandKit.h"
+
 struct TDatasetCommand;
 
 // The words of "dataset folds", read: the options and the operands.
@@ -12,6 +14,7 @@ struct TFoldsOptions {
   bool MbrBlnPairs = false;        // --pairs
   bool MbrBlnReplace = false;      // --replace
   bool MbrBlnVerbose = false;      // --verbose
+  int MbrNdxMaxLength = NDX_MAX_LENGTH_DEFAULT;  // --max-length BYTES: the longest word read
   std::vector<const char*> MbrDyaStrOperands;  // K, FILE and FOLDER, as many as given
 };
 

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "apps/source/Data/shared/CommandKit.h"
 #include "apps/source/Data/shared/Progress.h"
 
 struct TDatasetCommand;
@@ -24,7 +25,8 @@ struct TImportOptions {
   bool MbrBlnAllowInfinite = false;       // --allow-infinite
   bool MbrBlnReplaceClasses = false;      // --replace-classes
   int MbrIntProgress = TProgressLine::SHOW_AUTO;  // --progress, --quiet
-  std::vector<const char*> MbrDyaStrOperands;     // DATA.csv and DESTINATION, as many as given
+  int MbrNdxMaxLength = NDX_MAX_LENGTH_DEFAULT;   // --max-length BYTES: the longest cell and record
+  std::vector<const char*> MbrDyaStrOperands;  // DATA.csv and DESTINATION, as many as given
 };
 
 // "dataset import [options] DATA.csv DESTINATION": the CSV or TSV file made

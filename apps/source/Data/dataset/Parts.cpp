@@ -24,7 +24,8 @@ constexpr const char* STR_TOOL = "dataset";
 
 std::string RowsText(long long LngRows) { return std::to_string(LngRows) + (LngRows == 1 ? " row" : " rows"); }
 
-bool LoadRowsForParts(const char* StrCommand, const char* StrFile, std::unique_ptr<TWrittenRows>* PtrPtrRows) {
+bool LoadRowsForParts(const char* StrCommand, const char* StrFile, std::size_t NdxMaxLength,
+                      std::unique_ptr<TWrittenRows>* PtrPtrRows) {
   TInputFile In;
   if (!In.Open(StrFile)) {
     std::cerr << STR_TOOL << ": cannot read " << StrFile << ": " << std::strerror(In.Reason()) << std::endl;
@@ -34,6 +35,7 @@ bool LoadRowsForParts(const char* StrCommand, const char* StrFile, std::unique_p
   TDataSetHeader Header;
   int IntStatus = SUCCESS;
   TDataSetLoader Loader;
+  Loader.SetWordLimit(NdxMaxLength);
   try {
     IntStatus = Loader.LoadWrittenRows(In, &PtrRowsLoaded, &Header);
   } catch (const FileTools::Error& Err) {

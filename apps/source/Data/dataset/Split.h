@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "apps/source/Data/shared/CommandKit.h"
+
 struct TDatasetCommand;
 
 // The words of "dataset split", read: the options and the operands.
@@ -12,6 +14,7 @@ struct TSplitOptions {
   bool MbrBlnNoShuffle = false;    // --no-shuffle
   bool MbrBlnStratify = false;     // --stratify
   bool MbrBlnVerbose = false;      // --verbose
+  int MbrNdxMaxLength = NDX_MAX_LENGTH_DEFAULT;  // --max-length BYTES: the longest word read
   std::vector<const char*> MbrDyaStrOperands;  // FILE, the sizes and the parts' files, as many as given
 };
 

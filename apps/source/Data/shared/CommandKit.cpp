@@ -74,6 +74,12 @@ unsigned int SystemSeed() {
   return static_cast<unsigned int>(std::time(nullptr));
 }
 
+std::string MaxLengthRefusal(int NdxBytes) {
+  if (NdxBytes >= NDX_MAX_LENGTH_LEAST) return std::string();
+  return "--max-length takes at least " + std::to_string(NDX_MAX_LENGTH_LEAST) + " bytes, not " +
+         std::to_string(NdxBytes);
+}
+
 bool IsOptionWord(const char* StrWord) {
   if (StrWord[0] != '-') return false;
   return (StrWord[1] == '-' && StrWord[2] != '\0') || IsLetter(StrWord[1]);
