@@ -47,16 +47,7 @@ mkdir -p "$work"
 cd "$work"
 
 echo "== making data.csv: $rows rows of 10 numbers and a class column"
-awk -v rows="$rows" 'BEGIN {
-  srand(1)
-  print "f0,f1,f2,f3,f4,f5,f6,f7,f8,f9,kind"
-  split("1 10 100 1000 0.01 1 1 5 0.5 10000", scale, " ")
-  for (r = 0; r < rows; r++) {
-    line = ""
-    for (c = 1; c <= 10; c++) line = line sprintf("%.7g,", (rand() - 0.5) * 2 * scale[c])
-    print line (rand() < 0.4 ? "alpha" : "beta")
-  }
-}' > data.csv
+"$root/benchmarks/make_table.sh" "$rows" > data.csv
 ls -l data.csv | awk '{ printf "   %d bytes\n", $5 }'
 
 cat > pandas_import.py <<'PY'

@@ -3,6 +3,7 @@
 
 #include "Working/FileHandler/DataSetLoader.h"
 
+#include <cstring>
 #include <memory>
 
 #include "Working/FileHandler/InputReading.h"
@@ -12,7 +13,19 @@ using FileHandler::TLayout;
 
 static_assert(sizeof(decltype(FileTools::MbrStrToken)) == 1024, "the loader's scratch is FileTools's");
 
-TDataSetLoader::TDataSetLoader() : MbrStrToken{}, MbrProgress{nullptr, nullptr} {}
+static_assert(TDataSetLoader::NDX_WORD_LIMIT == FileHandler::NDX_WORD_LIMIT &&
+                  TDataSetLoader::NDX_WORD_LIMIT_LEAST == FileHandler::NDX_WORD_LIMIT_LEAST,
+              "the loader's word limits are the reader's");
+
+TDataSetLoader::TDataSetLoader() : MbrStrToken{}, MbrProgress{nullptr, nullptr}, MbrNdxWordLimit(NDX_WORD_LIMIT) {}
+
+void TDataSetLoader::SetWordLimit(std::size_t NdxLimit) {
+  MbrNdxWordLimit = NdxLimit < NDX_WORD_LIMIT_LEAST ? NDX_WORD_LIMIT_LEAST : NdxLimit;
+}
+
+bool TDataSetLoader::IsWordTooLong(const FileTools::Error& Err) {
+  return Err.message != nullptr && std::strcmp(Err.message, FileHandler::STR_WORD_TOO_LONG) == 0;
+}
 
 void FileHandler::TLoaderTuning::SetSizes(TDataSetLoader& Loader, std::size_t NdxBlock, std::size_t NdxChunk,
                                           std::size_t NdxWindow) {
@@ -53,7 +66,8 @@ int TDataSetLoader::LoadDataSets(TInputFile& In, Data** PtrDatExpected, Data** P
                          [&](auto& Reader) {
                            Reader.LoadDataSets(PtrDatExpected, PtrDatGenerated);
                            Note(Reader);
-                         });
+                         },
+                         MbrNdxWordLimit);
   return SUCCESS;
 }
 
@@ -65,7 +79,7 @@ int TDataSetLoader::LoadHeader(TInputFile& In, TDataSetHeader* PtrHeader) {
     Reader.ReadSelection(&Layout, &Selection);
     *PtrHeader = Selection;
     Note(Reader);
-  });
+  }, MbrNdxWordLimit);
   return SUCCESS;
 }
 
@@ -77,7 +91,8 @@ int TDataSetLoader::LoadRows(TInputFile& In, TRowPlanner FunPlan, void* PtrConte
                            Reader.MbrBlnExactNumbers = MbrBlnExact;
                            BlnGenerated = Reader.LoadDataSetRows(FunPlan, PtrContext);
                            Note(Reader);
-                         });
+                         },
+                         MbrNdxWordLimit);
   return BlnGenerated ? BAD_FORMAT : SUCCESS;
 }
 

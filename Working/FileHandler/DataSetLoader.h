@@ -1,8 +1,10 @@
 #ifndef WORKING_FILEHANDLER_DATASETLOADER_H
 #define WORKING_FILEHANDLER_DATASETLOADER_H
 
+#include <cstddef>
 #include <string>
 
+#include "Working/FileHandler/FileTools.h"
 #include "Working/FileHandler/RowProgress.h"
 #include "Working/FileHandler/RowSelection.h"
 
@@ -28,10 +30,17 @@ struct TLoaderTuning;
 // throws it without a place. Statuses: SUCCESS; OPEN_FAILED when the input
 // is not open; BAD_FORMAT as each operation says.
 //
-// A loader carries nothing from one load to the next but its progress and
-// thread and number settings (and what the last load found, until the
-// next) and serves any number of inputs, one after another, from one thread
-// of the caller's.
+// No word of a file (a name, a number, anything between separators) may be
+// longer than the loader's word limit, 64 MiB unless SetWordLimit says
+// otherwise: a longer one throws FileTools::Error "Word too long" at the
+// first byte beyond the limit, with a detail that names the limit, before
+// it can exhaust memory (the by-name operations of FileTools keep the
+// default limit). The limit holds alike for every thread count.
+//
+// A loader carries nothing from one load to the next but its settings
+// (progress, threads, numbers, word limit) and what the last load found,
+// until the next, and serves any number of inputs, one after another, from
+// one thread of the caller's.
 //
 // A load's rows are parsed by several threads (see SetThreads): the input is
 // read in windows of a few megabytes that the threads parse in pieces side
@@ -42,6 +51,11 @@ struct TLoaderTuning;
 // a load of few rows, or a header, starts no thread.
 class TDataSetLoader {
  public:
+  // The word limit of a loader not told otherwise, in bytes: 64 MiB.
+  static constexpr std::size_t NDX_WORD_LIMIT = std::size_t(64) << 20;
+  // The least word limit: the 1024 bytes a word has always had room for.
+  static constexpr std::size_t NDX_WORD_LIMIT_LEAST = 1024;
+
   TDataSetLoader();
   TDataSetLoader(const TDataSetLoader&) = delete;
   TDataSetLoader& operator=(const TDataSetLoader&) = delete;
@@ -78,6 +92,14 @@ class TDataSetLoader {
   long long CutNumbers() const { return MbrLngCutNumbers; }
   int CutLine() const { return MbrNdxCutLine; }
   int CutColumn() const { return MbrNdxCutColumn; }
+
+  // The loads from now on take words of up to NdxLimit bytes (brought up to
+  // NDX_WORD_LIMIT_LEAST when below it).
+  void SetWordLimit(std::size_t NdxLimit);
+  std::size_t WordLimit() const { return MbrNdxWordLimit; }
+
+  // Whether Err is the error of a word beyond the limit.
+  static bool IsWordTooLong(const FileTools::Error& Err);
 
   // Both halves, as FileTools::LoadDataSets loads them: the places are set
   // to null, then receive the expected and the generated data set, each only
@@ -144,6 +166,7 @@ class TDataSetLoader {
   long long MbrLngCutNumbers = 0;
   int MbrNdxCutLine = 0;
   int MbrNdxCutColumn = 0;
+  std::size_t MbrNdxWordLimit;
 };
 
 #endif

@@ -124,6 +124,10 @@ class FileTools {
   // FileTools::Error on malformed input, leaving the stream where it stopped.
   // The characters are taken from the stream's buffer directly: the stream's
   // state flags are left as they were (a stream not good() reads as empty).
+  // A word longer than MbrStrToken continues in storage of the reader's own,
+  // up to 64 MiB: every reading operation, the data-set loads by name among
+  // them, throws "Word too long" at the first byte of a word beyond that
+  // (TDataSetLoader reads with another limit where its caller sets one).
 
   // The next token as a new[] text owned by the caller: "" at the end of the
   // input, "[~", one special character, or a word. Comments are skipped.

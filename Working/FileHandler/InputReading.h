@@ -56,13 +56,16 @@ inline constexpr std::size_t NDX_HEADER_BLOCK = 1 << 16;
 // place cannot be found by reading the file again.
 inline bool CountsLines(TInputFile& In) { return !In.Bytes().Buffer().FilePositions(); }
 
-// Reads with FunRead(reader) over Src. The stream is gone by the time an
-// error reaches the caller, so the error names none. Data that cannot be
-// decompressed or read is malformed content too, without a place.
+// Reads with FunRead(reader) over Src, taking words of up to NdxWordLimit
+// bytes. The stream is gone by the time an error reaches the caller, so the
+// error names none. Data that cannot be decompressed or read is malformed
+// content too, without a place.
 template <class TSource, class TRead>
-void ReadWith(TTokenScratch& DyaChrToken, TRowProgressHook Progress, TSource& Src, TRead FunRead) {
+void ReadWith(TTokenScratch& DyaChrToken, TRowProgressHook Progress, TSource& Src, TRead FunRead,
+              std::size_t NdxWordLimit = NDX_WORD_LIMIT) {
   try {
     TDataSetReader<TSource> Reader(Src, DyaChrToken, Progress);
+    Reader.Syntax().SetWordLimit(NdxWordLimit);
     FunRead(Reader);
   } catch (FileTools::Error& Err) {
     Err.stream = nullptr;
@@ -76,12 +79,12 @@ void ReadWith(TTokenScratch& DyaChrToken, TRowProgressHook Progress, TSource& Sr
 // threads, in windows whose rows they parse side by side.
 template <class TRead>
 void ReadInput(TTokenScratch& DyaChrToken, TRowProgressHook Progress, TInputFile& In, const TReadSettings& Settings,
-               TRead FunRead) {
+               TRead FunRead, std::size_t NdxWordLimit = NDX_WORD_LIMIT) {
   const std::size_t NdxBlock = Settings.NdxBlock > 0 ? Settings.NdxBlock : NDX_READ_BLOCK;
   const int NdxThreads = Common::ThreadsFor(Settings.NdxThreads);
   if (NdxThreads <= 1) {
     TBlockSource Src(In.Bytes().Stream(), NdxBlock, CountsLines(In));
-    ReadWith(DyaChrToken, Progress, Src, FunRead);
+    ReadWith(DyaChrToken, Progress, Src, FunRead, NdxWordLimit);
     return;
   }
   TWindowSource::TPlan Plan;
@@ -92,19 +95,20 @@ void ReadInput(TTokenScratch& DyaChrToken, TRowProgressHook Progress, TInputFile
           ? Settings.NdxWindow
           : std::max(NdxBlock, std::min(NDX_WINDOW_MAX, Plan.NdxChunk * NDX_CHUNKS_A_THREAD * static_cast<std::size_t>(NdxThreads)));
   TWindowSource Src(In.Bytes().Stream(), NdxBlock, CountsLines(In), Plan, &In.Bytes().Buffer());
-  ReadWith(DyaChrToken, Progress, Src, FunRead);
+  ReadWith(DyaChrToken, Progress, Src, FunRead, NdxWordLimit);
 }
 
 // The header alone, over the input's own stream buffer where the file can
 // be read again for an error's place, else over a small block of its own.
 template <class TRead>
-void ReadInputHeader(TTokenScratch& DyaChrToken, TInputFile& In, TRead FunRead) {
+void ReadInputHeader(TTokenScratch& DyaChrToken, TInputFile& In, TRead FunRead,
+                     std::size_t NdxWordLimit = NDX_WORD_LIMIT) {
   if (CountsLines(In)) {
     TBlockSource Src(In.Bytes().Stream(), NDX_HEADER_BLOCK, true);
-    ReadWith(DyaChrToken, TRowProgressHook{nullptr, nullptr}, Src, FunRead);
+    ReadWith(DyaChrToken, TRowProgressHook{nullptr, nullptr}, Src, FunRead, NdxWordLimit);
   } else {
     TStreamSource Src(In.Bytes().Stream());
-    ReadWith(DyaChrToken, TRowProgressHook{nullptr, nullptr}, Src, FunRead);
+    ReadWith(DyaChrToken, TRowProgressHook{nullptr, nullptr}, Src, FunRead, NdxWordLimit);
   }
 }
 

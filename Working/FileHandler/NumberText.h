@@ -347,6 +347,10 @@ inline std::uint64_t EightDigitsText(std::uint32_t NdxValue) {
 
 // ---------------------------------------------------------------- reading the written form
 
+// The most exponent digits ScanExactDecimal takes: with at most 19 digits
+// of mantissa, a number it takes is at most 28 bytes long.
+inline constexpr int NDX_EXACT_EXPONENT_DIGITS = 5;
+
 // The common case of a plain decimal number (the form IsPlainDecimal
 // accepts) at the start of PtrChr..PtrLimit, whose significant digits make
 // an integer m of at most 2^53 and whose value is m times or divided by a
@@ -388,9 +392,13 @@ const char* ScanExactDecimal(const char* PtrChr, const char* PtrLimit, double* P
     bool BlnExponentNegative = false;
     if (PtrChr < PtrLimit && (*PtrChr == '+' || *PtrChr == '-')) BlnExponentNegative = (*PtrChr++ == '-');
     if (PtrChr == PtrLimit || static_cast<unsigned char>(*PtrChr - '0') > 9) return nullptr;
+    // An exponent of more digits than any double needs is left to the
+    // general conversion, so that a number taken here is a short text.
+    const char* const PtrExponent = PtrChr;
     int NdxWritten = 0;
     for (; PtrChr < PtrLimit && static_cast<unsigned char>(*PtrChr - '0') <= 9; ++PtrChr) {
-      if (NdxWritten < 100000) NdxWritten = NdxWritten * 10 + (*PtrChr - '0');
+      if (PtrChr - PtrExponent == NDX_EXACT_EXPONENT_DIGITS) return nullptr;
+      NdxWritten = NdxWritten * 10 + (*PtrChr - '0');
     }
     NdxExponent += BlnExponentNegative ? -NdxWritten : NdxWritten;
   }

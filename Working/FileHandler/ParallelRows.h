@@ -313,11 +313,14 @@ class TChunkSink : public TRowSinkBase {
 // reading at most NdxRows rows of Layout for a sink of type TTarget, its
 // values kept exactly where BlnExact says (TSyntaxReader). With
 // PtrStart, counts the line ends of the piece's bytes (from LngStart, at
-// PtrStart, to LngNominalEnd) too. Never throws: whatever the parse meets
+// PtrStart, to LngNominalEnd) too. Its words are held to NdxWordLimit, as
+// the reader's are, so that a piece never takes a word the reader refuses.
+// Never throws: whatever the parse meets
 // ends it (CHUNK_FAILED).
 template <class TTarget>
-void ParseChunk(const TLayout& Layout, int NdxRows, bool BlnCountsFit, bool BlnExact, TChunkRows* PtrRows,
-                const char* PtrFrom, const char* PtrEnd, bool BlnEndIsLast, const char* PtrStart) {
+void ParseChunk(const TLayout& Layout, int NdxRows, bool BlnCountsFit, bool BlnExact, std::size_t NdxWordLimit,
+                TChunkRows* PtrRows, const char* PtrFrom, const char* PtrEnd, bool BlnEndIsLast,
+                const char* PtrStart) {
   TChunkRows& Rows = *PtrRows;
   Rows.ClearRows();
   try {
@@ -328,6 +331,7 @@ void ParseChunk(const TLayout& Layout, int NdxRows, bool BlnCountsFit, bool BlnE
     TTokenScratch DyaChrToken;
     TDataSetReader<TChunkSource> Reader(Src, DyaChrToken);
     Reader.Syntax().MbrBlnExactNumbers = BlnExact;
+    Reader.Syntax().SetWordLimit(NdxWordLimit);
     TChunkSink<TTarget> Sink(&Rows, &Reader, Layout, BlnCountsFit);
     bool BlnFailed = false;
     try {
@@ -371,6 +375,7 @@ void ReadRowsInParallel(TReader& Reader, const TLayout& Layout, int NdxRows, TSi
   constexpr int NDX_PROGRESS_SHIFT = 14;
   auto& Syntax = Reader.Syntax();
   const bool BlnExact = Syntax.MbrBlnExactNumbers;
+  const std::size_t NdxWordLimit = Syntax.WordLimit();
 
   // The pieces, kept from window to window with their buffers' room; the
   // workers are declared after them, so that they end first.
@@ -433,9 +438,10 @@ void ReadRowsInParallel(TReader& Reader, const TLayout& Layout, int NdxRows, TSi
       PtrChunk->BlnDropped.store(false, std::memory_order_relaxed);
       DyaWindow.push_back(PtrChunk);
       const char* const PtrFrom = PtrHere + (LngStart - LngHere);
-      Workers->Post([&Layout, NdxRows, BlnSized, BlnExact, PtrChunk, PtrFrom, PtrEnd, BlnLast, BlnCount] {
+      Workers->Post([&Layout, NdxRows, BlnSized, BlnExact, NdxWordLimit, PtrChunk, PtrFrom, PtrEnd, BlnLast,
+                     BlnCount] {
         if (!PtrChunk->BlnDropped.load(std::memory_order_relaxed)) {
-          ParseChunk<TSink>(Layout, NdxRows, BlnSized, BlnExact, PtrChunk, PtrFrom, PtrEnd, BlnLast,
+          ParseChunk<TSink>(Layout, NdxRows, BlnSized, BlnExact, NdxWordLimit, PtrChunk, PtrFrom, PtrEnd, BlnLast,
                             BlnCount ? PtrFrom : nullptr);
         }
         PtrChunk->BlnParsed.store(true, std::memory_order_release);
@@ -482,7 +488,7 @@ void ReadRowsInParallel(TReader& Reader, const TLayout& Layout, int NdxRows, TSi
         if (Chunk.LngFirstToken != PtrLast->LngStopToken) {
           // Begun in the wrong state: again from where the rows before end.
           Chunk.LngFrom = PtrLast->LngStopFrom;
-          ParseChunk<TSink>(Layout, NdxRows, BlnSized, BlnExact, &Chunk, PtrHere + (Chunk.LngFrom - LngHere), PtrEnd,
+          ParseChunk<TSink>(Layout, NdxRows, BlnSized, BlnExact, NdxWordLimit, &Chunk, PtrHere + (Chunk.LngFrom - LngHere), PtrEnd,
                             BlnLast, nullptr);
         }
       }

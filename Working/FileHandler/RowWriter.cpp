@@ -59,6 +59,9 @@ struct TRowWriter::TState {
   bool MbrBlnRowLabelsWords = true;
   // The text on its way: to the caller's function, or held until Finish.
   std::optional<TTextOut> MbrOut;
+  // A row in written form with its values kept as bits in their 15 digits,
+  // for a file whose header went out without the exact numbers note.
+  std::vector<FileHandler::TWritten> MbrDyaLngRounded;
 
   TState(TWriteBytes FunWrite, void *PtrContext)
       : MbrFunWrite(FunWrite), MbrPtrContext(PtrContext) {}
@@ -332,15 +335,35 @@ void TRowWriter::AddWrittenRow(const TWrittenRows &Rows, int NdxSlot) {
   assert(Rows.Inputs() == State.MbrNdxInputs &&
          Rows.Outputs() == State.MbrNdxOutputs &&
          Rows.Labelled() == State.MbrBlnLabelled);
-  if (Rows.HasExactValues())
-    State.MbrNotes.MbrBlnExactNumbers = true;
+  const FileHandler::TWritten *DyaLngNumbers = Rows.Row(NdxSlot);
+  if (Rows.HasExactValues()) {
+    if (State.MbrNdxPromised < 0) {
+      // The header is still to come: it notes them.
+      State.MbrNotes.MbrBlnExactNumbers = true;
+    } else if (!State.MbrNotes.MbrBlnExactNumbers) {
+      // The header went out without the note, and a reader of the file
+      // keeps 15 digits of each value in written form: more digits here
+      // would read back as one value in a data set and as another in rows.
+      const std::size_t NdxNumbers =
+          static_cast<std::size_t>(State.MbrNdxInputs + State.MbrNdxOutputs);
+      State.MbrDyaLngRounded.assign(DyaLngNumbers, DyaLngNumbers + NdxNumbers);
+      for (FileHandler::TWritten &LngNumber : State.MbrDyaLngRounded) {
+        if (!FileHandler::IsExactBits(LngNumber))
+          continue;
+        double DblValue = 0.0;
+        std::memcpy(&DblValue, &LngNumber, sizeof DblValue);
+        LngNumber = FileHandler::WrittenOf(DblValue);
+      }
+      DyaLngNumbers = State.MbrDyaLngRounded.data();
+    }
+  }
   if (State.MbrBlnLabelled) {
     int NdxLabelBytes = 0;
     const char *const PtrLabels = Rows.LabelText(NdxSlot, &NdxLabelBytes);
-    State.MbrOut->PutWrittenLabelledRow(Rows.Row(NdxSlot), State.MbrNdxInputs,
+    State.MbrOut->PutWrittenLabelledRow(DyaLngNumbers, State.MbrNdxInputs,
                                         PtrLabels, NdxLabelBytes);
   } else {
-    State.MbrOut->PutWrittenRow(Rows.Row(NdxSlot), State.MbrNdxInputs,
+    State.MbrOut->PutWrittenRow(DyaLngNumbers, State.MbrNdxInputs,
                                 State.MbrNdxOutputs);
   }
   // The text writer ended the row's line.

@@ -109,9 +109,18 @@ class TRowWriter {
   // DyaDblOutputs, the labels of a labelled row (as EndRow).
   void AddRow(const double* DyaDblInputs, const double* DyaDblOutputs, const TLabelList* PtrLabels);
   // The row in slot NdxSlot of Rows, which has the writer's shape (its label
-  // list in a labelled file), in written form: nothing converted. Rows that
-  // hold exact values (TWrittenRows::HasExactValues) make the header of a
-  // writer that holds its rows note exact numbers.
+  // list in a labelled file), in written form: nothing converted, except
+  // where the file cannot note exact numbers. For rows that hold values kept
+  // exactly (TWrittenRows::HasExactValues):
+  // - a writer that holds its rows (Begin with -1) writes them as they are,
+  //   and its header, written at Finish, notes exact numbers;
+  // - a writer whose count was given wrote its header at Begin, noting exact
+  //   numbers only under exact number rules (SetNumberRules): under them
+  //   the values are written exactly; without them each in its 15 digits,
+  //   as AddNumber writes it, so that the file never holds more digits than
+  //   its header lets a reader keep. A caller that streams such rows and
+  //   wants them kept sets exact number rules before Begin (for example
+  //   SetNumberRules(Rows.HasExactValues(), true, true)).
   void AddWrittenRow(const TWrittenRows& Rows, int NdxSlot);
 
   // Completes the file: the end tags, and with rows counted the header

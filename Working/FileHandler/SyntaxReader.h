@@ -59,6 +59,18 @@ struct TToken {
 // The scratch space in which words are gathered: FileTools::MbrStrToken.
 using TTokenScratch = decltype(FileTools::MbrStrToken);
 
+// The longest word a reader takes unless it is told otherwise: 64 MiB. A
+// longer word (a name, a number, anything between separators) is refused
+// as soon as it passes the limit, so that no file, however small it is
+// compressed, can make a word exhaust memory.
+inline constexpr std::size_t NDX_WORD_LIMIT = std::size_t(64) << 20;
+// The least limit a reader takes: the 1024 bytes a word has always had room
+// for, which every in-memory fast way of the reader stays within.
+inline constexpr std::size_t NDX_WORD_LIMIT_LEAST = sizeof(TTokenScratch);
+
+// What a word beyond the limit throws.
+inline constexpr const char* STR_WORD_TOO_LONG = "Word too long";
+
 template <class TSource>
 class TSyntaxReader {
  public:
@@ -70,10 +82,19 @@ class TSyntaxReader {
 
   TSource& Source() { return MbrSrc; }
 
+  // The longest word taken, in bytes: NdxLimit, at least
+  // NDX_WORD_LIMIT_LEAST; NDX_WORD_LIMIT until set. A longer one throws
+  // STR_WORD_TOO_LONG at the first byte beyond the limit.
+  void SetWordLimit(std::size_t NdxLimit) { MbrNdxWordLimit = NdxLimit < NDX_WORD_LIMIT_LEAST ? NDX_WORD_LIMIT_LEAST : NdxLimit; }
+  std::size_t WordLimit() const { return MbrNdxWordLimit; }
+
   // Throws StrMessage with the place of the byte LngMark bytes into the
   // source (a Consumed() count), or at the present end.
   [[noreturn]] void Fail(long long LngMark, const char* StrMessage);
   [[noreturn]] void FailAtEnd(const char* StrMessage);
+  // Throws STR_WORD_TOO_LONG at the byte LngMark bytes into the source, the
+  // first of a word beyond the limit.
+  [[noreturn]] void FailWordTooLong(long long LngMark);
   // Throws "Invalid UTF-8" at the byte LngMark bytes into the source, whose
   // bytes DyaChrBytes (NdxBytes of them, CHR_END for the end of the input)
   // begin no well-formed sequence; the detail names them and their offset.
@@ -179,6 +200,7 @@ class TSyntaxReader {
   // Counts a number of a row or a label value whose word goes on after it,
   // at LngMark.
   void CountCut(long long LngMark);
+  std::size_t MbrNdxWordLimit = NDX_WORD_LIMIT;
 
  public:
   // Set when a number was expected and an end tag stood there: the block
@@ -230,6 +252,18 @@ void TSyntaxReader<TSource>::Fail(long long LngMark, const char* StrMessage) {
 template <class TSource>
 void TSyntaxReader<TSource>::FailAtEnd(const char* StrMessage) {
   Fail(MbrSrc.Consumed(), StrMessage);
+}
+
+template <class TSource>
+void TSyntaxReader<TSource>::FailWordTooLong(long long LngMark) {
+  const std::string StrDetail = "the word that runs on here is longer than " + std::to_string(MbrNdxWordLimit) +
+                                " bytes, the longest word the reader takes";
+  try {
+    Fail(LngMark, STR_WORD_TOO_LONG);
+  } catch (FileTools::Error& Err) {
+    Err.SetDetail(StrDetail.c_str());
+    throw;
+  }
 }
 
 template <class TSource>
@@ -362,8 +396,8 @@ TToken TSyntaxReader<TSource>::NextToken() {
     }
     // A word: up to the end, a separator (consumed) or a special character
     // (put back). It is gathered in MbrStrToken while it fits, then in
-    // MbrStrLongToken. Its bytes from 0x80 on must make UTF-8; white space
-    // among them is a separator.
+    // MbrStrLongToken, up to the word limit. Its bytes from 0x80 on must make
+    // UTF-8; white space among them is a separator.
     constexpr std::size_t NDX_ROOM = sizeof MbrStrToken - 1;
     if constexpr (InMemory<TSource>) {
       // The whole word at once when it ends inside the bytes at hand; else
@@ -401,6 +435,12 @@ TToken TSyntaxReader<TSource>::NextToken() {
     }
     std::size_t NdxLength = 0;
     bool BlnLong = false;
+    // Checked once a character is known to belong to the word (white space
+    // that ends it is not), so that at most a few bytes beyond the limit are
+    // ever held.
+    auto Within = [&](long long LngCharacter) {
+      if ((BlnLong ? MbrStrLongToken.size() : NdxLength) > MbrNdxWordLimit) FailWordTooLong(LngCharacter);
+    };
     auto Keep = [&](int Chr) {
       if (BlnLong) {
         MbrStrLongToken.push_back(static_cast<char>(Chr));
@@ -414,7 +454,9 @@ TToken TSyntaxReader<TSource>::NextToken() {
     };
     for (int ChrNext = ChrFirst;;) {
       Keep(ChrNext);
-      if (ClassOf(ChrNext) == CLS_UTF8) [[unlikely]] {
+      if (ClassOf(ChrNext) != CLS_UTF8) [[likely]] {
+        Within(MbrSrc.Consumed() - 1);
+      } else {
         // The rest of the sequence that this byte begins.
         int DyaChrSequence[4] = {ChrNext, CHR_END, CHR_END, CHR_END};
         const long long LngLead = MbrSrc.Consumed() - 1;
@@ -434,6 +476,7 @@ TToken TSyntaxReader<TSource>::NextToken() {
           }
           break;
         }
+        Within(LngLead);
       }
       ChrNext = MbrSrc.Get();
       if (ChrNext == CHR_END) break;
@@ -769,7 +812,8 @@ bool TSyntaxReader<TSource>::ReadLabelListAtHand(TLabelsRead* PtrLabels) {
       PtrChr = WordEnd(PtrChr);
       if (PtrChr == nullptr) return false;
       const std::string_view StrName(PtrName, static_cast<std::size_t>(PtrChr - PtrName));
-      if (StrName.empty() || !SkipSeparatorBytes()) return false;
+      // A name beyond the word limit is refused by ReadLabel, in its place.
+      if (StrName.empty() || StrName.size() > MbrNdxWordLimit || !SkipSeparatorBytes()) return false;
       if (*PtrChr == '=') {
         ++PtrChr;
         if (!SkipSeparatorBytes()) return false;

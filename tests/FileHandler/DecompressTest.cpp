@@ -9,6 +9,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include <iterator>
@@ -26,6 +27,8 @@
 #include "tests/TestFiles.h"
 #include "tests/FileHandler/NamedLoads.h"
 #include "Working/FileHandler/RowSelection.h"
+#include "Working/FileHandler/DataSetLoader.h"
+#include "Working/FileHandler/InputFile.h"
 
 namespace {
 
@@ -414,6 +417,72 @@ TEST_F(DecompressLoadTest, TheProbeTheHeaderAndTheChunksReadCompressedFilesAsPla
       EXPECT_EQ(Readings(Write("stored.dat", Stored(Form, StrFile))), StrPlain);
     }
   }
+}
+
+// A word beyond the loader's limit (here lowered to 2048 bytes) is refused
+// at its first byte beyond the limit, with the same place and detail from
+// a plain, compressed or piped file, and from the first block or far into
+// the file; a word of exactly the limit is read, and so is one that white
+// space beyond ASCII ends right there.
+TEST_F(DecompressTest, AWordBeyondTheLoadersLimitIsRefusedInTheSamePlaceFromEverySource) {
+  constexpr std::size_t NDX_LIMIT = 2048;
+  const std::string StrLimit(NDX_LIMIT, 'n');
+  const std::string StrHead = "[DataSet]\n[Rows = 2]\n[Inputs = 1]\n[ExpectedOutputs = Labels]\n[Data]\n";
+  const std::string StrTail = "[~Data]\n[~DataSet]\n";
+  // Past the reader's first block of 1 MiB.
+  std::string StrFar = DataSetText(100000);
+  const std::size_t NdxFar = StrFar.find('\n', 1200000) + 1;
+  ASSERT_GT(NdxFar, 1200000u);
+  StrFar.insert(NdxFar, "  " + StrLimit + "x\n");
+  const long long LngFarLine = std::count(StrFar.begin(), StrFar.begin() + static_cast<long>(NdxFar), '\n') + 1;
+  const struct {
+    const char* StrName;
+    std::string StrText;
+    std::string StrOutcome;  // "read", or the error's "line:column"
+  } Cases[] = {
+      {"a label name", StrHead + "1 [a]\n2 [b " + StrLimit + "x]\n" + StrTail, "7:2054"},
+      {"a label name at hand", StrHead + "1 [a]\n2 [" + StrLimit + "e=0.5 b]\n" + StrTail, "7:2052"},
+      {"a number", StrHead + "1 [a]\n1" + std::string(NDX_LIMIT, '0') + " [b]\n" + StrTail, "7:2049"},
+      {"a key of the header", "[DataSet]\n[" + std::string(NDX_LIMIT + 1, 'k') + " = 1]\n", "2:2050"},
+      {"UTF-8 past the limit", StrHead + "1 [a]\n2 [" + StrLimit.substr(1) + "\xc3\xa9]\n" + StrTail, "7:2051"},
+      {"far into the file", StrFar, std::to_string(LngFarLine) + ":2051"},
+      {"a name of the limit", StrHead + "1 [a]\n2 [" + StrLimit + "]\n" + StrTail, "read"},
+      {"white space after the limit", StrHead + "1 [a]\n2 [" + StrLimit + "\xc2\xa0]\n" + StrTail, "read"},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.StrName);
+    for (const TForm Form : {FORM_PLAIN, FORM_GZIP, FORM_ZSTD}) {
+      for (const bool BlnPiped : {false, true}) {
+        SCOPED_TRACE(std::string(BlnPiped ? "piped " : "") + NameOf(Form));
+        TPipe Pipe(BlnPiped ? Stored(Form, Case.StrText) : std::string());
+        const std::string StrPath = BlnPiped ? Pipe.Name() : Write("words.dat", Stored(Form, Case.StrText));
+        TInputFile In;
+        ASSERT_TRUE(In.Open(StrPath.c_str()));
+        TDataSetLoader Loader;
+        Loader.SetWordLimit(NDX_LIMIT);
+        EXPECT_EQ(Loader.WordLimit(), NDX_LIMIT);
+        Data* PtrDatExpected = nullptr;
+        Data* PtrDatGenerated = nullptr;
+        std::string StrOutcome = "read";
+        try {
+          Loader.LoadDataSets(In, &PtrDatExpected, &PtrDatGenerated);
+        } catch (const FileTools::Error& Err) {
+          StrOutcome = std::to_string(Err.line) + ":" + std::to_string(Err.column);
+          EXPECT_TRUE(TDataSetLoader::IsWordTooLong(Err)) << Err.message;
+          ASSERT_NE(Err.detail, nullptr);
+          EXPECT_STREQ(Err.detail, "the word that runs on here is longer than 2048 bytes, the longest word the reader takes");
+        }
+        delete PtrDatExpected;
+        delete PtrDatGenerated;
+        EXPECT_EQ(StrOutcome, Case.StrOutcome);
+      }
+    }
+  }
+  // Below the least limit, the least; by default, 64 MiB.
+  TDataSetLoader Loader;
+  EXPECT_EQ(Loader.WordLimit(), std::size_t(64) << 20);
+  Loader.SetWordLimit(10);
+  EXPECT_EQ(Loader.WordLimit(), TDataSetLoader::NDX_WORD_LIMIT_LEAST);
 }
 
 }  // namespace

@@ -349,6 +349,69 @@ TEST_F(RowWriterTest, ExactNumbersAreNotedAndKeptThroughRowsInWrittenForm) {
   }
 }
 
+// Rows in written form that keep values exactly, added row by row: the file
+// notes exact numbers wherever it holds such a value, so that it reads back
+// in written form as it stands. A writer whose header went out at Begin
+// without exact number rules writes the values in their 15 digits, as
+// AddNumber writes them; every other writer keeps them and notes it.
+TEST_F(RowWriterTest, WrittenRowsWithExactValuesNeverLeaveAFileWithoutTheNote) {
+  TWrittenRows Rows(2, 2, 0, true);
+  const char* const DYA_STR_ROWS[][2] = {{"4.803999999999999", "0.5"}, {"-3", "0.30000000000000004"}};
+  TLabelList Labels;
+  Labels.AddLabel("k", 1.0);
+  for (int NdxRow = 0; NdxRow < 2; ++NdxRow) {
+    const int DYA_NDX_LENGTHS[] = {static_cast<int>(std::strlen(DYA_STR_ROWS[NdxRow][0])),
+                                   static_cast<int>(std::strlen(DYA_STR_ROWS[NdxRow][1]))};
+    ASSERT_EQ(Rows.SetNumberTexts(NdxRow, DYA_STR_ROWS[NdxRow], DYA_NDX_LENGTHS), -1);
+    Rows.SetLabelText(NdxRow, "[k ] ", 5);
+  }
+  ASSERT_TRUE(Rows.HasExactValues());
+  const std::string STR_EXACT = "/* numbers: exact */\n\n[Data]\n4.803999999999999 0.5   [k ] \n-3 0.30000000000000004   [k ] \n";
+  struct TCase {
+    int NdxPromised;  // Begin's row count
+    bool BlnRules;    // exact number rules
+    bool BlnKept;     // the values kept and noted, else in 15 digits without the note
+  };
+  const TCase DyaCases[] = {{-1, false, true}, {-1, true, true}, {2, true, true}, {2, false, false}};
+  for (const TCase& Case : DyaCases) {
+    SCOPED_TRACE(std::to_string(Case.NdxPromised) + (Case.BlnRules ? " exact rules" : " default rules"));
+    std::string StrOut;
+    TRowWriter Writer(&Gather, &StrOut);
+    if (Case.BlnRules) Writer.SetNumberRules(true, true, true);
+    ASSERT_EQ(Writer.Begin(2, 0, true, Case.NdxPromised), SUCCESS);
+    for (int NdxSlot = 0; NdxSlot < 2; ++NdxSlot) Writer.AddWrittenRow(Rows, NdxSlot);
+    ASSERT_EQ(Writer.Finish(nullptr), SUCCESS);
+    if (Case.BlnKept) {
+      EXPECT_NE(StrOut.find(STR_EXACT), std::string::npos) << StrOut;
+    } else {
+      // What AddNumber writes of the same values without exact rules.
+      std::string StrNumbers;
+      TRowWriter Numbers(&Gather, &StrNumbers);
+      ASSERT_EQ(Numbers.Begin(2, 0, true, 2), SUCCESS);
+      Numbers.AddNumber(4.803999999999999);
+      Numbers.AddNumber(0.5);
+      Numbers.EndRow(&Labels);
+      Numbers.AddNumber(-3.0);
+      Numbers.AddNumber(0.30000000000000004);
+      Numbers.EndRow(&Labels);
+      ASSERT_EQ(Numbers.Finish(nullptr), SUCCESS);
+      EXPECT_EQ(StrOut, StrNumbers);
+      EXPECT_EQ(StrOut.find("numbers: exact"), std::string::npos) << StrOut;
+      EXPECT_NE(StrOut.find("\n4.804 0.5   [k ] \n-3 0.3   [k ] \n"), std::string::npos) << StrOut;
+    }
+    // The file read back in written form and saved again is itself.
+    const std::string StrPath = Scratch.Write("rows.dat", StrOut);
+    TWrittenRows* PtrRowsLoaded = nullptr;
+    TInputFile In;
+    ASSERT_TRUE(In.Open(StrPath.c_str()));
+    ASSERT_EQ(TDataSetLoader().LoadWrittenRows(In, &PtrRowsLoaded, nullptr), SUCCESS);
+    const std::unique_ptr<TWrittenRows> PtrLoaded(PtrRowsLoaded);
+    std::string StrSaved;
+    ASSERT_EQ(TRowWriter::SaveWrittenRows(&Gather, &StrSaved, PtrLoaded.get(), nullptr), SUCCESS);
+    EXPECT_EQ(StrSaved, StrOut);
+  }
+}
+
 // The number rules: a writer may refuse texts that read as a NaN or an
 // infinity, which a table's numbers should not be.
 TEST_F(RowWriterTest, NumberRulesRefuseNaNsAndInfinitiesWhenTold) {

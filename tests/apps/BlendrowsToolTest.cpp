@@ -564,13 +564,18 @@ TEST_F(BlendrowsToolTest, OneFixedSeedRunIsPinned) {
   const TRun Run = Scratch.Run({"--seed", "1", "2", Example("iris/setosa.dat"),
                                 Example("iris/versicolor.dat"), "3", "2", "pinned.dat"});
   ASSERT_EQ(Run.IntStatus, 0) << Run.StrErr;
-  EXPECT_EQ(ReadFile(Scratch.Work() / "pinned.dat"), DataSetText(4, "Labels", {
+  std::string StrExpected = DataSetText(4, "Labels", {
       "5.8 4 1.2 0.2   [setosa ] ",
       "5.1 3.8 1.9 0.4   [setosa ] ",
       "5.3 3.7 1.5 0.2   [setosa ] ",
       "5.6 2.9 3.6 1.3   [versicolor ] ",
       "6.8 2.8 4.8 1.4   [versicolor ] ",
-  }));
+  });
+  // Both class files note the table's column names: so does the mix.
+  StrExpected.insert(StrExpected.find("\n\n[Data]") + 1,
+                     "/* columns: sepal%20length%20(cm) sepal%20width%20(cm) petal%20length%20(cm) "
+                     "petal%20width%20(cm) [species] */\n");
+  EXPECT_EQ(ReadFile(Scratch.Work() / "pinned.dat"), StrExpected);
 }
 
 TEST_F(BlendrowsToolTest, LinksAndPipesAsDestinationsStayWhatTheyAre) {

@@ -174,16 +174,25 @@ TEST(CsvColumns, DelimiterFromTheOptionTheNameOrTheFirstLine) {
     char ChrDelimiter;
     bool BlnBlanks;
     bool BlnFound;  // told: found where the name says another or nothing
+    int IntHow;     // DELIMITER_...
   };
   const TCase DYA_CASES[] = {
-      {nullptr, "a.csv", "x,y;z\n", '.', ',', false, false},   {nullptr, "a.csv", "x;y;z\n", '.', ';', false, true},
-      {nullptr, "a.TSV", "x\ty\n", '.', '\t', false, false},  {nullptr, "a.tab", "", '.', '\t', false, false},
-      {nullptr, "a.txt", "x;y;z\n", '.', ';', false, false},   {nullptr, "-", "x\ty|z\tw\n", '.', '\t', false, false},
-      {nullptr, "a", "\"a;b\",c\n", '.', ',', false, false},   {nullptr, "a", "x|y\n1;2;3;4\n", '.', '|', false, false},
-      {nullptr, "a", "plain\n", '.', ',', false, false},        {"tab", "a.csv", "", '.', '\t', false, false},
-      {";", "a.tsv", "", '.', ';', false, false},               {nullptr, "d.csv", "  1.5  2 3\n", '.', ' ', true, true},
-      {nullptr, "d.txt", "one cell \n", '.', ' ', true, true},  {"space", "d.csv", "", '.', ' ', true, false},
-      {nullptr, "e.csv", "1,5;2,5\n", ',', ';', false, false},  {nullptr, "e.csv", "x\n", ',', ';', false, false},
+      {nullptr, "a.csv", "x,y;z\n", '.', ',', false, false, DELIMITER_EXTENSION},
+      {nullptr, "a.csv", "x;y;z\n", '.', ';', false, true, DELIMITER_FIRST_LINE},
+      {nullptr, "a.TSV", "x\ty\n", '.', '\t', false, false, DELIMITER_EXTENSION},
+      {nullptr, "a.tab", "", '.', '\t', false, false, DELIMITER_EXTENSION},
+      {nullptr, "a.txt", "x;y;z\n", '.', ';', false, false, DELIMITER_FIRST_LINE},
+      {nullptr, "-", "x\ty|z\tw\n", '.', '\t', false, false, DELIMITER_FIRST_LINE},
+      {nullptr, "a", "\"a;b\",c\n", '.', ',', false, false, DELIMITER_FIRST_LINE},
+      {nullptr, "a", "x|y\n1;2;3;4\n", '.', '|', false, false, DELIMITER_FIRST_LINE},
+      {nullptr, "a", "plain\n", '.', ',', false, false, DELIMITER_NONE_FOUND},
+      {"tab", "a.csv", "", '.', '\t', false, false, DELIMITER_GIVEN},
+      {";", "a.tsv", "", '.', ';', false, false, DELIMITER_GIVEN},
+      {nullptr, "d.csv", "  1.5  2 3\n", '.', ' ', true, true, DELIMITER_BLANKS},
+      {nullptr, "d.txt", "one cell \n", '.', ' ', true, true, DELIMITER_BLANKS},
+      {"space", "d.csv", "", '.', ' ', true, false, DELIMITER_GIVEN},
+      {nullptr, "e.csv", "1,5;2,5\n", ',', ';', false, false, DELIMITER_FIRST_LINE},
+      {nullptr, "e.csv", "x\n", ',', ';', false, false, DELIMITER_NONE_FOUND},
   };
   for (const TCase& Case : DYA_CASES) {
     SCOPED_TRACE(std::string(Case.StrFile) + " " + Case.StrStart);
@@ -193,9 +202,18 @@ TEST(CsvColumns, DelimiterFromTheOptionTheNameOrTheFirstLine) {
     EXPECT_EQ(Delimiter.MbrChrDelimiter, Case.ChrDelimiter);
     EXPECT_EQ(Delimiter.MbrBlnBlanks, Case.BlnBlanks);
     EXPECT_EQ(Delimiter.MbrBlnFound, Case.BlnFound);
+    EXPECT_EQ(Delimiter.MbrIntHow, Case.IntHow);
+    // A delimiter the user gave needs no word on how it was taken.
+    EXPECT_EQ(DelimiterNote(Delimiter).empty(), Case.IntHow == DELIMITER_GIVEN);
   }
   TDelimiter Delimiter;
   std::string StrProblem;
+  ASSERT_TRUE(ChooseDelimiter(nullptr, "d.txt", "1 2\n", '.', &Delimiter, &StrProblem));
+  EXPECT_EQ(DelimiterNote(Delimiter), "the delimiter taken is blanks (the first line splits on them); --delimiter C gives another");
+  // Beside a decimal comma, a line without candidates is taken to hold semicolons.
+  ASSERT_TRUE(ChooseDelimiter(nullptr, "e.csv", "x\n", ',', &Delimiter, &StrProblem));
+  EXPECT_EQ(DelimiterNote(Delimiter),
+            "the delimiter taken is ';' (none of , tab ; | is in the first line); --delimiter C gives another");
   for (const char* StrBad : {"::", "\"", ""}) EXPECT_FALSE(ChooseDelimiter(StrBad, "a.csv", "", '.', &Delimiter, &StrProblem));
   EXPECT_FALSE(ChooseDelimiter(",", "a.csv", "", ',', &Delimiter, &StrProblem));
 }

@@ -197,6 +197,90 @@ TEST_F(DatasetPartsTest, FoldsHoldEveryRowOnceAndPairsTheRest) {
   EXPECT_TRUE(std::filesystem::exists(Scratch.Work() / "twelve" / "fold12.dat"));
 }
 
+// Folds of an earlier run that this one does not write would be taken for
+// its own: the folder is refused, naming them, unless --replace removes them
+// as the folds are written; the file read, in the folder too, stays, and a
+// run that fails removes nothing.
+TEST_F(DatasetPartsTest, FoldsRefuseOrReplaceTheFolderOtherDatFiles) {
+  const std::filesystem::path PthFolder = Scratch.Work() / "f";
+  auto Listing = [&PthFolder] {
+    std::vector<std::string> DyaNames;
+    for (const auto& Entry : std::filesystem::directory_iterator(PthFolder)) DyaNames.push_back(Entry.path().filename().string());
+    std::sort(DyaNames.begin(), DyaNames.end());
+    return DyaNames;
+  };
+  ASSERT_EQ(Dataset(Scratch, {"folds", "--seed", "3", "5", "all.dat", "f"}).IntStatus, 0);
+  WriteFile(PthFolder / "data.dat", LabelledFile());
+  WriteFile(PthFolder / "train1.dat", "old pair\n");
+  WriteFile(PthFolder / "notes.txt", "kept\n");
+  const std::string StrFold1 = ReadFile(PthFolder / "fold1.dat");
+  const std::vector<std::string> DyaBefore = Listing();
+
+  TRun Run = Dataset(Scratch, {"folds", "--seed", "4", "3", "f/data.dat", "f"});
+  EXPECT_EQ(Run.IntStatus, 1);
+  EXPECT_EQ(Run.StrErr, "dataset: folds: f holds 3 .dat files that these folds do not write (fold4.dat, fold5.dat, "
+                        "train1.dat), which would be taken for folds of this run\n"
+                        "dataset: folds: --replace removes them as the folds are written; or write the folds into "
+                        "another folder\n");
+  EXPECT_EQ(Listing(), DyaBefore);
+  EXPECT_EQ(ReadFile(PthFolder / "fold1.dat"), StrFold1);
+  // More than five are named by the first five and counted.
+  Run = Dataset(Scratch, {"folds", "--pairs", "2", "f/data.dat", "f"});
+  EXPECT_EQ(Run.IntStatus, 1);
+  EXPECT_NE(Run.StrErr.find("f holds 5 .dat files that these folds do not write (fold1.dat, fold2.dat, fold3.dat, "
+                            "fold4.dat, fold5.dat), "),
+            std::string::npos)
+      << Run.StrErr;
+  WriteFile(PthFolder / "more.dat", "");
+  Run = Dataset(Scratch, {"folds", "--pairs", "2", "f/data.dat", "f"});
+  EXPECT_NE(Run.StrErr.find("holds 6 .dat files that these folds do not write (fold1.dat, fold2.dat, fold3.dat, "
+                            "fold4.dat, fold5.dat, ...), "),
+            std::string::npos)
+      << Run.StrErr;
+  std::filesystem::remove(PthFolder / "more.dat");
+  // A run that fails after the refusal would have passed removes nothing.
+  WriteFile(Scratch.Work() / "bad.dat", "[DataSet]\n[Rows = 5]\n");
+  Run = Dataset(Scratch, {"folds", "--replace", "3", "bad.dat", "f"});
+  EXPECT_EQ(Run.IntStatus, 1);
+  EXPECT_EQ(Listing(), DyaBefore);
+
+  Run = Dataset(Scratch, {"folds", "--replace", "--seed", "4", "3", "f/data.dat", "f"});
+  ASSERT_EQ(Run.IntStatus, 0) << Run.StrErr;
+  EXPECT_EQ(Run.StrOut, "f/fold4.dat: removed\nf/fold5.dat: removed\nf/train1.dat: removed\n"
+                        "f/fold1.dat: 34 rows\nf/fold2.dat: 34 rows\nf/fold3.dat: 33 rows\n");
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"data.dat", "fold1.dat", "fold2.dat", "fold3.dat", "notes.txt"}));
+  EXPECT_EQ(ReadFile(PthFolder / "data.dat"), LabelledFile());
+  // A folder that holds only this run's folds needs no --replace.
+  EXPECT_EQ(Dataset(Scratch, {"folds", "--seed", "4", "3", "f/data.dat", "f"}).IntStatus, 0);
+}
+
+// The pairs' training files, each of several folds, keep the values of a
+// file that notes exact numbers, and note them, as the test files do.
+// Every part keeps what the whole file notes: its exact values and its
+// column names, the training files of pairs (streamed) as the tests (held).
+TEST_F(DatasetPartsTest, PairsKeepExactValuesAndColumnNames) {
+  const std::vector<std::string> DYA_STR_VALUES = {"0.30000000000000004", "4.803999999999999", "5.3660000000000005"};
+  std::string StrText = "[DataSet]\n[Rows = 3]\n[Inputs = 1]\n/* numbers: exact */\n/* columns: width */\n[Data]\n";
+  for (const std::string& StrValue : DYA_STR_VALUES) StrText += StrValue + "\n";
+  WriteFile(Scratch.Work() / "exact.dat", StrText + "[~Data]\n[~DataSet]\n");
+  ASSERT_EQ(Dataset(Scratch, {"folds", "--pairs", "--seed", "1", "3", "exact.dat", "p"}).IntStatus, 0);
+  for (int NdxFold = 1; NdxFold <= 3; ++NdxFold) {
+    std::vector<std::string> DyaStrRows;
+    for (const char* StrStem : {"train", "test"}) {
+      const std::string StrPart = ReadFile(Scratch.Work() / "p" / (StrStem + std::to_string(NdxFold) + ".dat"));
+      EXPECT_NE(StrPart.find("/* numbers: exact */\n/* columns: width */\n"), std::string::npos) << StrPart;
+      const std::size_t NdxData = StrPart.find("[Data]\n") + 7;
+      const std::size_t NdxEnd = StrPart.find("[~Data]");
+      std::string StrRows = StrPart.substr(NdxData, NdxEnd - NdxData);
+      for (std::size_t NdxLine; (NdxLine = StrRows.find('\n')) != std::string::npos; StrRows.erase(0, NdxLine + 1)) {
+        DyaStrRows.push_back(StrRows.substr(0, StrRows.find(' ')));
+      }
+    }
+    std::sort(DyaStrRows.begin(), DyaStrRows.end());
+    EXPECT_EQ(DyaStrRows, DYA_STR_VALUES) << "pair " << NdxFold;
+  }
+}
+
 // Without --seed, --verbose tells the seed drawn, which makes the run again.
 TEST_F(DatasetPartsTest, VerboseTellsTheSeedThatMakesTheRunAgain) {
   for (const std::string StrCommand : {"split", "folds"}) {

@@ -196,8 +196,9 @@ TEST(DatasetTables, ExactValuesSurviveImportMixAndExport) {
 }
 
 // Column names come back without retyping: from the class file's own note
-// (also after --exclude, the label where the table had it), from a class
-// file named for a mix, never from a header-less table's first row.
+// (also after --exclude, the label where the table had it), from the mix of
+// such class files or a class file named for it, never from a header-less
+// table's first row.
 TEST(DatasetTables, ColumnNamesComeBackByThemselves) {
   TScratch Scratch;
   WriteFile(Scratch.Work() / "t.csv", "id,sepal length,species,date,width\n1,5.1,setosa,2020-01-01,3.5\n"
@@ -211,6 +212,9 @@ TEST(DatasetTables, ColumnNamesComeBackByThemselves) {
   ASSERT_EQ(Scratch.Run({"--seed", "1", "2", "classes/setosa.dat", "classes/versicolor.dat", "1", "1", "mix.dat"})
                 .IntStatus,
             0);
+  Run = Dataset(Scratch, {"export", "mix.dat", "-"});
+  ASSERT_EQ(Run.IntStatus, 0) << Run.StrErr;
+  EXPECT_EQ(Lines(Run.StrOut)[0], "sepal length,species,width");
   Run = Dataset(Scratch, {"export", "--names-from", "classes/setosa.dat", "mix.dat", "-"});
   ASSERT_EQ(Run.IntStatus, 0) << Run.StrErr;
   EXPECT_EQ(Lines(Run.StrOut)[0], "sepal length,species,width");
@@ -267,7 +271,7 @@ TEST(DatasetTables, ClassFilesKeepTheirLettersAndAreNoOptions) {
   ASSERT_EQ(Run.IntStatus, 0) << Run.StrErr;
   std::vector<std::string> DyaStrRows = Lines(Run.StrOut);
   std::sort(DyaStrRows.begin(), DyaStrRows.end());
-  EXPECT_EQ(DyaStrRows, (std::vector<std::string>{"1,caf\xc3\xa9", "3,-rf", "x1,label"}));
+  EXPECT_EQ(DyaStrRows, (std::vector<std::string>{"1,caf\xc3\xa9", "3,-rf", "x,k"}));
   WriteFile(Scratch.Work() / "old.dat", "[DataSet]\n[Rows = 1]\n[Inputs = 1]\n[ExpectedOutputs = Labels]\n[Data]\n"
                                         "7 [caf%C3%A9%20noir]\n[~Data]\n[~DataSet]\n");
   Run = Dataset(Scratch, {"export", "old.dat", "-"});

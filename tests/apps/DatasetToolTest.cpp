@@ -320,7 +320,13 @@ TEST(DatasetTool, SplitShufflesIntoPartsThatKeepTheirLabels) {
   ASSERT_EQ(Dataset(Scratch, {"split", "--seed=+9", "all.dat", "+30", " 15", "signed.dat", "-"}).IntStatus, 0);
   EXPECT_EQ(ReadFile(Scratch.Work() / "signed.dat"), StrTrain);
   ASSERT_EQ(Dataset(Scratch, {"split", "--no-shuffle", "all.dat", "50", "whole.dat"}).IntStatus, 0);
-  EXPECT_EQ(ReadFile(Scratch.Work() / "whole.dat"), ReadFile(Scratch.Work() / "all.dat"));
+  // The parts keep the whole file's column names: the unshuffled part of
+  // every row is the file itself, note included, and exports by itself.
+  const std::string StrAll = ReadFile(Scratch.Work() / "all.dat");
+  ASSERT_NE(StrAll.find("/* columns: v [k] */\n"), std::string::npos);
+  EXPECT_EQ(ReadFile(Scratch.Work() / "whole.dat"), StrAll);
+  ASSERT_EQ(Dataset(Scratch, {"export", "train.dat", "train.csv"}).IntStatus, 0);
+  EXPECT_EQ(ReadFile(Scratch.Work() / "train.csv").substr(0, 4), "v,k\n");
 }
 
 TEST(DatasetTool, FailuresNameTheFileAndThePlace) {
@@ -412,9 +418,9 @@ TEST(DatasetTool, CommandLinesThatDoNotReadShowTheUsage) {
             "Usage: dataset COMMAND [options] ...\n"
             "       dataset import [options] DATA.csv DESTINATION\n"
             "       dataset export [options] FILE.dat DESTINATION.csv\n"
-            "       dataset info [--labels] [--json] FILE...\n"
+            "       dataset info [--labels | --header-only] [--json] FILE...\n"
             "       dataset split [--seed N] [--stratify] [--no-shuffle] [--verbose] FILE SIZE1..SIZEk OUT1..OUTk\n"
-            "       dataset folds [--seed N] [--pairs] [--verbose] K FILE FOLDER\n"
+            "       dataset folds [--seed N] [--pairs] [--replace] [--verbose] K FILE FOLDER\n"
             "       dataset mix --label COLUMN [options] DATA.csv TRAIN.csv [TEST.csv]\n"
             "Try 'dataset help' for more information.\n");
   EXPECT_TRUE(Scratch.Listing().empty());

@@ -165,6 +165,73 @@ TEST_F(MixOptionsToolTest, EveryCountAndOptionDrawsWhatItSays) {
   }
 }
 
+// The column names that every class file notes alike come into the mix and
+// the rest, planned and streamed alike; where one class notes others or
+// none, neither notes any, and --verbose names the first such class.
+TEST_F(MixOptionsToolTest, ColumnNamesNotedAlikeComeIntoTheMixAndTheRest) {
+  struct TCase {
+    std::vector<const char*> DyaStrNotes;  // each class file's note (null: none)
+    const char* StrMixNote;                // the mix's and the rest's (null: none)
+    const char* StrTold;                   // the line of --verbose (null: none)
+  };
+  const TCase DyaCases[] = {
+      {{"id [k]", "id [k]", "id [k]"}, "id [k]", nullptr},
+      {{nullptr, nullptr, nullptr}, nullptr, nullptr},
+      {{"id [k]", "id [k]", "id%20x [k]"}, nullptr,
+       "blendrows: the mix notes no column names: class 3 (c2.dat) notes other names than class 1 (c0.dat)"},
+      {{"id [k]", nullptr, "id [k]"}, nullptr,
+       "blendrows: the mix notes no column names: class 2 (c1.dat) notes none and class 1 (c0.dat) does"},
+      {{nullptr, "id [k]", "id [k]"}, nullptr,
+       "blendrows: the mix notes no column names: class 2 (c1.dat) notes them and class 1 (c0.dat) does not"},
+  };
+  for (const TCase& Case : DyaCases) {
+    SCOPED_TRACE(Case.StrTold != nullptr ? Case.StrTold : "alike");
+    for (int NdxClass = 0; NdxClass < 3; ++NdxClass) {
+      std::string StrText = ClassFile(NdxClass, DYA_NDX_HELD[static_cast<std::size_t>(NdxClass)]);
+      const char* StrNote = Case.DyaStrNotes[static_cast<std::size_t>(NdxClass)];
+      if (StrNote != nullptr) StrText.insert(StrText.find("[Data]"), std::string("/* columns: ") + StrNote + " */\n");
+      WriteFile(Scratch.Work() / ("c" + std::to_string(NdxClass) + ".dat"), StrText);
+      WriteFile(Scratch.Work() / ("c" + std::to_string(NdxClass) + ".dat.gz"), compressedtexts::GzipMember(StrText));
+    }
+    std::string StrPlannedMix;
+    std::string StrPlannedRest;
+    for (const bool BlnStreamed : {false, true}) {
+      TLimits Limits;
+      Limits.StrStdin = (Scratch.Work() / "c1.dat").string();
+      const TRun Run = Scratch.Run({"--verbose", "--seed", "2", "--rest", "rest.dat", "3", "c0.dat",
+                                    BlnStreamed ? "-" : "c1.dat", BlnStreamed ? "c2.dat.gz" : "c2.dat", "3", "mix.dat"},
+                                   Limits);
+      ASSERT_EQ(Run.IntStatus, 0) << Run.StrErr;
+      const std::string StrMix = ReadFile(Scratch.Work() / "mix.dat");
+      const std::string StrRest = ReadFile(Scratch.Work() / "rest.dat");
+      if (BlnStreamed) {
+        EXPECT_TRUE(StrMix == StrPlannedMix) << "the streamed mix differs";
+        EXPECT_TRUE(StrRest == StrPlannedRest) << "the streamed rest differs";
+        continue;
+      }
+      StrPlannedMix = StrMix;
+      StrPlannedRest = StrRest;
+      for (const std::string& StrFile : {StrMix, StrRest}) {
+        if (Case.StrMixNote != nullptr) {
+          EXPECT_NE(StrFile.find(std::string("[Error = 0]\n/* columns: ") + Case.StrMixNote + " */\n\n[Data]\n"),
+                    std::string::npos)
+              << StrFile;
+        } else {
+          EXPECT_EQ(StrFile.find("columns:"), std::string::npos) << StrFile;
+        }
+      }
+      if (Case.StrTold != nullptr) {
+        EXPECT_NE(Run.StrErr.find(std::string(Case.StrTold) +
+                                  " (dataset export --names-from FILE names the columns)\n"),
+                  std::string::npos)
+            << Run.StrErr;
+      } else {
+        EXPECT_EQ(Run.StrErr.find("column names"), std::string::npos) << Run.StrErr;
+      }
+    }
+  }
+}
+
 // One class file given twice, by any name, would put each of its rows in
 // the mix twice: refused before anything is written.
 TEST_F(MixOptionsToolTest, OneFileGivenTwiceIsRefusedNamingBothPlaces) {

@@ -10,13 +10,16 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,8 +45,10 @@ std::map<std::string, std::string> StateOf(const fs::path& PthFolder) {
       MapState[StrName] = "-> " + fs::read_symlink(Entry.path()).string();
     } else if (Entry.is_directory()) {
       MapState[StrName + "/"] = "";
-    } else {
+    } else if (Entry.is_regular_file()) {
       MapState[StrName] = ReadFile(Entry.path());
+    } else {
+      MapState[StrName] = "(neither a file nor a folder)";  // never opened: a named pipe would block
     }
   }
   return MapState;
@@ -350,7 +355,6 @@ TEST_F(OutputSetTest, StandardOutputIsKnownByAnyOfItsNames) {
 // files made within it as opened: a link there is replaced, not followed.
 TEST_F(OutputSetTest, AFolderOfNamesKnownLaterIsMadeAndRemovedAgainOnFailure) {
   fs::create_directory(Work() / "classes");
-  fs::create_symlink("../a.dat", Work() / "classes" / "x.dat");
   WriteFile(Work() / "classes" / "y.dat", "old y\n");
   for (const std::string& StrFolder : {std::string("made/classes/"), std::string("classes")}) {
     SCOPED_TRACE(StrFolder);
@@ -372,9 +376,8 @@ TEST_F(OutputSetTest, AFolderOfNamesKnownLaterIsMadeAndRemovedAgainOnFailure) {
       }
       ASSERT_TRUE(Set.Commit()) << ReportOf(Set);
       EXPECT_EQ(ReadFile(Work() / StrFolder / "x.dat"), "new x.dat\n");
-      EXPECT_FALSE(fs::is_symlink(Work() / StrFolder / "x.dat"));
+      EXPECT_EQ(ReadFile(Work() / StrFolder / "y.dat"), "new y.dat\n");
       EXPECT_EQ(ReadFile(Work() / StrFolder / "z.dat"), "new z.dat\n");
-      EXPECT_EQ(ReadFile(Work() / "a.dat"), "old a\n");
     }
   }
   EXPECT_EQ(StateOf(Work() / "made" / "classes").size(), 3u);
@@ -393,6 +396,127 @@ TEST_F(OutputSetTest, AFolderOfNamesKnownLaterIsMadeAndRemovedAgainOnFailure) {
   TOutputSet Set("dataset");
   EXPECT_EQ(Set.AddFolder(In("a.dat/classes").c_str()), -1);
   EXPECT_EQ(ReportOf(Set), "dataset: cannot create the folder " + In("a.dat/classes") + ": Not a directory\n");
+}
+
+// A name in a folder, as the data gives it, is made only as a regular file
+// of the folder: whatever else stands under it, or takes it before the
+// commit, is refused with its name and left as it is, and nothing outside
+// the folder changes. The folder itself may be a link the user named; one
+// that leads nowhere is refused.
+TEST_F(OutputSetTest, ANameInAFolderReplacesOnlyARegularFile) {
+  fs::create_directory(Work() / "classes");
+  fs::create_symlink("classes", Work() / "classes.link");
+  fs::create_symlink("nowhere", Work() / "dangling");
+  WriteFile(Work() / "linked.dat", "linked\n");
+  WriteFile(Work() / "classes" / "old.dat", "old\n");
+  const fs::path PthPlanted = Work() / "classes" / "x.dat";
+  const struct {
+    const char* StrName;
+    std::function<void()> FunPlant;
+    std::string StrReason;  // what follows "dataset: cannot replace classes.link/x.dat: "
+    bool BlnOnlyBefore;     // only refused where it is found when the name is added
+  } Cases[] = {
+      {"a link out", [&] { fs::create_symlink("../a.dat", PthPlanted); },
+       "it is a symbolic link (to ../a.dat), not a regular file", false},
+      {"a dangling link", [&] { fs::create_symlink("../made.dat", PthPlanted); },
+       "it is a symbolic link (to ../made.dat), not a regular file", false},
+      {"a link to standard output", [&] { fs::create_symlink("/proc/self/fd/1", PthPlanted); },
+       "it is a symbolic link (to /proc/self/fd/1), not a regular file", false},
+      {"a named pipe", [&] { ASSERT_EQ(mkfifo(PthPlanted.c_str(), 0644), 0); },
+       "it is a named pipe, not a regular file", false},
+      {"a folder", [&] { fs::create_directory(PthPlanted); }, "it is a folder, not a regular file", true},
+      {"a socket",
+       [&] {
+         // Bound through the folder's descriptor: a socket's path is short.
+         const int IntFolder = open((Work() / "classes").c_str(), O_RDONLY | O_DIRECTORY);
+         const int IntSocket = socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un Address{};
+         Address.sun_family = AF_UNIX;
+         std::snprintf(Address.sun_path, sizeof Address.sun_path, "/proc/self/fd/%d/x.dat", IntFolder);
+         ASSERT_EQ(bind(IntSocket, reinterpret_cast<sockaddr*>(&Address), sizeof Address), 0) << std::strerror(errno);
+         close(IntSocket);
+         close(IntFolder);
+       },
+       "it is a socket, not a regular file", false},
+      {"a file of two names", [&] { fs::create_hard_link(Work() / "linked.dat", PthPlanted); },
+       "the file has 2 names (hard links)", true},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.StrName);
+    for (const bool BlnBefore : {true, false}) {
+      if (!BlnBefore && Case.BlnOnlyBefore) continue;
+      SCOPED_TRACE(BlnBefore ? "there before" : "put there before the commit");
+      if (BlnBefore) Case.FunPlant();
+      auto MapBefore = StateOf(Work());
+      TOutputSet Set("dataset");
+      const int NdxFolder = Set.AddFolder(In("classes.link").c_str());
+      ASSERT_GE(NdxFolder, 0);
+      const int NdxOld = Set.AddInFolder(NdxFolder, "old.dat");
+      Put(Set, NdxOld, "new old\n");
+      ASSERT_TRUE(Set.Park(NdxOld));
+      const int NdxOutput = Set.AddInFolder(NdxFolder, "x.dat");
+      if (BlnBefore) {
+        EXPECT_EQ(NdxOutput, -1);
+      } else {
+        Put(Set, NdxOutput, "new x\n");
+        Case.FunPlant();
+        EXPECT_FALSE(Set.Commit());
+      }
+      const std::string StrReport = ReportOf(Set);
+      EXPECT_EQ(StrReport.rfind("dataset: cannot replace " + In("classes.link/x.dat") + ": " + Case.StrReason, 0), 0u)
+          << StrReport;
+      // Nothing changed but what was planted, which is left as it is.
+      auto MapAfter = StateOf(Work());
+      EXPECT_TRUE(MapAfter.count("classes/x.dat") + MapAfter.count("classes/x.dat/") == 1);
+      for (auto* PtrMap : {&MapBefore, &MapAfter}) {
+        PtrMap->erase("classes/x.dat");
+        PtrMap->erase("classes/x.dat/");
+      }
+      EXPECT_EQ(MapAfter, MapBefore);
+      fs::remove(PthPlanted);
+    }
+  }
+  // A regular file of the name is replaced, through a folder named by a link.
+  {
+    TOutputSet Set("dataset");
+    const int NdxOutput = Set.AddInFolder(Set.AddFolder(In("classes.link").c_str()), "old.dat");
+    Put(Set, NdxOutput, "new old\n");
+    ASSERT_TRUE(Set.Park(NdxOutput));
+    ASSERT_TRUE(Set.Commit()) << ReportOf(Set);
+    EXPECT_EQ(ReadFile(Work() / "classes" / "old.dat"), "new old\n");
+  }
+  TOutputSet Set("dataset");
+  EXPECT_EQ(Set.AddFolder(In("dangling").c_str()), -1);
+  EXPECT_EQ(ReportOf(Set), "dataset: cannot create the folder " + In("dangling") + ": '" + In("dangling") +
+                               "' is a symbolic link to 'nowhere', which names nothing; make the folder it names, "
+                               "or name another\n");
+  EXPECT_FALSE(fs::exists(Work() / "nowhere"));
+}
+
+// A temporary file, or its whole folder, removed during the run is told as
+// such at the commit, and nothing is replaced.
+TEST_F(OutputSetTest, ATemporaryFileOrFolderRemovedMeanwhileIsToldAsSuch) {
+  {
+    TOutputSet Set("dataset");
+    const int NdxA = Set.Add(In("a.dat").c_str());
+    Put(Set, NdxA, "new a\n");
+    const std::string StrTemporary = Set.Output(NdxA).TemporaryName();
+    fs::remove(StrTemporary);
+    EXPECT_FALSE(Set.Commit());
+    EXPECT_EQ(ReportOf(Set), "dataset: cannot write " + In("a.dat") + ": the temporary file " + StrTemporary +
+                                 " was removed while it was written\n");
+    EXPECT_EQ(ReadFile(Work() / "a.dat"), "old a\n");
+  }
+  TOutputSet Set("dataset");
+  const int NdxFolder = Set.AddFolder(In("classes").c_str());
+  const int NdxOutput = Set.AddInFolder(NdxFolder, "x.dat");
+  Put(Set, NdxOutput, "new x\n");
+  ASSERT_TRUE(Set.Park(NdxOutput));
+  fs::remove_all(Work() / "classes");
+  EXPECT_FALSE(Set.Commit());
+  EXPECT_EQ(ReportOf(Set), "dataset: cannot write " + In("classes/x.dat") + ": its folder " + In("classes") +
+                               " was removed while the file was written\n");
+  EXPECT_FALSE(fs::exists(Work() / "classes"));
 }
 
 // Many destinations, each added, written and parked in turn, hold a few

@@ -61,7 +61,7 @@ class TRecorder final : public TCsvRecords {
     if (Taken.BlnAgain) return false;
     for (const auto& Record : Taken.DyaRecords) {
       std::vector<TCsvField> DyaFields;
-      for (const std::string& StrCell : Record.first) DyaFields.push_back({StrCell.data(), static_cast<int>(StrCell.size())});
+      for (const std::string& StrCell : Record.first) DyaFields.push_back({StrCell.data(), StrCell.size()});
       StrRecords += RecordText(DyaFields.data(), static_cast<int>(DyaFields.size()), LngLine + Record.second - 1);
     }
     return true;

@@ -1,7 +1,8 @@
 // dataset import by several threads against one: for every way of reading
 // a table (preambles, decimal commas, blanks between cells, missing values,
 // infinities, exact values, columns by range or left out, class values of
-// UTF-8 and of several lines), the same class files, messages with their
+// UTF-8 and of several lines, cells and records against the length limit),
+// the same class files, messages with their
 // places, notices and counts, and status, with pieces a few bytes long that
 // begin inside quoted cells, multi-line cells and UTF-8 sequences.
 
@@ -177,6 +178,19 @@ TEST_F(ParallelImportTest, EveryWayOfReadingATableGivesWhatOneThreadGives) {
       {"a row of too few cells", WithRow(DyaComma, 150, "1,2\n"), {"--label", "cls"}, 1},
       {"a quote that goes on after its close", WithRow(DyaComma, 130, "1,\"2\"x,a,3,t\n"), {"--label", "cls"}, 1},
       {"one data set of outputs", Joined(DyaComma), {"--inputs", "x1,x2", "--outputs", "x3"}, 0},
+      {"a quoted cell of several lines beyond the length limit",
+       WithRow(DyaComma, 110, "1,2,a,3,\"" + std::string(600, 'y') + "\n" + std::string(600, 'z') + "\"\n"),
+       {"--label", "cls", "--max-length", "1024"},
+       1},
+      {"a record of short cells beyond the length limit", WithRow(DyaComma, 110, "1,2,a,3,t" + std::string(1100, ',') + "\n"),
+       {"--label", "cls", "--max-length", "1024"},
+       1},
+      {"a run of blanks beyond the length limit", WithRow(DyaBlanks, 110, "1 2 a" + std::string(1100, ' ') + "3 n\n"),
+       {"--label", "cls", "--max-length", "1024"},
+       1},
+      {"cells up to the length limit", WithRow(DyaComma, 110, "1,2,a,3," + std::string(1000, 'y') + "\n"),
+       {"--label", "cls", "--max-length", "1024"},
+       0},
   };
   for (const auto& Case : DYA_CASES) {
     SCOPED_TRACE(Case.StrWhat);

@@ -127,6 +127,47 @@ TEST_F(ThreadsToolTest, FailuresAreThoseOfOneThread) {
   }
 }
 
+TEST_F(ThreadsToolTest, LengthLimitsAreThoseOfOneThread) {
+  // A quoted cell of several lines beyond a limit of 1024 bytes, far into
+  // the table, and a record of short cells beyond it.
+  std::string StrTable = Table(20000);
+  std::string StrCell = "\"" + std::string(700, 'y') + "\n" + std::string(700, 'z') + "\"";
+  StrTable.insert(StrTable.find('\n', StrTable.size() * 2 / 3) + 1, "1,2,a,3," + StrCell + "\n");
+  WriteFile(Scratch.Work() / "cell.csv", StrTable);
+  std::string StrRecord = "1,2,a,3,4";
+  while (StrRecord.size() <= 1100) StrRecord += ",5";
+  std::string StrLong = Table(20000);
+  StrLong.insert(StrLong.find('\n', StrLong.size() / 2) + 1, StrRecord + "\n");
+  WriteFile(Scratch.Work() / "record.csv", StrLong);
+  for (const char* StrFile : {"cell.csv", "record.csv"}) {
+    ExpectSameRuns(1, DATASET_TOOL_PATH, {"import", "--max-length", "1024", "--label", "the\nclass", StrFile, "classes"},
+                   {"classes"});
+  }
+  // A word beyond the limit far into a class file, read by every command
+  // that loads one.
+  WriteFile(Scratch.Work() / "t.csv", Table(20000));
+  ASSERT_EQ(Dataset(Scratch, {"import", "--label", "the\nclass", "t.csv", "ok"}).IntStatus, 0);
+  std::string StrClass = ReadFile(Scratch.Work() / "ok" / "c.dat");
+  const std::size_t NdxRow = StrClass.find('\n', StrClass.size() * 3 / 4) + 1;
+  StrClass.replace(NdxRow, StrClass.find('\n', NdxRow) - NdxRow, "1" + std::string(1100, '0') + " 2 3 4 [c ]");
+  WriteFile(Scratch.Work() / "word.dat", StrClass);
+  ExpectSameRuns(1, BLENDROWS_TOOL_PATH,
+                 {"--max-length", "1024", "--seed", "1", "2", "ok/a.dat", "word.dat", "10", "10", "mix.dat"}, {});
+  ExpectSameRuns(1, DATASET_TOOL_PATH, {"export", "--max-length", "1024", "word.dat", "out.csv"}, {"out.csv"});
+  ExpectSameRuns(1, DATASET_TOOL_PATH, {"info", "--max-length", "1024", "word.dat"}, {});
+  ExpectSameRuns(1, DATASET_TOOL_PATH, {"split", "--max-length", "1024", "word.dat", "10", "10", "p.dat", "q.dat"},
+                 {});
+  // A line export would write beyond the limit: a label of 1020 bytes on a
+  // row past the first ranges of rows that export puts together.
+  std::string StrLabelled = ReadFile(Scratch.Work() / "ok" / "c.dat");
+  const std::size_t NdxLate = StrLabelled.find('\n', StrLabelled.size() * 3 / 4) + 1;
+  StrLabelled.replace(NdxLate, StrLabelled.find('\n', NdxLate) - NdxLate, "1 2 3 4 [" + std::string(1020, 'q') + " ]");
+  WriteFile(Scratch.Work() / "wide.dat", StrLabelled);
+  ExpectSameRuns(1, DATASET_TOOL_PATH, {"export", "--max-length", "1024", "wide.dat", "wide.csv"}, {});
+  const TRun Wide = Dataset(Scratch, {"export", "--threads", "8", "--max-length", "1024", "wide.dat", "wide.csv"});
+  EXPECT_NE(Wide.StrErr.find("would be longer than 1024 bytes"), std::string::npos) << Wide.StrErr;
+}
+
 TEST_F(ThreadsToolTest, ACountThatIsNoWholeNumberIsRefused) {
   for (const char* StrCount : {"-1", "x", "1.5", "99999999999"}) {
     const TRun Mix = Scratch.Run({"--threads", StrCount, "2", "a.dat", "b.dat", "1", "1", "mix.dat"});

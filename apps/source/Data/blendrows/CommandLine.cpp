@@ -68,6 +68,9 @@ const char* const STR_HELP =
     "                   not a terminal (on a terminal it is shown anyway), unless\n"
     "                   the result goes to the same file or terminal\n"
     "  --quiet          never show the progress line\n"
+    "  --max-length BYTES  the longest word (a number, a label name) of a class\n"
+    "                   file read, at least 1024 (default 67108864, 64 MiB): a\n"
+    "                   longer one is refused with its place\n"
     "  --threads N      read and write with N threads (default, and 0: every core\n"
     "                   the process may use, as its affinity and CPU quota allow;\n"
     "                   1: one thread); the mix is the same for every N\n"
@@ -92,6 +95,7 @@ constexpr TOption<TCommandLine> DYA_OPTIONS[] = {
     FlagOption("--oversample", &TCommandLine::MbrBlnOversample),
     TextOption("--rest", &TCommandLine::MbrStrRest),
     TextOption("--hold-out", &TCommandLine::MbrStrHoldOut),
+    CountOption("--max-length", &TCommandLine::MbrNdxMaxLength),
     EndingOption("--version", &TCommandLine::MbrIntAction, static_cast<int>(ACTION_VERSION)),
     ThreadsOption(&TCommandLine::MbrNdxThreads),
 };
@@ -106,9 +110,18 @@ std::string Counted(long long LngCount, const char* StrOne, const char* StrMore)
 // What is wrong with an option that did not read, without the tool's name.
 // A flag given a value is an option the tool does not know, in full.
 std::string OptionProblem(const TWordsRead& Read) {
-  if (Read.MbrIntKind == OPTION_COUNT && Read.MbrIntResult != WORDS_UNKNOWN && Read.MbrIntResult != WORDS_FLAG_VALUE) {
+  if (Read.MbrIntKind == OPTION_COUNT && Read.MbrStrName == "--threads" && Read.MbrIntResult != WORDS_UNKNOWN &&
+      Read.MbrIntResult != WORDS_FLAG_VALUE) {
     return Read.MbrStrName + " needs a whole number of threads from 0 to 2147483647" +
            (Read.MbrStrValue != nullptr ? ", not " + Quoted(Read.MbrStrValue) : std::string());
+  }
+  if (Read.MbrIntKind == OPTION_COUNT && Read.MbrIntResult != WORDS_NO_VALUE) {
+    return Read.MbrStrName + " needs a whole number of bytes from " + std::to_string(NDX_MAX_LENGTH_LEAST) +
+           " to 2147483647, not " + Quoted(Read.MbrStrValue);
+  }
+  if (Read.MbrIntKind == OPTION_COUNT) {
+    return Read.MbrStrName + " needs a value, a whole number of bytes from " + std::to_string(NDX_MAX_LENGTH_LEAST) +
+           " to 2147483647";
   }
   switch (Read.MbrIntResult) {
     case WORDS_NO_VALUE:
@@ -164,6 +177,7 @@ TCommandLine::TCommandLine(int NdxWords, char** DyaStrWords)
       MbrBlnOversample(false),
       MbrStrRest(nullptr),
       MbrStrHoldOut(nullptr),
+      MbrNdxMaxLength(NDX_MAX_LENGTH_DEFAULT),
       MbrNdxClasses(0),
       MbrDyaStrFiles(nullptr),
       MbrBlnOneCount(false),
@@ -172,6 +186,10 @@ TCommandLine::TCommandLine(int NdxWords, char** DyaStrWords)
   switch (Read.MbrIntResult) {
     case WORDS_READ:
       MbrDyaStrOperands = std::move(Read.MbrDyaStrOperands);
+      if (!MaxLengthRefusal(MbrNdxMaxLength).empty()) {
+        SetProblem(ACTION_BAD_OPTION, MaxLengthRefusal(MbrNdxMaxLength));
+        break;
+      }
       ReadOperands();
       break;
     case WORDS_HELP:

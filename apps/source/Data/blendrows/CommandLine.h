@@ -81,6 +81,7 @@ class TCommandLine {
   const char* MbrStrRest;     // "--rest FILE": where the rows not drawn go; null without it
   const char* MbrStrHoldOut;  // "--hold-out COUNT" as given; null without it
   TRowCount MbrHeldOut;       // ACTION_RUN with "--hold-out": its count
+  int MbrNdxMaxLength;        // "--max-length BYTES": the longest word of a class file read
 
   // ACTION_RUN only; empty or null otherwise.
   int MbrNdxClasses;                   // N, 0 or more

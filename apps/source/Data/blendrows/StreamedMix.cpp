@@ -69,6 +69,8 @@ TStreamedMix::TStreamedMix(int IntStrategy, int NdxClasses, const TRequest& Requ
       MbrDyaLngContentSizes(DyaLngContentSizes, DyaLngContentSizes + (NdxClasses > 0 ? NdxClasses : 0)),
       MbrDyaClasses(static_cast<std::size_t>(NdxClasses > 0 ? NdxClasses : 0)),
       MbrDyaHeadersRead(static_cast<std::size_t>(NdxClasses > 0 ? NdxClasses : 0)),
+      MbrDyaBlnColumns(static_cast<std::size_t>(NdxClasses > 0 ? NdxClasses : 0), false),
+      MbrDyaStrColumns(static_cast<std::size_t>(NdxClasses > 0 ? NdxClasses : 0)),
       MbrNdxReading(0),
       MbrLngOffset(0),
       MbrIntStop(STOP_NONE),
@@ -193,6 +195,10 @@ TStreamedMix::TClassRead TStreamedMix::ReadClass(TDataSetLoader& Loader, int Ndx
   } catch (...) {
     MbrDyaPtrStages = std::vector<std::unique_ptr<TWrittenRows>>();
     throw;
+  }
+  if (Loader.ColumnNames() != nullptr) {
+    MbrDyaBlnColumns[NdxAt] = true;
+    MbrDyaStrColumns[NdxAt] = Loader.ColumnNames();
   }
   if (MbrDyaPtrStages[NdxAt] != nullptr && !MbrBlnNeedsAll) {
     // The file held every row its header promised: the class can be drawn.
@@ -474,13 +480,38 @@ TDataManip::TMixRefusal TStreamedMix::Refusal() const {
   return Refused;
 }
 
+int TStreamedMix::ColumnsDifferAt() const {
+  for (std::size_t NdxClass = 1; NdxClass < MbrDyaBlnColumns.size(); ++NdxClass) {
+    if (MbrDyaBlnColumns[NdxClass] != MbrDyaBlnColumns[0] || MbrDyaStrColumns[NdxClass] != MbrDyaStrColumns[0]) {
+      return static_cast<int>(NdxClass);
+    }
+  }
+  return -1;
+}
+
+const char* TStreamedMix::ColumnsOf(int NdxClass) const {
+  assert(NdxClass >= 0 && NdxClass < MbrNdxReading);
+  const std::size_t NdxAt = static_cast<std::size_t>(NdxClass);
+  return MbrDyaBlnColumns[NdxAt] ? MbrDyaStrColumns[NdxAt].c_str() : nullptr;
+}
+
+void TStreamedMix::NoteColumns() {
+  // Names that one class file notes and another does not (or notes
+  // otherwise) would name the other's columns wrongly: the mix notes none.
+  // Both strategies note them here, from the files as read, so that they
+  // give the same bytes. A note that the pool cannot carry leaves it none.
+  MbrPtrPool->SetColumnNames(ColumnsDifferAt() < 0 && MbrNdxReading > 0 ? ColumnsOf(0) : nullptr);
+}
+
 int TStreamedMix::Save(TWriteBytes FunWrite, void* PtrContext, int* PtrIntReason, TRowProgressHook Progress) {
   assert(MbrPtrPool != nullptr);
+  NoteColumns();
   return TRowWriter::SaveWrittenRows(FunWrite, PtrContext, MbrPtrPool.get(), 0, MbrNdxMix, PtrIntReason, Progress);
 }
 
 int TStreamedMix::SaveRest(TWriteBytes FunWrite, void* PtrContext, int* PtrIntReason, TRowProgressHook Progress) {
   assert(MbrPtrPool != nullptr);
+  NoteColumns();
   return TRowWriter::SaveWrittenRows(FunWrite, PtrContext, MbrPtrPool.get(), MbrNdxMix, MbrNdxRest, PtrIntReason,
                                      Progress);
 }

@@ -2,6 +2,7 @@
 #define APPS_SOURCE_DATA_BLENDROWS_STREAMEDMIX_H
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Working/DataTools/DataManip/DataManip.h"
@@ -113,12 +114,23 @@ class TStreamedMix {
   // in *PtrIntReason.
   int Save(TWriteBytes FunWrite, void* PtrContext, int* PtrIntReason, TRowProgressHook Progress);
   // The same for the rest, in the pool's shape (the first class's).
+  //
+  // Both note the column names of the class files (TDataSetLoader::
+  // ColumnNames) when every class file notes the very same text, so that
+  // the names come back from the mix as from any class file; else none.
   int SaveRest(TWriteBytes FunWrite, void* PtrContext, int* PtrIntReason, TRowProgressHook Progress);
 
   // The header of class NdxClass's file as ReadClass found it; only for a
   // class that has been read.
   const TDataSetHeader& HeaderRead(int NdxClass) const;
 
+  // After every class was read: -1 when the class files all note the same
+  // column names, or all note none; else the first class whose note (or
+  // lack of one) differs from the first class's.
+  int ColumnsDifferAt() const;
+  // The column names that the file of class NdxClass notes, or null; only
+  // for a class that has been read.
+  const char* ColumnsOf(int NdxClass) const;
   // After a planned run's PlanAhead: the rows that the class files hold, all
   // told; -1 otherwise.
   long long RowsPlanned() const;
@@ -164,6 +176,8 @@ class TStreamedMix {
   void DrawAllStaged();
   // No more draws, and nothing more held.
   void Stop(int IntReason);
+  // The pool's column names: the class files' common note, or none.
+  void NoteColumns();
 
   int MbrIntStrategy;
   int MbrNdxClasses;
@@ -177,6 +191,9 @@ class TStreamedMix {
   std::vector<long long> MbrDyaLngContentSizes;
   std::vector<TDataManip::TMixClass> MbrDyaClasses;  // each class as its file's header gives it
   std::vector<TDataSetHeader> MbrDyaHeadersRead;     // each class file's header as it was read
+  // Each class file's column names note, as its reading found it.
+  std::vector<bool> MbrDyaBlnColumns;
+  std::vector<std::string> MbrDyaStrColumns;
   int MbrNdxReading;       // the class being read
   long long MbrLngOffset;  // its first pool row
   int MbrIntStop;          // a STOP_ value

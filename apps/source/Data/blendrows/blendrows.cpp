@@ -284,6 +284,22 @@ void TellStrategy(const TCommandLine& Command, const std::vector<long long>& Dya
             << " is known only once it is read" << std::endl;
 }
 
+// --verbose: why the mix notes no column names where some class file
+// notes them.
+void TellColumns(const TCommandLine& Command, const TStreamedMix& Mix) {
+  const int NdxOther = Mix.ColumnsDifferAt();
+  if (NdxOther < 0) return;
+  std::cerr << STR_TOOL << ": the mix notes no column names: " << ClassName(Command, NdxOther);
+  if (Mix.ColumnsOf(0) == nullptr) {
+    std::cerr << " notes them and " << ClassName(Command, 0) << " does not";
+  } else if (Mix.ColumnsOf(NdxOther) == nullptr) {
+    std::cerr << " notes none and " << ClassName(Command, 0) << " does";
+  } else {
+    std::cerr << " notes other names than " << ClassName(Command, 0);
+  }
+  std::cerr << " (dataset export --names-from FILE names the columns)" << std::endl;
+}
+
 // The result on its way to the destination: the bytes handed on, told to
 // the progress line as the writer tells its rows.
 struct TCountedOutput {
@@ -420,6 +436,7 @@ int Run(int NdxWords, char** DyaStrWords) {
   }
   TStreamedMix Mix(IntStrategy, NdxClasses, Request, DyaLngSizes.data());
   TDataSetLoader Loader;
+  Loader.SetWordLimit(static_cast<std::size_t>(Command.MbrNdxMaxLength));
   if (IntStrategy == TStreamedMix::STRATEGY_PLANNED) Mix.PlanAhead(Loader, DyaPtrInputs.data());
   if (!ReadClasses(Loader, Mix, Command, Inputs, Line)) return 1;
   try {
@@ -463,6 +480,7 @@ int Run(int NdxWords, char** DyaStrWords) {
       if (NdxDrawn > NdxLeft) std::cerr << " (" << NdxDrawn - NdxLeft << " of them again)";
       std::cerr << std::endl;
     }
+    TellColumns(Command, Mix);
     char StrSeconds[32];
     std::snprintf(StrSeconds, sizeof StrSeconds, "%.2f",
                   std::chrono::duration<double>(std::chrono::steady_clock::now() - TimStart).count());

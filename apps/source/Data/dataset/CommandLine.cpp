@@ -44,7 +44,7 @@ std::string HelpOf(const std::string& StrCommand) {
          "\n"
          "  import    a CSV or TSV file into data-set files (one per class with --label)\n"
          "  export    a data-set file into a CSV file\n"
-         "  info      the header, size and labels of data-set files\n"
+         "  info      the rows, shape, size and labels of data-set files\n"
          "  split     a data-set file into shuffled parts of given sizes, stratified or not\n"
          "  folds     a data-set file into K folds for cross-validation\n"
          "  mix       a CSV table's classes drawn into a mix (and the rest) as CSV: import,\n"

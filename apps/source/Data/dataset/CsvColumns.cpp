@@ -1,10 +1,12 @@
 #include "apps/source/Data/dataset/CsvColumns.h"
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 
 #include "Working/FileHandler/FileTools.h"
 #include "Working/FileHandler/WrittenNumbers.h"
+#include "apps/source/Data/shared/Messages.h"
 
 namespace {
 
@@ -36,6 +38,7 @@ long long WholeNumber(std::string_view StrWord) {
 bool ChooseDelimiter(const char* StrOption, const char* StrFile, std::string_view StrStart, char ChrDecimal,
                      TDelimiter* PtrDelimiter, std::string* PtrStrProblem) {
   *PtrDelimiter = TDelimiter();
+  PtrDelimiter->MbrIntHow = StrOption != nullptr ? DELIMITER_GIVEN : DELIMITER_EXTENSION;
   if (StrOption != nullptr) {
     if (std::strcmp(StrOption, "tab") == 0 || std::strcmp(StrOption, "\\t") == 0) {
       PtrDelimiter->MbrChrDelimiter = '\t';
@@ -47,7 +50,7 @@ bool ChooseDelimiter(const char* StrOption, const char* StrFile, std::string_vie
       return true;
     }
     if (std::strlen(StrOption) != 1 || StrOption[0] == '"' || StrOption[0] == '\n' || StrOption[0] == '\r') {
-      *PtrStrProblem = std::string("the delimiter '") + StrOption + "' is not one byte (nor a quote or a line end); "
+      *PtrStrProblem = "the delimiter '" + ShownText(StrOption) + "' is not one byte (nor a quote or a line end); "
                        "give a character such as ';', 'tab', or 'space' for runs of blanks";
       return false;
     }
@@ -92,6 +95,7 @@ bool ChooseDelimiter(const char* StrOption, const char* StrFile, std::string_vie
   for (int NdxCandidate = 1; NdxCandidate < 4; ++NdxCandidate) {
     if (DyaNdxCounts[NdxCandidate] > DyaNdxCounts[NdxBest]) NdxBest = NdxCandidate;
   }
+  PtrDelimiter->MbrIntHow = DELIMITER_FIRST_LINE;
   if (DyaNdxCounts[NdxBest] > 0) {
     PtrDelimiter->MbrChrDelimiter = STR_CANDIDATES[NdxBest];
     PtrDelimiter->MbrBlnFound = ChrNamed != 0;
@@ -101,8 +105,10 @@ bool ChooseDelimiter(const char* StrOption, const char* StrFile, std::string_vie
     PtrDelimiter->MbrChrDelimiter = ' ';
     PtrDelimiter->MbrBlnBlanks = true;
     PtrDelimiter->MbrBlnFound = true;
+    PtrDelimiter->MbrIntHow = DELIMITER_BLANKS;
     return true;
   }
+  PtrDelimiter->MbrIntHow = ChrNamed != 0 ? DELIMITER_EXTENSION : DELIMITER_NONE_FOUND;
   PtrDelimiter->MbrChrDelimiter = ChrNamed != 0 ? ChrNamed : (ChrDecimal == ',' ? ';' : ',');
   return true;
 }
@@ -110,7 +116,32 @@ bool ChooseDelimiter(const char* StrOption, const char* StrFile, std::string_vie
 std::string DelimiterName(const TDelimiter& Delimiter) {
   if (Delimiter.MbrBlnBlanks) return "blanks";
   if (Delimiter.MbrChrDelimiter == '\t') return "a tab";
-  return std::string("'") + Delimiter.MbrChrDelimiter + "'";
+  return "'" + ShownText(std::string_view(&Delimiter.MbrChrDelimiter, 1)) + "'";
+}
+
+std::string DelimiterNote(const TDelimiter& Delimiter) {
+  const char* StrWhy = nullptr;
+  switch (Delimiter.MbrIntHow) {
+    case DELIMITER_EXTENSION:
+      StrWhy = " (from the name's extension)";
+      break;
+    case DELIMITER_FIRST_LINE:
+      StrWhy = " (the most frequent of , tab ; | in the first line)";
+      break;
+    case DELIMITER_BLANKS:
+      StrWhy = " (the first line splits on them)";
+      break;
+    case DELIMITER_NONE_FOUND:
+      StrWhy = " (none of , tab ; | is in the first line)";
+      break;
+    default:
+      return std::string();
+  }
+  const std::string StrShown =
+      Delimiter.MbrBlnBlanks ? std::string("blanks")
+      : Delimiter.MbrChrDelimiter == '\t' ? std::string("tab")
+                                          : "'" + ShownText(std::string_view(&Delimiter.MbrChrDelimiter, 1)) + "'";
+  return "the delimiter taken is " + StrShown + StrWhy + "; --delimiter C gives another";
 }
 
 std::string_view TrimmedCell(const TCsvField& Field) {
@@ -133,9 +164,12 @@ bool IsMissingText(std::string_view StrCell) {
 int CellKind(std::string_view StrCell) {
   if (IsMissingValue(StrCell)) return CELL_MISSING;
   double DblValue = 0;
-  if (!TWrittenNumbers::Parse(StrCell.data(), static_cast<int>(StrCell.size()), &DblValue)) return CELL_TEXT;
+  if (StrCell.size() > INT_MAX || !TWrittenNumbers::Parse(StrCell.data(), static_cast<int>(StrCell.size()), &DblValue)) {
+    return CELL_TEXT;
+  }
   if (std::isnan(DblValue)) return CELL_MISSING;
   return std::isinf(DblValue) ? CELL_INFINITE : CELL_NUMBER;
+  return StrCell.size() <= INT_MAX && TWrittenNumbers::Parse(StrCell.data(), static_cast<int>(StrCell.size()), &DblValue);
 }
 
 bool NamedColumns(const char* StrList, const std::vector<std::string>& DyaStrNames, int NdxColumns,
@@ -162,10 +196,10 @@ bool NamedColumns(const char* StrList, const std::vector<std::string>& DyaStrNam
       if (LngFirst < 0 || LngLast < 0) {
         std::string StrKnown;
         for (std::size_t NdxName = 0; NdxName < DyaStrNames.size() && NdxName < 12; ++NdxName) {
-          StrKnown += (NdxName == 0 ? "" : ", ") + DyaStrNames[NdxName];
+          StrKnown += (NdxName == 0 ? "" : ", ") + ShownText(DyaStrNames[NdxName], 40);
         }
         if (DyaStrNames.size() > 12) StrKnown += ", ...";
-        *PtrStrProblem = "no column is named '" + std::string(StrWord) + "'" +
+        *PtrStrProblem = "no column is named '" + ShownText(StrWord) + "'" +
                          (DyaStrNames.empty() ? std::string(" (the file has no header row: give positions from 1, or --header)")
                                               : " (the header names: " + StrKnown + ")");
         return false;
@@ -192,8 +226,11 @@ bool NamedColumns(const char* StrList, const std::vector<std::string>& DyaStrNam
 }
 
 std::string ColumnName(const std::vector<std::string>& DyaStrNames, int NdxColumn) {
-  if (NdxColumn < static_cast<int>(DyaStrNames.size())) return "'" + DyaStrNames[static_cast<std::size_t>(NdxColumn)] + "'";
-  return "column " + std::to_string(NdxColumn + 1);
+  const std::string StrPlace = "column " + std::to_string(NdxColumn + 1);
+  if (NdxColumn >= static_cast<int>(DyaStrNames.size())) return StrPlace;
+  const std::string& StrName = DyaStrNames[static_cast<std::size_t>(NdxColumn)];
+  if (StrName.empty()) return StrPlace + " (unnamed in the header row)";
+  return "'" + ShownText(StrName) + "'";
 }
 
 bool LooksLikeHeader(const std::vector<std::string>& DyaStrFirst) {

@@ -12,11 +12,21 @@
 // delimiter, its cells as numbers or missing values, and columns named on
 // the command line.
 
+// How ChooseDelimiter chose.
+enum : int {
+  DELIMITER_GIVEN = 0,       // by the option
+  DELIMITER_EXTENSION = 1,   // the name's byte (found in the first line, or none other was)
+  DELIMITER_FIRST_LINE = 2,  // the most frequent candidate of the first line
+  DELIMITER_BLANKS = 3,      // runs of blanks, which split the first line
+  DELIMITER_NONE_FOUND = 4,  // no candidate in the first line: a comma (';' beside a decimal comma)
+};
+
 // How the cells of a file are separated.
 struct TDelimiter {
   char MbrChrDelimiter = ',';  // the byte between cells
   bool MbrBlnBlanks = false;   // runs of blanks and tabs instead (MbrChrDelimiter ' ')
   bool MbrBlnFound = false;    // found in the first line against the name, or blanks found there
+  int MbrIntHow = DELIMITER_GIVEN;  // how it was chosen (DELIMITER_...)
 };
 
 // The delimiter of StrFile: StrOption when given (one byte, "tab", or
@@ -24,14 +34,21 @@ struct TDelimiter {
 // (outside quotes): the byte its name stands for (a tab for .tsv and .tab,
 // a comma for .csv) when the line holds it, else the most frequent of ',',
 // tab, ';' and '|' there, else runs of blanks when the line splits on
-// them, else the name's byte or a comma. With ChrDecimal ',' a comma is
-// never the delimiter. Returns false with the problem in *PtrStrProblem
-// when StrOption is none of those, or a comma beside a decimal comma.
+// them, else the name's byte or a comma, and in MbrIntHow which of these
+// it was. With ChrDecimal ',' a comma is never the delimiter. Returns false
+// with the problem in *PtrStrProblem when StrOption is none of those, or a
+// comma beside a decimal comma.
 bool ChooseDelimiter(const char* StrOption, const char* StrFile, std::string_view StrStart, char ChrDecimal,
                      TDelimiter* PtrDelimiter, std::string* PtrStrProblem);
 
 // How a message names a delimiter: "','", "a tab", "blanks".
 std::string DelimiterName(const TDelimiter& Delimiter);
+
+// For a message about the cells of a file whose delimiter ChooseDelimiter
+// chose: a line (without the tool's name or a line end) telling which
+// delimiter was taken and why, for a user whose file has another; empty for
+// a delimiter the option gave.
+std::string DelimiterNote(const TDelimiter& Delimiter);
 
 // The cell's text without the blanks and tabs around it.
 std::string_view TrimmedCell(const TCsvField& Field);
@@ -69,7 +86,8 @@ bool NamedColumns(const char* StrList, const std::vector<std::string>& DyaStrNam
                   std::vector<int>* PtrDyaNdxColumns, std::string* PtrStrProblem);
 
 // How a message names column NdxColumn (0-based): "'mean radius'" after its
-// header name, else "column 3".
+// header name (shown as ShownText shows it), "column 3" where there is no
+// header, "column 3 (unnamed in the header row)" for an empty name.
 std::string ColumnName(const std::vector<std::string>& DyaStrNames, int NdxColumn);
 
 // Whether the first record, its cells trimmed (DyaStrFirst), names the

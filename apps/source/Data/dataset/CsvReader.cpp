@@ -1,12 +1,14 @@
 #include "apps/source/Data/dataset/CsvReader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "apps/source/Data/dataset/CsvScan.h"
 
 // A record longer than the block doubles it.
 TCsvReader::TCsvReader(TByteInput* PtrInput, std::size_t NdxBlock)
-    : MbrIntReason(0),
+    : MbrBlnTooLong(false),
+      MbrIntReason(0),
       MbrPtrInput(PtrInput),
       MbrDyaChrBlock(new char[NdxBlock]),
       MbrNdxSize(NdxBlock),
@@ -17,6 +19,7 @@ TCsvReader::TCsvReader(TByteInput* PtrInput, std::size_t NdxBlock)
       MbrBlnFailed(false),
       MbrChrDelimiter(','),
       MbrBlnBlanks(false),
+      MbrNdxLimit(NDX_CSV_LENGTH_LIMIT),
       MbrDyaBlnStop{},
       MbrLngLine(1),
       MbrLngRecordLine(0),
@@ -116,6 +119,24 @@ void TCsvReader::FieldPlace(int NdxField, long long* PtrLngLine, long long* PtrL
   *PtrLngLine = MbrLngRecordLine + LngLines;
 }
 
+void TCsvReader::SetLengthLimit(std::size_t NdxLimit) {
+  MbrNdxLimit = std::clamp<std::size_t>(NdxLimit, 1, 2147483647);
+}
+
+int TCsvReader::TooLong(bool BlnCell, const char* PtrStart, long long LngLines) {
+  // The column counts from the last line end before the start, within the
+  // record (a quoted cell may hold line ends), or from the record's start.
+  const char* const PtrRecord = MbrDyaChrBlock.get() + MbrNdxBegin;
+  const char* PtrLine = PtrStart;
+  while (PtrLine > PtrRecord && PtrLine[-1] != '\n' && PtrLine[-1] != '\r') --PtrLine;
+  MbrLngLine += LngLines;
+  MbrLngFaultColumn = (PtrStart - PtrLine) + 1;
+  MbrBlnTooLong = true;
+  MbrStrProblem = std::string(BlnCell ? "a cell" : "a record") + " longer than " + std::to_string(MbrNdxLimit) +
+                  " bytes begins here, the longest " + (BlnCell ? "cell" : "record") + " the reader takes";
+  return PARSE_BAD;
+}
+
 bool TCsvReader::ReadMore() {
   if (MbrBlnEnded || MbrIntReason != 0) return false;
   if (MbrNdxBegin > 0) {
@@ -183,6 +204,7 @@ int TCsvReader::ParseRecord() {
   const char* PtrAt = PtrBlock + MbrNdxBegin;
   const char* const PtrEnd = PtrBlock + MbrNdxEnd;
   const char ChrDelimiter = MbrChrDelimiter;
+  const std::size_t NdxLimit = MbrNdxLimit;
   long long LngLines = 0;  // line ends inside quoted cells
   MbrDyaFields.clear();
   MbrDyaBlnInScratch.clear();
@@ -192,8 +214,13 @@ int TCsvReader::ParseRecord() {
   // Between blanks the line's first blanks separate nothing (Next skips them).
   const bool BlnBlanks = MbrBlnBlanks;
   for (;;) {
+    // Each cell is measured as soon as the bytes at hand show more of it
+    // than the limit, and the record at each cell's end, so that the same
+    // fault is found in the same place whatever the blocks.
+    const long long LngLinesBefore = LngLines;
     if (PtrAt < PtrEnd && *PtrAt == '"') {
       // A quoted cell: to the next quote that is not doubled.
+      const char* const PtrOpen = PtrAt;
       const char* const PtrText = ++PtrAt;
       bool BlnDoubled = false;
       for (;;) {
@@ -203,6 +230,7 @@ int TCsvReader::ParseRecord() {
           if (*PtrByte == '\n' || (*PtrByte == '\r' && (PtrByte + 1 == PtrEnd || PtrByte[1] != '\n'))) ++LngLines;
         }
         if (PtrQuote == nullptr || PtrQuote + 1 == PtrEnd) {
+          if (static_cast<std::size_t>(PtrScanned - PtrOpen) > NdxLimit) return TooLong(true, PtrOpen, LngLinesBefore);
           if (!MbrBlnEnded) return PARSE_MORE;
           if (PtrQuote == nullptr) {
             MbrStrProblem = "a quoted cell is not closed before the end of the file";
@@ -220,8 +248,9 @@ int TCsvReader::ParseRecord() {
         // The closing quote.
         const char* const PtrClose = PtrQuote;
         PtrAt = PtrQuote + 1;
+        if (static_cast<std::size_t>(PtrAt - PtrOpen) > NdxLimit) return TooLong(true, PtrOpen, LngLinesBefore);
         if (!BlnDoubled) {
-          MbrDyaFields.push_back({PtrText, static_cast<int>(PtrClose - PtrText)});
+          MbrDyaFields.push_back({PtrText, static_cast<std::size_t>(PtrClose - PtrText)});
           MbrDyaBlnInScratch.push_back(0);
         } else {
           const std::size_t NdxOffset = MbrStrScratch.size();
@@ -229,7 +258,7 @@ int TCsvReader::ParseRecord() {
             MbrStrScratch.push_back(*PtrByte);
             if (*PtrByte == '"') ++PtrByte;  // the second of a pair
           }
-          MbrDyaFields.push_back({reinterpret_cast<const char*>(NdxOffset), static_cast<int>(MbrStrScratch.size() - NdxOffset)});
+          MbrDyaFields.push_back({reinterpret_cast<const char*>(NdxOffset), MbrStrScratch.size() - NdxOffset});
           MbrDyaBlnInScratch.push_back(1);
           BlnScratch = true;
         }
@@ -246,14 +275,22 @@ int TCsvReader::ParseRecord() {
     } else {
       const char* const PtrText = PtrAt;
       PtrAt = UnquotedEnd(PtrAt, PtrEnd);
+      if (static_cast<std::size_t>(PtrAt - PtrText) > NdxLimit) return TooLong(true, PtrText, LngLinesBefore);
       if (PtrAt == PtrEnd && !MbrBlnEnded) return PARSE_MORE;
-      MbrDyaFields.push_back({PtrText, static_cast<int>(PtrAt - PtrText)});
+      MbrDyaFields.push_back({PtrText, static_cast<std::size_t>(PtrAt - PtrText)});
       MbrDyaBlnInScratch.push_back(0);
+    }
+    if (static_cast<std::size_t>(PtrAt - (PtrBlock + MbrNdxBegin)) > NdxLimit) {
+      return TooLong(false, PtrBlock + MbrNdxBegin, 0);
     }
     if (BlnBlanks) {
       // A run of blanks ends the cell; a line end (or the end) after it ends
-      // the record.
+      // the record. The blanks count toward the record's length too, so that
+      // an endless run of them ends the reading.
       while (PtrAt < PtrEnd && IsBlank(*PtrAt)) ++PtrAt;
+      if (static_cast<std::size_t>(PtrAt - (PtrBlock + MbrNdxBegin)) > NdxLimit) {
+        return TooLong(false, PtrBlock + MbrNdxBegin, 0);
+      }
       if (PtrAt == PtrEnd && !MbrBlnEnded) return PARSE_MORE;
       if (PtrAt < PtrEnd && *PtrAt != '\n' && *PtrAt != '\r') continue;
     }
@@ -292,18 +329,47 @@ int TCsvReader::ParseRecord() {
 int TCsvReader::Next() {
   if (MbrBlnFailed) return CSV_FAILED;
   if (!MbrBlnStarted) StartReading();
+  std::size_t NdxLeadingBlanks = 0;  // between blanks: those that begin the line so far
   for (;;) {
-    // Empty lines between records (between blanks, the blanks that begin a
-    // line too).
+    // Empty lines between records, and lines of blanks alone (between
+    // blanks, the blanks that begin a line too).
+    bool BlnMore = false;
     while (MbrNdxBegin < MbrNdxEnd) {
       const char ChrAt = MbrDyaChrBlock[MbrNdxBegin];
       if (MbrBlnBlanks && (ChrAt == ' ' || ChrAt == '\t')) {
+        // They count as a record's bytes, so that blanks without end end the
+        // reading; they began the line, at its first column.
+        if (++NdxLeadingBlanks > MbrNdxLimit) {
+          TooLong(false, MbrDyaChrBlock.get() + MbrNdxBegin, 0);
+          MbrLngRecordLine = MbrLngLine;
+          MbrBlnFailed = true;
+          return CSV_FAILED;
+        }
         ++MbrNdxBegin;
+      } else if (IsBlank(ChrAt)) {
+        std::size_t NdxAt = MbrNdxBegin;
+        while (NdxAt < MbrNdxEnd && IsBlank(MbrDyaChrBlock[NdxAt])) ++NdxAt;
+        // Blanks beyond the limit are a cell beyond it, whatever follows.
+        if (NdxAt - MbrNdxBegin > MbrNdxLimit) {
+          TooLong(true, MbrDyaChrBlock.get() + MbrNdxBegin, 0);
+          MbrLngRecordLine = MbrLngLine;
+          MbrBlnFailed = true;
+          return CSV_FAILED;
+        }
+        if (NdxAt == MbrNdxEnd && !MbrBlnEnded) {
+          BlnMore = true;
+          break;
+        }
+        if (NdxAt < MbrNdxEnd && MbrDyaChrBlock[NdxAt] != '\n' && MbrDyaChrBlock[NdxAt] != '\r') break;
+        // Nothing but blanks up to the line end (or the end of the input).
+        MbrNdxBegin = NdxAt;
       } else if (ChrAt == '\n') {
         ++MbrNdxBegin;
         ++MbrLngLine;
+        NdxLeadingBlanks = 0;
       } else if (ChrAt == '\r') {
         if (MbrNdxBegin + 1 == MbrNdxEnd && !MbrBlnEnded) break;
+        NdxLeadingBlanks = 0;
         ++MbrNdxBegin;
         if (MbrNdxBegin < MbrNdxEnd && MbrDyaChrBlock[MbrNdxBegin] == '\n') ++MbrNdxBegin;
         ++MbrLngLine;
@@ -311,8 +377,9 @@ int TCsvReader::Next() {
         break;
       }
     }
-    if (MbrNdxBegin == MbrNdxEnd || (MbrNdxBegin + 1 == MbrNdxEnd && MbrDyaChrBlock[MbrNdxBegin] == '\r')) {
-      if (MbrBlnEnded) return CSV_END;
+    if (BlnMore || MbrNdxBegin == MbrNdxEnd ||
+        (MbrNdxBegin + 1 == MbrNdxEnd && MbrDyaChrBlock[MbrNdxBegin] == '\r')) {
+      if (MbrBlnEnded && !BlnMore) return CSV_END;
       if (!ReadMore() && MbrIntReason != 0) break;
       continue;
     }

@@ -1,6 +1,7 @@
 #ifndef APPS_SOURCE_DATA_DATASET_CSVREADER_H
 #define APPS_SOURCE_DATA_DATASET_CSVREADER_H
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,15 +12,24 @@
 // One cell of a record, as the reader found it: a quoted cell without its
 // quotes and with each doubled quote made one.
 struct TCsvField {
-  const char* MbrPtrText;  // valid until the next call of TCsvReader::Next
-  int MbrNdxLength;
+  const char* MbrPtrText;     // valid until the next call of TCsvReader::Next
+  std::size_t MbrNdxLength;   // at most the reader's length limit
 };
+
+// The longest cell, and the longest record, that a reader takes unless told
+// otherwise (TCsvReader::SetLengthLimit): 64 MiB.
+inline constexpr std::size_t NDX_CSV_LENGTH_LIMIT = std::size_t(64) << 20;
 
 // Records of delimited text (CSV, TSV) read from a TByteInput in large
 // blocks, one record per call, with quoting as RFC 4180 has it: a cell that
 // begins with '"' runs to the next lone '"' and may hold delimiters, line
 // ends and doubled quotes. Lines end with LF, CRLF or a lone CR; empty lines
-// are skipped; a UTF-8 byte-order mark at the start is dropped. A '"' inside
+// are skipped, and so are lines of blanks alone (spaces and tabs, but for the
+// delimiter); a UTF-8 byte-order mark at the start is dropped. No cell and
+// no record may be longer than the length limit (in bytes as they stand in
+// the input, quotes included, a record without its line end): a longer one
+// is refused with its line and column as soon as the bytes read show it, so
+// that the bytes held stay below about twice the limit, whatever the input. A '"' inside
 // a cell that did not begin with one is an ordinary byte. A cell holding its
 // text in the input's block is not copied; only a cell with doubled quotes
 // is rewritten, in a scratch buffer of the reader's own. The reader is the
@@ -62,6 +72,13 @@ class TCsvReader {
   char Delimiter() const { return MbrChrDelimiter; }
   bool BlankDelimited() const { return MbrBlnBlanks; }
 
+  // The longest cell and record taken, in bytes: NdxLimit, at least 1 and at
+  // most 2147483647 (so that every cell's length fits an int), brought within
+  // those bounds; NDX_CSV_LENGTH_LIMIT until set. Set it before the first
+  // Next.
+  void SetLengthLimit(std::size_t NdxLimit);
+  std::size_t LengthLimit() const { return MbrNdxLimit; }
+
   // Reads the next record. After CSV_FAILED every further call fails too.
   int Next();
 
@@ -70,7 +87,8 @@ class TCsvReader {
   // CSV_FAILED for malformed text, where the fault lies.
   long long Line() const { return MbrLngRecordLine; }
   // After CSV_FAILED for malformed text: the column (from 1, in bytes) of
-  // the fault on Line(); 0 otherwise.
+  // the fault on Line(); for a cell or record beyond the limit, the column
+  // where it begins on that line; 0 for every other fault.
   long long Column() const { return MbrLngFaultColumn; }
   // The place of the first byte of field NdxField of the record last
   // delivered (its opening quote, if it has one): its line and its column
@@ -94,12 +112,20 @@ class TCsvReader {
   }
 
   std::string MbrStrProblem;  // what is malformed, empty when nothing is
+  bool MbrBlnTooLong;         // the problem is a cell or record beyond the limit
   int MbrIntReason;           // errno of a failed read, -1 for damaged compressed data, 0 when none
 
  private:
   enum : int { PARSE_DONE, PARSE_MORE, PARSE_BAD };
   // Parses one record from MbrNdxBegin, which holds no line end.
   int ParseRecord();
+  // Refuses a cell (BlnCell) or a record longer than the limit, which
+  // begins at PtrStart within the record being parsed, LngLines line ends
+  // after the record's first line. Returns PARSE_BAD.
+  int TooLong(bool BlnCell, const char* PtrStart, long long LngLines);
+  // Whether ChrByte is a blank of a line of blanks: a space or a tab that is
+  // not the delimiter.
+  bool IsBlank(char ChrByte) const { return (ChrByte == ' ' || ChrByte == '\t') && ChrByte != MbrChrDelimiter; }
   // Makes room and reads more after the bytes at hand; false once the input
   // is at its end (MbrBlnEnded) or failed (MbrIntReason).
   bool ReadMore();
@@ -122,6 +148,7 @@ class TCsvReader {
   bool MbrBlnFailed;
   char MbrChrDelimiter;
   bool MbrBlnBlanks;                 // runs of blanks and tabs separate the cells
+  std::size_t MbrNdxLimit;
   unsigned char MbrDyaBlnStop[256];  // the delimiter, CR and LF
   long long MbrLngLine;              // the line MbrNdxBegin stands on
   long long MbrLngRecordLine;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <iostream>
@@ -38,6 +39,9 @@ constexpr const char* STR_TOOL = "dataset";
 constexpr std::size_t NDX_FLUSH = 1 << 20;
 // With several threads, each puts together the lines of so many rows at a time.
 constexpr int NDX_RANGE_ROWS = 4096;
+// The bytes of the numbers export writes (TWrittenNumbers::Format: "-1.5e-07",
+// "inf", "nan"), and their capitals, which CSV readers take in numbers too.
+constexpr const char* STR_NUMBER_BYTES = "0123456789.+-eEinfaINFA";
 
 int Fail(const std::string& StrMessage) {
   std::cerr << STR_TOOL << ": " << StrMessage << std::endl;
@@ -73,16 +77,18 @@ struct TNamesGiven {
   std::string MbrStrLabel;
   int MbrNdxLabelAt = -1;
   bool MbrBlnNoted = false;  // from a data-set file's note, fitting its rows as they are
+  std::string MbrStrDelimiterNote;  // of a CSV file: which delimiter was taken, where none was given
 };
 
 // The names a data-set file notes (true), read by its header; false when
 // StrFile is no data-set file (nothing told), or after a failure (told:
 // *PtrBlnFailed).
-bool NamesNoted(const char* StrFile, TNamesGiven* PtrGiven, bool* PtrBlnFailed) {
+bool NamesNoted(const char* StrFile, std::size_t NdxMaxLength, TNamesGiven* PtrGiven, bool* PtrBlnFailed) {
   *PtrBlnFailed = false;
   TInputFile In;
   if (std::strcmp(StrFile, "-") == 0 || !In.Open(StrFile)) return false;
   TDataSetLoader Loader;
+  Loader.SetWordLimit(NdxMaxLength);
   TDataSetHeader Header{};
   try {
     if (Loader.LoadHeader(In, &Header) != SUCCESS) return false;
@@ -103,11 +109,12 @@ bool NamesNoted(const char* StrFile, TNamesGiven* PtrGiven, bool* PtrBlnFailed) 
 // The first row of StrFile, a CSV file, as names: *PtrDyaStrNames its
 // cells' texts, and the label's place the one column whose cell in the
 // second row is not a number (-1 when there is no such single column). A
-// first row that holds a number or an empty cell is data, no names. False
-// after a failure, reported.
-bool NamesFrom(const char* StrFile, TNamesGiven* PtrGiven) {
+// first row that holds a number or an empty cell is data, no names. Words,
+// cells and records of up to NdxMaxLength bytes are read. False after a
+// failure, reported.
+bool NamesFrom(const char* StrFile, std::size_t NdxMaxLength, TNamesGiven* PtrGiven) {
   bool BlnFailed = false;
-  if (NamesNoted(StrFile, PtrGiven, &BlnFailed)) return true;
+  if (NamesNoted(StrFile, NdxMaxLength, PtrGiven, &BlnFailed)) return true;
   if (BlnFailed) return false;
   int IntReason = 0;
   std::unique_ptr<TByteInput> PtrInput = OpenByteInput(StrFile, &IntReason);
@@ -116,9 +123,11 @@ bool NamesFrom(const char* StrFile, TNamesGiven* PtrGiven) {
     return false;
   }
   TCsvReader Reader(PtrInput.get());
+  Reader.SetLengthLimit(NdxMaxLength);
   TDelimiter Delimiter;
   std::string StrProblem;
   ChooseDelimiter(nullptr, StrFile, Reader.Start(), '.', &Delimiter, &StrProblem);
+  PtrGiven->MbrStrDelimiterNote = DelimiterNote(Delimiter);
   if (Delimiter.MbrBlnBlanks) {
     Reader.SetBlankDelimited();
   } else {
@@ -131,8 +140,10 @@ bool NamesFrom(const char* StrFile, TNamesGiven* PtrGiven) {
     } else if (Reader.MbrIntReason != 0) {
       Fail(std::string("cannot read ") + StrFile + ": " + Reader.ReadProblem());
     } else {
-      std::cerr << STR_TOOL << ": " << StrFile << ':' << Reader.Line() << ':' << Reader.Column() << ": "
-                << Reader.MbrStrProblem << std::endl;
+      std::cerr << STR_TOOL << ": " << StrFile << ':' << Reader.Line();
+      if (Reader.Column() > 0) std::cerr << ':' << Reader.Column();
+      std::cerr << ": " << Reader.MbrStrProblem << std::endl;
+      if (Reader.MbrBlnTooLong) std::cerr << STR_TOOL << ": --max-length BYTES reads longer ones" << std::endl;
     }
     return false;
   }
@@ -142,7 +153,7 @@ bool NamesFrom(const char* StrFile, TNamesGiven* PtrGiven) {
   for (std::size_t NdxColumn = 0; NdxColumn < DyaStrNames.size(); ++NdxColumn) {
     if (CellKind(DyaStrNames[NdxColumn]) != CELL_TEXT) {
       Fail(std::string(StrFile) + " has no header row to take the names from: its first row is data (column " +
-           std::to_string(NdxColumn + 1) + (DyaStrNames[NdxColumn].empty() ? " is empty" : " holds '" + DyaStrNames[NdxColumn] + "'") +
+           std::to_string(NdxColumn + 1) + (DyaStrNames[NdxColumn].empty() ? " is empty" : " holds '" + ShownText(DyaStrNames[NdxColumn]) + "'") +
            "); give the names with --names");
       return false;
     }
@@ -250,6 +261,7 @@ int RunExport(const TExportOptions& Command) {
     }
     ChrDecimal = Command.MbrStrDecimal[0];
   }
+  if (!MaxLengthRefusal(Command.MbrNdxMaxLength).empty()) return Fail("export: " + MaxLengthRefusal(Command.MbrNdxMaxLength));
   TDelimiter Delimiter;
   std::string StrProblem;
   if (!ChooseDelimiter(Command.MbrStrDelimiter, StrDestination, "", ChrDecimal, &Delimiter, &StrProblem)) {
@@ -257,6 +269,13 @@ int RunExport(const TExportOptions& Command) {
   }
   if (Delimiter.MbrBlnBlanks) return Fail("export writes one byte between cells: give --delimiter ' ' for a blank");
   const char ChrDelimiter = Delimiter.MbrChrDelimiter;
+  // Numbers are written as they stand, never quoted: a byte they may hold
+  // would split them into two cells.
+  if (std::strchr(STR_NUMBER_BYTES, ChrDelimiter) != nullptr) {
+    return Fail(std::string("the delimiter '") + ChrDelimiter +
+                "' can stand inside a number as export writes numbers (digits, '.', '+', '-', 'e' and the letters of "
+                "inf and nan), where it would split the number in two; choose another, such as ',', ';' or 'tab'");
+  }
 
   // Every destination is made before anything is read; neither the data-set
   // file nor the CSV that names the columns may be it.
@@ -282,6 +301,7 @@ int RunExport(const TExportOptions& Command) {
   // Every value as the file gives it, whatever it notes: export writes what
   // import read.
   TDataSetLoader Loader;
+  Loader.SetWordLimit(static_cast<std::size_t>(Command.MbrNdxMaxLength));
   Loader.SetExactNumbers(true);
   Loader.SetRowProgress(Line.Shown() ? &TellLoadProgress : nullptr, &Line);
   const std::string StrShownFile = std::strcmp(StrFile, "-") == 0 ? std::string("(standard input)") : StrFile;
@@ -333,21 +353,10 @@ int RunExport(const TExportOptions& Command) {
   }
   const std::vector<std::string>& DyaStrLabelNames = Names.MbrDyaStrNames;
 
-  // The columns, in the order they are written, and their names.
-  std::vector<TColumn> DyaColumns;
-  for (int NdxInput = 0; NdxInput < NdxInputs; ++NdxInput) {
-    DyaColumns.push_back({COLUMN_INPUT, NdxInput, "x" + std::to_string(NdxInput + 1)});
-  }
-  for (int NdxOutput = 0; NdxOutput < NdxOutputs; ++NdxOutput) {
-    DyaColumns.push_back({COLUMN_OUTPUT, NdxOutput, "y" + std::to_string(NdxOutput + 1)});
-  }
   const bool BlnLabelColumn = BlnLabelled && !BlnLabelValues;
-  if (BlnLabelColumn) DyaColumns.push_back({COLUMN_LABEL, 0, "label"});
-  const std::size_t NdxNamed = DyaColumns.size();
-  for (std::size_t NdxLabel = 0; NdxLabel < DyaStrLabelNames.size(); ++NdxLabel) {
-    DyaColumns.push_back(
-        {COLUMN_LABEL_VALUE, static_cast<int>(NdxLabel), ClassValueOf(DyaStrLabelNames[NdxLabel])});
-  }
+  const int NdxNumbers = NdxInputs + NdxOutputs;
+  // The columns that names given on the command line or by --names-from name.
+  const std::size_t NdxNamed = static_cast<std::size_t>(NdxNumbers) + (BlnLabelColumn ? 1 : 0);
   const std::string StrShape = std::to_string(NdxInputs) + (NdxInputs == 1 ? " input" : " inputs") +
                                (NdxOutputs > 0 ? ", " + std::to_string(NdxOutputs) +
                                                      (NdxOutputs == 1 ? " expected output" : " expected outputs")
@@ -364,7 +373,7 @@ int RunExport(const TExportOptions& Command) {
                   std::to_string(NdxNamed) + " columns to name (" + StrShape + ")");
     }
   } else if (StrNamesFile != nullptr) {
-    if (!NamesFrom(StrNamesFile, &Given)) return 1;
+    if (!NamesFrom(StrNamesFile, static_cast<std::size_t>(Command.MbrNdxMaxLength), &Given)) return 1;
   } else if (Loader.ColumnNames() != nullptr) {
     if (!ReadColumnsNote(Loader.ColumnNames(), &Given.MbrDyaStrNames, &Given.MbrStrLabel, &Given.MbrNdxLabelAt)) {
       Given = TNamesGiven();
@@ -386,13 +395,28 @@ int RunExport(const TExportOptions& Command) {
                   << " (" << StrShape << "): the columns are named x1.., y1.., label" << std::endl;
         Given = TNamesGiven();
       } else {
-        return Fail(std::string(StrNamesFile) + " names " + StrCount + StrFile + " has " + std::to_string(NdxNamed) +
-                    " (" + StrShape + "); give the names with --names");
+        Fail(std::string(StrNamesFile) + " names " + StrCount + StrFile + " has " + std::to_string(NdxNamed) + " (" +
+             StrShape + "); give the names with --names");
+        if (!Given.MbrStrDelimiterNote.empty()) {
+          std::cerr << STR_TOOL << ": " << StrNamesFile << ": " << Given.MbrStrDelimiterNote << std::endl;
+        }
+        return 1;
       }
     }
   }
+
+  // The columns, in the order they are written, and their names. A row's
+  // numbers, inputs then outputs, lead its line in their own order unless
+  // the label's place among the names moves them, and are then no entries
+  // of the table: a header may promise far more columns than a file without
+  // rows shows, and no table is sized from that promise. The table holds the
+  // columns after them, or, where the label moves them, every column, as
+  // many as names given.
+  bool BlnNumbersLead = true;
+  std::vector<std::string> DyaStrNames;  // every named column's name, in order; empty: x1.., y1.., label
+  std::vector<TColumn> DyaColumns;
   if (!Given.MbrDyaStrNames.empty()) {
-    std::vector<std::string> DyaStrNames = Given.MbrDyaStrNames;
+    DyaStrNames = Given.MbrDyaStrNames;
     int NdxLabelAt = Given.MbrNdxLabelAt;
     if (Given.MbrBlnNoted && NdxLabelAt >= 0) {
       // The label's name among the others, in its place.
@@ -414,33 +438,115 @@ int RunExport(const TExportOptions& Command) {
       }
       if (NdxLabelAt < 0) NdxLabelAt = static_cast<int>(NdxNamed) - 1;
       // The label column goes where the file has it, the others keep their order.
-      TColumn Label = DyaColumns[NdxNamed - 1];
-      DyaColumns.erase(DyaColumns.begin() + static_cast<long>(NdxNamed) - 1);
-      DyaColumns.insert(DyaColumns.begin() + NdxLabelAt, Label);
+      if (NdxLabelAt < NdxNumbers) {
+        BlnNumbersLead = false;
+        for (int NdxColumn = 0; NdxColumn < NdxNumbers; ++NdxColumn) {
+          const bool BlnInput = NdxColumn < NdxInputs;
+          DyaColumns.push_back({BlnInput ? COLUMN_INPUT : COLUMN_OUTPUT, BlnInput ? NdxColumn : NdxColumn - NdxInputs, ""});
+        }
+        DyaColumns.insert(DyaColumns.begin() + NdxLabelAt, TColumn{COLUMN_LABEL, 0, ""});
+        for (std::size_t NdxColumn = 0; NdxColumn < NdxNamed; ++NdxColumn) {
+          DyaColumns[NdxColumn].MbrStrName = DyaStrNames[NdxColumn];
+        }
+      }
     }
-    for (std::size_t NdxColumn = 0; NdxColumn < NdxNamed; ++NdxColumn) DyaColumns[NdxColumn].MbrStrName = DyaStrNames[NdxColumn];
   }
+  if (BlnNumbersLead && BlnLabelColumn) {
+    DyaColumns.push_back({COLUMN_LABEL, 0, DyaStrNames.empty() ? "label" : DyaStrNames.back()});
+  }
+  for (std::size_t NdxLabel = 0; NdxLabel < DyaStrLabelNames.size(); ++NdxLabel) {
+    DyaColumns.push_back({COLUMN_LABEL_VALUE, static_cast<int>(NdxLabel), ClassValueOf(DyaStrLabelNames[NdxLabel])});
+  }
+  const int NdxLeading = BlnNumbersLead ? NdxNumbers : 0;
 
+  // The header row, then the rows; the text is handed on whenever it has
+  // grown large, also within a line of very many columns. No line is longer
+  // than the longest record the tools read back (--max-length): a header
+  // that promises columns by the billion, without rows, writes no line of
+  // gigabytes.
+  const char* const StrShownDestination = std::strcmp(StrDestination, "-") == 0 ? "(standard output)" : StrDestination;
+  Line.Stage("dataset: writing " + std::string(StrShownDestination), -1, NdxRows);
   TTextBlock Text;
-  for (std::size_t NdxColumn = 0; NdxColumn < DyaColumns.size(); ++NdxColumn) {
+  bool BlnWriteFailed = false;
+  long long LngHanded = 0;     // the bytes handed on so far
+  long long LngLineStart = 0;  // where the present line began, counted so
+  long long LngLine = 1;
+  int NdxRowsDone = 0;
+  const long long LngLongest = Command.MbrNdxMaxLength;
+  // Line LngLine is too long: told, and the writing ends.
+  auto TooLong = [&] {
+    Line.Clear();
+    ReportOutputFailure(STR_TOOL, "write", StrShownDestination,
+                        ("line " + std::to_string(LngLine) + " would be longer than " + std::to_string(LngLongest) +
+                         " bytes, the longest record the tools read back; --max-length BYTES raises the limit")
+                            .c_str());
+    BlnWriteFailed = true;
+  };
+  auto FlushLarge = [&] {
+    if (BlnWriteFailed) return false;
+    if (LngHanded + static_cast<long long>(Text.Size()) - LngLineStart > LngLongest) {
+      TooLong();
+      return false;
+    }
+    if (Text.Size() < NDX_FLUSH) return true;
+    LngHanded += static_cast<long long>(Text.Size());
+    if (!Flush(Output, Text)) {
+      Line.Clear();
+      Outputs.ReportFailure();
+      BlnWriteFailed = true;
+      return false;
+    }
+    Line.Update(LngHanded, NdxRowsDone);
+    return true;
+  };
+  // Ends a line, checked as FlushLarge checks the text.
+  auto EndLine = [&] {
+    if (!FlushLarge()) return false;
+    Text.Append("\n", 1);
+    LngLineStart = LngHanded + static_cast<long long>(Text.Size());
+    ++LngLine;
+    return true;
+  };
+  for (int NdxColumn = 0; NdxColumn < NdxLeading && FlushLarge(); ++NdxColumn) {
     if (NdxColumn > 0) Text.Append(&ChrDelimiter, 1);
+    if (!DyaStrNames.empty()) {
+      AppendCell(Text, DyaStrNames[static_cast<std::size_t>(NdxColumn)], ChrDelimiter);
+    } else {
+      AppendCell(Text, (NdxColumn < NdxInputs ? "x" + std::to_string(NdxColumn + 1)
+                                              : "y" + std::to_string(NdxColumn - NdxInputs + 1)),
+                 ChrDelimiter);
+    }
+  }
+  for (std::size_t NdxColumn = 0; NdxColumn < DyaColumns.size() && FlushLarge(); ++NdxColumn) {
+    if (NdxColumn > 0 || NdxLeading > 0) Text.Append(&ChrDelimiter, 1);
     AppendCell(Text, DyaColumns[NdxColumn].MbrStrName, ChrDelimiter);
   }
-  Text.Append("\n", 1);
+  if (!EndLine()) return 1;
   TLabelCells Cells(ChrDelimiter);
-  // The common order, the rows' own numbers first, takes each row's numbers
-  // in one piece.
-  bool BlnNumbersInOrder = PtrRows != nullptr && DyaColumns.size() >= static_cast<std::size_t>(NdxInputs + NdxOutputs);
-  for (int NdxColumn = 0; BlnNumbersInOrder && NdxColumn < NdxInputs + NdxOutputs; ++NdxColumn) {
-    const TColumn& Column = DyaColumns[static_cast<std::size_t>(NdxColumn)];
-    BlnNumbersInOrder = Column.MbrIntKind == (NdxColumn < NdxInputs ? COLUMN_INPUT : COLUMN_OUTPUT) &&
-                        Column.MbrNdxIndex == (NdxColumn < NdxInputs ? NdxColumn : NdxColumn - NdxInputs);
-  }
-  const std::size_t NdxFirstColumn = BlnNumbersInOrder ? static_cast<std::size_t>(NdxInputs + NdxOutputs) : 0;
+  // A row's numbers in one piece where its text fits the block comfortably.
+  const bool BlnWholeRows = PtrRows != nullptr && PtrRows->RowTextRoom() <= NDX_FLUSH;
   const bool BlnDecimalComma = ChrDecimal == ',';
-  // A row's line, into Text; Cells and the row's value of each label name
-  // (for the columns per label name) kept from row to row.
-  auto PutRow = [&](TTextBlock& Text, TLabelCells& Cells, std::vector<double>& DyaDblLabelValues, int NdxSlot) {
+  // The number NdxNumber (inputs, then outputs) of slot NdxSlot, into Text.
+  auto AppendNumber = [&](TTextBlock& Text, int NdxSlot, int NdxNumber) {
+    char* const PtrAt = Text.Room(TWrittenRows::NDX_NUMBER_TEXT);
+    int NdxUsed = 0;
+    if (PtrRows != nullptr) {
+      NdxUsed = PtrRows->NumberText(NdxSlot, NdxNumber, PtrAt);
+    } else {
+      // The values as read: each in the fewest digits that give it back.
+      const double DblValue = NdxNumber < NdxInputs ? Table.MbrDyaRtpInputs[NdxSlot][NdxNumber]
+                                                    : Table.MbrDyaRtpOutputs[NdxSlot][NdxNumber - NdxInputs];
+      NdxUsed = TWrittenNumbers::FormatExact(DblValue, PtrAt);
+    }
+    if (BlnDecimalComma) DecimalComma(PtrAt, PtrAt + NdxUsed);
+    Text.Used(static_cast<std::size_t>(NdxUsed));
+  };
+  // A row's line but its end, into Text; Cells and the row's value of each
+  // label name (for the columns per label name) kept from row to row.
+  // FunGoOn() is asked between cells (it may hand the text on) and ends the
+  // row where it says no: false then.
+  auto PutRow = [&](TTextBlock& Text, TLabelCells& Cells, std::vector<double>& DyaDblLabelValues, int NdxSlot,
+                    auto FunGoOn) {
     const TLabelList* PtrLabels = LabelsOf(NdxSlot);
     if (!DyaStrLabelNames.empty()) {
       std::fill(DyaDblLabelValues.begin(), DyaDblLabelValues.end(), 0.0);
@@ -449,33 +555,25 @@ int RunExport(const TExportOptions& Command) {
         DyaDblLabelValues[static_cast<std::size_t>(Names.ColumnOf(Label.MbrStrName))] = Label.MbrDblValue;
       }
     }
-    if (NdxFirstColumn > 0) {
+    if (NdxLeading > 0 && BlnWholeRows) {
       char* const PtrAt = Text.Room(PtrRows->RowTextRoom());
       const int NdxUsed = PtrRows->NumbersText(NdxSlot, ChrDelimiter, PtrAt);
       if (BlnDecimalComma) DecimalComma(PtrAt, PtrAt + NdxUsed);
       Text.Used(static_cast<std::size_t>(NdxUsed));
+    } else {
+      for (int NdxNumber = 0; NdxNumber < NdxLeading && FunGoOn(); ++NdxNumber) {
+        if (NdxNumber > 0) Text.Append(&ChrDelimiter, 1);
+        AppendNumber(Text, NdxSlot, NdxNumber);
+      }
     }
-    for (std::size_t NdxColumn = NdxFirstColumn; NdxColumn < DyaColumns.size(); ++NdxColumn) {
+    for (std::size_t NdxColumn = 0; NdxColumn < DyaColumns.size() && FunGoOn(); ++NdxColumn) {
       const TColumn& Column = DyaColumns[NdxColumn];
-      if (NdxColumn > 0) Text.Append(&ChrDelimiter, 1);
+      if (NdxColumn > 0 || NdxLeading > 0) Text.Append(&ChrDelimiter, 1);
       switch (Column.MbrIntKind) {
         case COLUMN_INPUT:
-        case COLUMN_OUTPUT: {
-          char* const PtrAt = Text.Room(TWrittenRows::NDX_NUMBER_TEXT);
-          const bool BlnInput = Column.MbrIntKind == COLUMN_INPUT;
-          int NdxUsed = 0;
-          if (PtrRows != nullptr) {
-            const int NdxNumber = BlnInput ? Column.MbrNdxIndex : NdxInputs + Column.MbrNdxIndex;
-            NdxUsed = PtrRows->NumberText(NdxSlot, NdxNumber, PtrAt);
-          } else {
-            // The values as read: each in the fewest digits that give it back.
-            const double DblValue = (BlnInput ? Table.MbrDyaRtpInputs : Table.MbrDyaRtpOutputs)[NdxSlot][Column.MbrNdxIndex];
-            NdxUsed = TWrittenNumbers::FormatExact(DblValue, PtrAt);
-          }
-          if (BlnDecimalComma) DecimalComma(PtrAt, PtrAt + NdxUsed);
-          Text.Used(static_cast<std::size_t>(NdxUsed));
+        case COLUMN_OUTPUT:
+          AppendNumber(Text, NdxSlot, Column.MbrIntKind == COLUMN_INPUT ? Column.MbrNdxIndex : NdxInputs + Column.MbrNdxIndex);
           break;
-        }
         case COLUMN_LABEL: {
           // The row's first label: its class.
           TWrittenRows::TLabels Labels = PtrRows->Labels(NdxSlot);
@@ -498,58 +596,76 @@ int RunExport(const TExportOptions& Command) {
         }
       }
     }
-    Text.Append("\n", 1);
+    return FunGoOn();
   };
-  Line.Stage("dataset: writing " + std::string(std::strcmp(StrDestination, "-") == 0 ? "(standard output)" : StrDestination),
-             -1, NdxRows);
-  long long LngHanded = 0;
   const int NdxThreads = Common::Threads();
-  if (NdxThreads > 1 && NdxRows > NDX_RANGE_ROWS) {
-    // Ranges of rows side by side, handed on in order.
+  if (NdxThreads > 1 && NdxRows > NDX_RANGE_ROWS && NdxLeading > 0 && BlnWholeRows) {
+    // Ranges of rows side by side, handed on in order. A row's line is put
+    // whole, then measured: the first line too long in file order stops the
+    // writing as it stops the writing on one thread.
+    if (!FlushLarge()) return 1;
     LngHanded += static_cast<long long>(Text.Size());
     if (!Flush(Output, Text)) {
       Line.Clear();
       return Outputs.ReportFailure();
     }
-    int NdxHandedRows = 0;
+    struct TRangeEnd {
+      std::atomic<int> MbrNdxTooLong{-1};  // the first row of the range whose line is too long
+    };
+    const int NdxRanges = (NdxRows + NDX_RANGE_ROWS - 1) / NDX_RANGE_ROWS;
+    std::vector<TRangeEnd> DyaRangeEnds(static_cast<std::size_t>(NdxRanges));
+    int NdxRange = 0;
     const bool BlnWritten = PutInOrder(
         NdxRows, NDX_RANGE_ROWS, NdxThreads,
         [&](TTextBlock& Block, int NdxFirst, int NdxEnd) {
           TLabelCells RangeCells(ChrDelimiter);
           std::vector<double> DyaDblValues(DyaStrLabelNames.size(), 0.0);
-          for (int NdxSlot = NdxFirst; NdxSlot < NdxEnd; ++NdxSlot) PutRow(Block, RangeCells, DyaDblValues, NdxSlot);
+          for (int NdxSlot = NdxFirst; NdxSlot < NdxEnd; ++NdxSlot) {
+            const std::size_t NdxLineStart = Block.Size();
+            PutRow(Block, RangeCells, DyaDblValues, NdxSlot, [] { return true; });
+            if (static_cast<long long>(Block.Size() - NdxLineStart) > LngLongest) {
+              DyaRangeEnds[static_cast<std::size_t>(NdxFirst / NDX_RANGE_ROWS)].MbrNdxTooLong.store(
+                  NdxSlot, std::memory_order_relaxed);
+              return;
+            }
+            Block.Append("\n", 1);
+          }
         },
         [&](const TTextBlock& Block) {
-          if (Block.Size() > 0 && Output.Write(Block.Bytes(), static_cast<int>(Block.Size())) != 0) return false;
+          const int NdxTooLong = DyaRangeEnds[static_cast<std::size_t>(NdxRange)].MbrNdxTooLong.load(std::memory_order_relaxed);
+          ++NdxRange;
+          if (NdxTooLong >= 0) {
+            // Slot 0 is on line 2, below the header.
+            LngLine = static_cast<long long>(NdxTooLong) + 2;
+            TooLong();
+            return false;
+          }
+          if (Block.Size() > 0 && Output.Write(Block.Bytes(), static_cast<int>(Block.Size())) != 0) {
+            Line.Clear();
+            Outputs.ReportFailure();
+            BlnWriteFailed = true;
+            return false;
+          }
           LngHanded += static_cast<long long>(Block.Size());
-          NdxHandedRows = std::min(NdxRows, NdxHandedRows + NDX_RANGE_ROWS);
-          Line.Update(LngHanded, NdxHandedRows);
+          NdxRowsDone = std::min(NdxRows, NdxRowsDone + NDX_RANGE_ROWS);
+          Line.Update(LngHanded, NdxRowsDone);
           return true;
         });
-    if (!BlnWritten) {
-      Line.Clear();
-      return Outputs.ReportFailure();
-    }
+    if (!BlnWritten) return 1;
   } else {
     std::vector<double> DyaDblLabelValues(DyaStrLabelNames.size(), 0.0);
     for (int NdxSlot = 0; NdxSlot < NdxRows; ++NdxSlot) {
-      PutRow(Text, Cells, DyaDblLabelValues, NdxSlot);
-      if (Text.Size() >= NDX_FLUSH) {
-        LngHanded += static_cast<long long>(Text.Size());
-        if (!Flush(Output, Text)) {
-          Line.Clear();
-          return Outputs.ReportFailure();
-        }
-        Line.Update(LngHanded, NdxSlot + 1);
-      }
+      if (!PutRow(Text, Cells, DyaDblLabelValues, NdxSlot, FlushLarge)) return 1;
+      NdxRowsDone = NdxSlot + 1;
+      if (!EndLine() || !FlushLarge()) return 1;
     }
   }
   Line.Clear();
   if (!Flush(Output, Text) || !Outputs.Commit()) return Outputs.ReportFailure();
+  const long long LngColumns = static_cast<long long>(NdxLeading) + static_cast<long long>(DyaColumns.size());
   (Outputs.WritesStandardOutput() ? std::cerr : std::cout)
-      << (std::strcmp(StrDestination, "-") == 0 ? "(standard output)" : StrDestination) << ": " << NdxRows
-      << (NdxRows == 1 ? " row, " : " rows, ") << DyaColumns.size() << (DyaColumns.size() == 1 ? " column" : " columns")
-      << std::endl;
+      << StrShownDestination << ": " << NdxRows << (NdxRows == 1 ? " row, " : " rows, ") << LngColumns
+      << (LngColumns == 1 ? " column" : " columns") << std::endl;
   return 0;
 }
 
@@ -566,6 +682,7 @@ constexpr TOption<TExportOptions> DYA_OPTIONS[] = {
     TextOption("--decimal", &TExportOptions::MbrStrDecimal),
     ChoiceOption("--progress", &TExportOptions::MbrIntProgress, static_cast<int>(TProgressLine::SHOW_ON)),
     ChoiceOption("--quiet", &TExportOptions::MbrIntProgress, static_cast<int>(TProgressLine::SHOW_OFF)),
+    CountOption("--max-length", &TExportOptions::MbrNdxMaxLength),
 };
 
 int RunExportWords(int NdxWords, char** DyaStrWords) {
@@ -595,10 +712,14 @@ constinit const TDatasetCommand COMMAND_EXPORT = {
     "  --label-values       a column per label name holding the row's value of that\n"
     "                       label (0 when the row has none), for rows with several\n"
     "  --delimiter C        the byte between cells (default: a tab for .tsv, else ','\n"
-    "                       or, with --decimal ',', ';')\n"
+    "                       or, with --decimal ',', ';'), no byte a number may hold (a\n"
+    "                       digit, . + - e E, or a letter of inf or nan)\n"
     "  --decimal C          the decimal mark of the numbers written: '.' (default) or ','\n"
     "  --progress, --quiet  show the progress line always, or never (default: on a\n"
     "                       terminal)\n"
+    "  --max-length BYTES   the longest word of FILE.dat, and cell and record of the\n"
+    "                       --names-from file, read (default 67108864, 64 MiB; at\n"
+    "                       least 1024)\n"
     "  --threads N          read and write with N threads (default, and 0: every core\n"
     "                       the process may use; 1: one thread); the result is the same\n"
     "                       for every N\n"

@@ -5,6 +5,8 @@
 
 #include "apps/source/Data/shared/Progress.h"
 
+#include "apps/source/Data/shared/CommandKit.h"
+
 struct TDatasetCommand;
 
 // The words of "dataset export", read: the options (null or false when
@@ -18,6 +20,7 @@ struct TExportOptions {
   int MbrNdxThreads = 0;                  // --threads N: 0 when not given
   const char* MbrStrDecimal = nullptr;    // --decimal C
   int MbrIntProgress = TProgressLine::SHOW_AUTO;  // --progress, --quiet
+  int MbrNdxMaxLength = NDX_MAX_LENGTH_DEFAULT;  // --max-length BYTES: the longest word, cell and record
   std::vector<const char*> MbrDyaStrOperands;  // FILE.dat and DESTINATION.csv, as many as given
 };
 

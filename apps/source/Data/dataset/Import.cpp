@@ -141,8 +141,10 @@ class TImporter {
   // goes.
   const TCsvReader* MbrPtrFrom;
 
-  // The columns and how each is read; the header's names for messages.
+  // The columns and how each is read; the header's names for messages, and
+  // which delimiter the file was read with, where the user did not give it.
   std::vector<std::string> MbrDyaStrNames;
+  std::string MbrStrDelimiterNote;
   int MbrNdxColumns = 0;
   std::vector<int> MbrDyaNdxInputs;
   std::vector<int> MbrDyaNdxOutputs;
@@ -191,6 +193,7 @@ class TImporter {
                 << MbrNdxColumns << std::endl;
       *MbrPtrErr << STR_TOOL << ": every row needs as many cells as the first; a cell holding the delimiter ("
                 << DelimiterName(*MbrPtrDelimiter) << ") or a line end is put in double quotes" << std::endl;
+      TellDelimiter();
       return false;
     }
     if ((++MbrLngRead & (NDX_PROGRESS_ROWS - 1)) == 0) MbrLine.Update(MbrReader.BytesRead(), MbrLngRead);
@@ -276,14 +279,14 @@ class TImporter {
   static std::string Wrong(std::string_view StrCell, int IntBad) {
     switch (IntBad) {
       case BAD_MISSING:
-        return StrCell.empty() ? "is empty, a missing value" : "holds '" + std::string(StrCell) + "', a missing value";
+        return StrCell.empty() ? "is empty, a missing value" : "holds '" + ShownText(StrCell) + "', a missing value";
       case BAD_INFINITE:
-        return "holds '" + std::string(StrCell) + "', an infinity";
+        return "holds '" + ShownText(StrCell) + "', an infinity";
       case BAD_NO_CLASS:
         return StrCell.empty() ? "is empty: the row has no class"
-                               : "holds '" + std::string(StrCell) + "', a missing value: the row has no class";
+                               : "holds '" + ShownText(StrCell) + "', a missing value: the row has no class";
       default:
-        return "holds '" + std::string(StrCell) + "', which is not a number";
+        return "holds '" + ShownText(StrCell) + "', which is not a number";
     }
   }
 
@@ -342,16 +345,26 @@ class TImporter {
         }
         *MbrPtrErr << STR_TOOL << ": a column of text is the class with --label COLUMN, or left out with --exclude "
                   << ColumnWord(NdxColumn) << "; --skip-invalid leaves out such rows" << std::endl;
+        TellDelimiter();
         break;
     }
     return false;
+  }
+
+  // Which delimiter the cells were split at, where the user did not say.
+  void TellDelimiter() const {
+    const std::string StrNote = DelimiterNote(*MbrPtrDelimiter);
+    if (!StrNote.empty()) *MbrPtrErr << STR_TOOL << ": " << StrNote << std::endl;
   }
 
   // The column as a word of the command line: its name, or its position.
   std::string ColumnWord(int NdxColumn) const {
     if (NdxColumn < static_cast<int>(MbrDyaStrNames.size())) {
       const std::string& StrName = MbrDyaStrNames[static_cast<std::size_t>(NdxColumn)];
-      if (!StrName.empty() && StrName.find_first_of(" ,'\"") == std::string::npos) return StrName;
+      // A name a message would show escaped is no word to type: its position.
+      if (!StrName.empty() && StrName.find_first_of(" ,'\"") == std::string::npos && ShownText(StrName) == StrName) {
+        return StrName;
+      }
     }
     return std::to_string(NdxColumn + 1);
   }
@@ -363,8 +376,8 @@ class TImporter {
       const std::string StrName = ClassNameOf(StrValue);
       if (StrName.size() > NDX_NAME_MAX) {
         MbrLine.Clear();
-        *MbrPtrErr << STR_TOOL << ": " << MbrStrFile << ": the class value '" << StrValue.substr(0, 60)
-                  << "...' is too long to name a file (" << StrName.size() << " bytes as a name)" << std::endl;
+        *MbrPtrErr << STR_TOOL << ": " << MbrStrFile << ": the class value '" << ShownText(StrValue, 60)
+                  << "' is too long to name a file (" << StrName.size() << " bytes as a name)" << std::endl;
         return nullptr;
       }
       MbrDyaClasses.push_back(std::make_unique<TClassFile>(StrName, StrValue));
@@ -413,6 +426,7 @@ int ReadFailure(TProgressLine& Line, const char* StrFile, const TCsvReader& Read
   std::cerr << STR_TOOL << ": " << StrFile << ':' << Reader.Line();
   if (Reader.Column() > 0) std::cerr << ':' << Reader.Column();
   std::cerr << ": " << Reader.MbrStrProblem << std::endl;
+  if (Reader.MbrBlnTooLong) std::cerr << STR_TOOL << ": --max-length BYTES reads longer ones" << std::endl;
   return 1;
 }
 
@@ -424,7 +438,8 @@ void Tell(TProgressLine& Line, const std::string& StrNotice) {
 
 // A cell as a message shows it: at most 40 bytes.
 std::string Shown(std::string_view StrCell) {
-  return StrCell.size() <= 40 ? std::string(StrCell) : std::string(StrCell.substr(0, 37)) + "...";
+  // Escaped, so that nothing of it acts on the terminal.
+  return StrCell.size() <= 40 ? ShownText(StrCell, 40) : ShownText(StrCell.substr(0, 37), 37) + "...";
 }
 
 // A class value as the report shows it: control bytes as %XX.
@@ -526,6 +541,9 @@ int RunImport(const TImportOptions& Command) {
     }
     ChrDecimal = Command.MbrStrDecimal[0];
   }
+  if (!MaxLengthRefusal(Command.MbrNdxMaxLength).empty()) {
+    return Fail(Quiet, "import: " + MaxLengthRefusal(Command.MbrNdxMaxLength));
+  }
 
   // Every destination is made before the file is read: the one file, or the
   // folder, whose class files are added once the classes are known. None
@@ -548,6 +566,7 @@ int RunImport(const TImportOptions& Command) {
   std::unique_ptr<TByteInput> PtrInput = OpenByteInput(StrFile, &IntReason);
   if (PtrInput == nullptr) return Fail(Line, std::string("cannot read ") + StrFile + ": " + std::strerror(IntReason));
   TCsvReader Reader(PtrInput.get());
+  Reader.SetLengthLimit(static_cast<std::size_t>(Command.MbrNdxMaxLength));
   if (Command.MbrBlnSkipLines && Command.MbrNdxSkipLines > 0) {
     const long long LngSkipped = Reader.SkipLines(Command.MbrNdxSkipLines);
     if (Reader.MbrIntReason != 0) return ReadFailure(Line, StrFile, Reader);
@@ -586,7 +605,7 @@ int RunImport(const TImportOptions& Command) {
     Reader.FieldPlace(static_cast<int>(NdxField), &DyaFirstPlaces[NdxField].first, &DyaFirstPlaces[NdxField].second);
   }
   std::vector<TCsvField> DyaFirst;
-  for (const std::string& StrCell : DyaStrFirst) DyaFirst.push_back({StrCell.data(), static_cast<int>(StrCell.size())});
+  for (const std::string& StrCell : DyaStrFirst) DyaFirst.push_back({StrCell.data(), StrCell.size()});
   const long long LngFirstLine = Reader.Line();
   IntRead = Reader.Next();
   if (IntRead == TCsvReader::CSV_FAILED) return ReadFailure(Line, StrFile, Reader);
@@ -875,6 +894,8 @@ constexpr TOption<TImportOptions> DYA_OPTIONS[] = {
     ThreadsOption(&TImportOptions::MbrNdxThreads),
     ChoiceOption("--progress", &TImportOptions::MbrIntProgress, static_cast<int>(TProgressLine::SHOW_ON)),
     ChoiceOption("--quiet", &TImportOptions::MbrIntProgress, static_cast<int>(TProgressLine::SHOW_OFF)),
+    CountOption("--max-length", &TImportOptions::MbrNdxMaxLength),
+    CountOption("--max-length", &TImportOptions::MbrNdxMaxLength),
 };
 
 int RunImportWords(int NdxWords, char** DyaStrWords) {
@@ -915,6 +936,8 @@ constinit const TDatasetCommand COMMAND_IMPORT = {
     "                       not write (without it such a folder is refused)\n"
     "  --progress, --quiet  show the progress line always, or never (default: on a\n"
     "                       terminal)\n"
+    "  --max-length BYTES   the longest cell and the longest record read (default\n"
+    "                       67108864, 64 MiB; at least 1024): a longer one is refused\n"
     "  --threads N          read and write with N threads (default, and 0: every core\n"
     "                       the process may use; 1: one thread); the result is the same\n"
     "                       for every N\n"

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "apps/source/Data/shared/CommandKit.h"
 #include "apps/source/Data/shared/Progress.h"
 
 struct TDatasetCommand;
@@ -25,7 +26,8 @@ struct TImportOptions {
   bool MbrBlnReplaceClasses = false;      // --replace-classes
   int MbrIntProgress = TProgressLine::SHOW_AUTO;  // --progress, --quiet
   int MbrNdxThreads = 0;                  // --threads N: 0 when not given
-  std::vector<const char*> MbrDyaStrOperands;     // DATA.csv and DESTINATION, as many as given
+  int MbrNdxMaxLength = NDX_MAX_LENGTH_DEFAULT;   // --max-length BYTES: the longest cell and record
+  std::vector<const char*> MbrDyaStrOperands;  // DATA.csv and DESTINATION, as many as given
 };
 
 // "dataset import [options] DATA.csv DESTINATION": the CSV or TSV file made

@@ -16,7 +16,9 @@
 #include "Working/FileHandler/FileTools.h"
 #include "Working/FileHandler/InputFile.h"
 #include "apps/source/Data/dataset/ClassNames.h"
+#include "Working/FileHandler/RowSelection.h"
 #include "apps/source/Data/dataset/CommandLine.h"
+#include "apps/source/Data/shared/CommandKit.h"
 #include "apps/source/Data/shared/Messages.h"
 
 namespace {
@@ -32,20 +34,37 @@ struct TFileInfo {
   int MbrNdxGenerated = 0;  // -1: labels
   int MbrNdxErrors = 0;
   long long MbrLngBytes = -1;  // -1: not a regular file
+  bool MbrBlnHeaderOnly = false;  // the header's claims, the rows not read
   bool MbrBlnCounted = false;
   std::vector<std::pair<std::string, long long>> MbrDyaLabelRows;
 };
 
-// Reads what is told of StrFile; false after a failure, reported.
-bool ReadInfo(const char* StrFile, bool BlnLabels, TFileInfo* PtrInfo) {
+// The planner of a whole read that keeps no row: the header, as read.
+void KeepHeader(void* PtrContext, TRowSelection* PtrSelection) {
+  *static_cast<TDataSetHeader*>(PtrContext) = *PtrSelection;
+}
+
+// Reads what is told of StrFile, with words of up to NdxMaxLength bytes:
+// the whole file (so that the rows told are rows found), or with
+// BlnHeaderOnly its header alone; false after a failure, reported.
+bool ReadInfo(const char* StrFile, bool BlnLabels, bool BlnHeaderOnly, std::size_t NdxMaxLength, TFileInfo* PtrInfo) {
   PtrInfo->MbrStrFile = StrFile;
+  PtrInfo->MbrBlnHeaderOnly = BlnHeaderOnly;
   try {
     TInputFile In;
     TDataSetHeader Header{};
-    if (!In.Open(StrFile) || TDataSetLoader().LoadHeader(In, &Header) != SUCCESS) {
+    TDataSetLoader Loader;
+    Loader.SetWordLimit(NdxMaxLength);
+    // The header alone where it is all that is told, or where --labels reads
+    // the file again; otherwise the whole file, every row read and checked
+    // and none kept, once.
+    const bool BlnHeaderFirst = BlnHeaderOnly || BlnLabels;
+    if (!In.Open(StrFile) ||
+        (BlnHeaderFirst ? Loader.LoadHeader(In, &Header) : Loader.LoadRows(In, &KeepHeader, &Header)) == OPEN_FAILED) {
       std::cerr << STR_TOOL << ": cannot read " << StrFile << ": " << std::strerror(In.Reason()) << std::endl;
       return false;
     }
+    if (!BlnHeaderFirst) ReportCutNumbers(STR_TOOL, StrFile, Loader.CutNumbers(), Loader.CutLine(), Loader.CutColumn());
     PtrInfo->MbrNdxRows = Header.MbrNdxRows;
     PtrInfo->MbrNdxInputs = Header.MbrNdxInputs;
     PtrInfo->MbrNdxOutputs = Header.MbrBlnLabelled ? -1 : Header.MbrNdxOutputs;
@@ -129,7 +148,8 @@ std::string CountOrLabels(int NdxCount, bool BlnJson) {
 }
 
 void TellText(const TFileInfo& Info, std::ostream& Out) {
-  Out << Info.MbrStrFile << ": " << Plural(Info.MbrNdxRows, "row", "rows") << ", "
+  Out << Info.MbrStrFile << (Info.MbrBlnHeaderOnly ? " (header only): " : ": ") << Plural(Info.MbrNdxRows, "row", "rows")
+      << ", "
       << Plural(Info.MbrNdxInputs, "input", "inputs") << ", ";
   if (Info.MbrNdxOutputs < 0) {
     Out << "labels";
@@ -161,6 +181,7 @@ void TellJson(const TFileInfo& Info, std::ostream& Out) {
   } else {
     Out << "null";
   }
+  if (Info.MbrBlnHeaderOnly) Out << ", \"header_only\": true";
   if (Info.MbrBlnCounted) {
     Out << ", \"labels\": {";
     for (std::size_t NdxLabel = 0; NdxLabel < Info.MbrDyaLabelRows.size(); ++NdxLabel) {
@@ -182,13 +203,23 @@ int RunInfo(const TInfoOptions& Command) {
   }
   const bool BlnJson = Command.MbrBlnJson;
   const bool BlnLabels = Command.MbrBlnLabels;
+  if (BlnLabels && Command.MbrBlnHeaderOnly) {
+    std::cerr << STR_TOOL << ": info: --labels and --header-only exclude each other: the labels are counted in the rows"
+              << std::endl;
+    return 1;
+  }
+  if (!MaxLengthRefusal(Command.MbrNdxMaxLength).empty()) {
+    std::cerr << STR_TOOL << ": info: " << MaxLengthRefusal(Command.MbrNdxMaxLength) << std::endl;
+    return 1;
+  }
   std::ostringstream Out;
   bool BlnFailed = false;
   bool BlnFirst = true;
   if (BlnJson) Out << "[\n";
   for (const char* StrFile : Command.MbrDyaStrOperands) {
     TFileInfo Info;
-    if (!ReadInfo(StrFile, BlnLabels, &Info)) {
+    if (!ReadInfo(StrFile, BlnLabels, Command.MbrBlnHeaderOnly, static_cast<std::size_t>(Command.MbrNdxMaxLength),
+                  &Info)) {
       BlnFailed = true;
       continue;
     }
@@ -201,11 +232,9 @@ int RunInfo(const TInfoOptions& Command) {
     BlnFirst = false;
   }
   if (BlnJson) Out << (BlnFirst ? "]\n" : "\n]\n");
+  // A report that cannot be written is told, and fails the run, where every
+  // command's is (RunReported).
   std::cout << Out.str() << std::flush;
-  if (!std::cout) {
-    std::cerr << STR_TOOL << ": cannot write to standard output" << std::endl;
-    return 1;
-  }
   return BlnFailed ? 1 : 0;
 }
 
@@ -217,6 +246,8 @@ namespace {
 constexpr TOption<TInfoOptions> DYA_OPTIONS[] = {
     FlagOption("--labels", &TInfoOptions::MbrBlnLabels),
     FlagOption("--json", &TInfoOptions::MbrBlnJson),
+    FlagOption("--header-only", &TInfoOptions::MbrBlnHeaderOnly),
+    CountOption("--max-length", &TInfoOptions::MbrNdxMaxLength),
     ThreadsOption(&TInfoOptions::MbrNdxThreads),
 };
 
@@ -227,12 +258,18 @@ int RunInfoWords(int NdxWords, char** DyaStrWords) {
 }  // namespace
 
 constinit const TDatasetCommand COMMAND_INFO = {
-    "info", "dataset info [--labels] [--json] FILE...",
-    "Tells of each data-set file its header (rows, inputs, expected outputs or\n"
-    "labels, generated outputs, errors) and its size in bytes.\n"
+    "info", "dataset info [--labels | --header-only] [--json] FILE...",
+    "Tells of each data-set file its shape (rows, inputs, expected outputs or\n"
+    "labels, generated outputs, errors) and its size in bytes. The whole file is\n"
+    "read, so that the rows told are the rows it holds: a file that holds fewer\n"
+    "or more than its header says, or is damaged, is reported and fails.\n"
     "\n"
     "  --labels             also the number of rows that carry each label name\n"
+    "  --header-only        what the header says, without reading the rows (the\n"
+    "                       line says '(header only)'; in JSON \"header_only\": true)\n"
     "  --json               one JSON array of objects, for scripts\n"
+    "  --max-length BYTES   the longest word read (default 67108864, 64 MiB; at\n"
+    "                       least 1024)\n"
     "  --threads N          read and write with N threads (default, and 0: every core\n"
     "                       the process may use; 1: one thread); the result is the same\n"
     "                       for every N\n",

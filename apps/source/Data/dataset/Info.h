@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "apps/source/Data/shared/CommandKit.h"
+
 struct TDatasetCommand;
 
 // The words of "dataset info", read: the options and the operands.
@@ -10,12 +12,15 @@ struct TInfoOptions {
   bool MbrBlnLabels = false;  // --labels
   bool MbrBlnJson = false;    // --json
   int MbrNdxThreads = 0;                  // --threads N: 0 when not given
+  bool MbrBlnHeaderOnly = false;  // --header-only
+  int MbrNdxMaxLength = NDX_MAX_LENGTH_DEFAULT;  // --max-length BYTES: the longest word read
   std::vector<const char*> MbrDyaStrOperands;  // the files, as many as given
 };
 
-// "dataset info [--labels] [--json] FILE...": each data-set file's header
-// and size (and with --labels its rows per label name) on standard output,
-// as lines or as one JSON array. A file that cannot be read is reported on
+// "dataset info [--labels | --header-only] [--json] FILE...": each data-set
+// file's shape, read whole (with --header-only as its header says it), and
+// size (and with --labels its rows per label name) on standard output, as
+// lines or as one JSON array. A file that cannot be read is reported on
 // standard error and the others are still told; returns the exit status
 // (1 when any file failed).
 int RunInfo(const TInfoOptions& Command);

@@ -24,6 +24,7 @@
 #include "apps/source/Data/dataset/CsvReader.h"
 #include "apps/source/Data/dataset/TextBlock.h"
 #include "apps/source/Data/shared/CommandKit.h"
+#include "apps/source/Data/shared/Messages.h"
 #include "apps/source/Data/shared/OutputSet.h"
 #include "apps/source/Data/shared/RowCounts.h"
 #include "apps/source/Data/shared/SafeOutput.h"
@@ -107,6 +108,7 @@ class TTableReader {
   TTableReader(const char* StrFile, bool BlnSkip) : MbrStrFile(StrFile), MbrBlnSkip(BlnSkip) {}
 
   std::vector<std::string> MbrDyaStrNames;  // the header's names; empty without one
+  std::string MbrStrDelimiterNote;          // which delimiter was taken, where the user did not give it
   int MbrNdxColumns = 0;
   std::vector<int> MbrDyaNdxInputs;
   int MbrNdxLabel = -1;
@@ -128,6 +130,7 @@ class TTableReader {
                 << MbrNdxColumns << std::endl;
       std::cerr << STR_TOOL << ": every row needs as many cells as the first; a cell holding the delimiter or a line end "
                    "is put in double quotes" << std::endl;
+      TellDelimiter();
       return false;
     }
     const std::string_view StrValue = TrimmedCell(DyaFields[MbrNdxLabel]);
@@ -166,8 +169,10 @@ class TTableReader {
     Place << "line " << LngLine << ", " << ColumnName(MbrDyaStrNames, NdxColumn);
     if (StrWhat != nullptr) {
       Place << ' ' << StrWhat;
+    } else if (StrCell.empty()) {
+      Place << " is empty, not a number";
     } else {
-      Place << " holds '" << StrCell << "', not a number";
+      Place << " holds '" << ShownText(StrCell) << "', not a number";
     }
     if (MbrBlnSkip) {
       if (MbrLngSkipped == 0) MbrStrFirstSkip = Place.str();
@@ -177,11 +182,19 @@ class TTableReader {
     std::cerr << STR_TOOL << ": " << MbrStrFile << ':' << LngLine << ": " << ColumnName(MbrDyaStrNames, NdxColumn);
     if (StrWhat != nullptr) {
       std::cerr << ' ' << StrWhat << std::endl;
+    } else if (StrCell.empty()) {
+      std::cerr << " is empty, which is not a number" << std::endl;
     } else {
-      std::cerr << " holds '" << StrCell << "', which is not a number" << std::endl;
+      std::cerr << " holds '" << ShownText(StrCell) << "', which is not a number" << std::endl;
     }
     std::cerr << STR_TOOL << ": --skip-invalid leaves out such rows; --inputs chooses the columns to read" << std::endl;
+    if (StrWhat == nullptr) TellDelimiter();
     return false;
+  }
+
+  // Which delimiter the cells were split at, where the user did not say.
+  void TellDelimiter() const {
+    if (!MbrStrDelimiterNote.empty()) std::cerr << STR_TOOL << ": " << MbrStrDelimiterNote << std::endl;
   }
 
   TClass* ClassOf(std::string_view StrValue) {
@@ -210,7 +223,10 @@ class TTableReader {
 
 int ReadFailure(const char* StrFile, const TCsvReader& Reader) {
   if (Reader.MbrIntReason != 0) return Fail(std::string("cannot read ") + StrFile + ": " + Reader.ReadProblem());
-  std::cerr << STR_TOOL << ": " << StrFile << ':' << Reader.Line() << ": " << Reader.MbrStrProblem << std::endl;
+  std::cerr << STR_TOOL << ": " << StrFile << ':' << Reader.Line();
+  if (Reader.Column() > 0) std::cerr << ':' << Reader.Column();
+  std::cerr << ": " << Reader.MbrStrProblem << std::endl;
+  if (Reader.MbrBlnTooLong) std::cerr << STR_TOOL << ": --max-length BYTES reads longer ones" << std::endl;
   return 1;
 }
 
@@ -362,6 +378,7 @@ int RunMix(const TMixOptions& Command) {
   const char ChrTrainDelimiter = TrainDelimiter.MbrChrDelimiter;
   const char ChrTestDelimiter = TestDelimiter.MbrChrDelimiter;
   const unsigned int IntSeed = Command.MbrBlnSeeded ? Command.MbrIntSeed : SystemSeed();
+  if (!MaxLengthRefusal(Command.MbrNdxMaxLength).empty()) return Fail("mix: " + MaxLengthRefusal(Command.MbrNdxMaxLength));
 
   // Both destinations are made before the table is read, and replaced
   // together; the table is neither of them.
@@ -382,6 +399,7 @@ int RunMix(const TMixOptions& Command) {
   std::unique_ptr<TByteInput> PtrInput = OpenByteInput(StrFile, &IntReason);
   if (PtrInput == nullptr) return Fail(std::string("cannot read ") + StrFile + ": " + std::strerror(IntReason));
   TCsvReader Reader(PtrInput.get());
+  Reader.SetLengthLimit(static_cast<std::size_t>(Command.MbrNdxMaxLength));
   TDelimiter Delimiter;
   if (!ChooseDelimiter(Command.MbrStrDelimiter, StrFile, Reader.Start(), '.', &Delimiter, &StrProblem)) {
     return Fail(StrProblem);
@@ -397,12 +415,13 @@ int RunMix(const TMixOptions& Command) {
   std::vector<std::string> DyaStrFirst;
   for (const TCsvField& Field : Reader.Fields()) DyaStrFirst.emplace_back(TrimmedCell(Field));
   std::vector<TCsvField> DyaFirst;
-  for (const std::string& StrCell : DyaStrFirst) DyaFirst.push_back({StrCell.data(), static_cast<int>(StrCell.size())});
+  for (const std::string& StrCell : DyaStrFirst) DyaFirst.push_back({StrCell.data(), StrCell.size()});
   const long long LngFirstLine = Reader.Line();
   IntRead = Reader.Next();
   if (IntRead == TCsvReader::CSV_FAILED) return ReadFailure(StrFile, Reader);
 
   TTableReader Table(StrFile, Command.MbrBlnSkipInvalid);
+  Table.MbrStrDelimiterNote = DelimiterNote(Delimiter);
   Table.MbrBlnHeader = Command.MbrBlnHeader || (!Command.MbrBlnNoHeader && LooksLikeHeader(DyaStrFirst));
   Table.MbrNdxColumns = static_cast<int>(DyaFirst.size());
   if (Table.MbrBlnHeader) Table.MbrDyaStrNames = DyaStrFirst;
@@ -600,6 +619,7 @@ constexpr TOption<TMixOptions> DYA_OPTIONS[] = {
     FlagOption("--header", &TMixOptions::MbrBlnHeader),
     FlagOption("--no-header", &TMixOptions::MbrBlnNoHeader),
     FlagOption("--skip-invalid", &TMixOptions::MbrBlnSkipInvalid),
+    CountOption("--max-length", &TMixOptions::MbrNdxMaxLength),
     ThreadsOption(&TMixOptions::MbrNdxThreads),
 };
 
@@ -634,6 +654,8 @@ constinit const TDatasetCommand COMMAND_MIX = {
     "  --header, --no-header  whether the first row names the columns, as for import\n"
     "  --skip-invalid       leave out the rows with a cell that is not a number (or an\n"
     "                       empty class value), and tell how many\n"
+    "  --max-length BYTES   the longest cell and the longest record read (default\n"
+    "                       67108864, 64 MiB; at least 1024): a longer one is refused\n"
     "  --threads N          taken as every command takes it; the table is read on one\n"
     "                       thread\n"
     "\n"

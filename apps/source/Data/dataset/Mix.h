@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "apps/source/Data/shared/CommandKit.h"
+
 struct TDatasetCommand;
 
 // The words of "dataset mix", read: the options (null or false when not
@@ -21,6 +23,7 @@ struct TMixOptions {
   bool MbrBlnNoHeader = false;            // --no-header
   bool MbrBlnSkipInvalid = false;         // --skip-invalid
   int MbrNdxThreads = 0;                  // --threads N: 0 when not given
+  int MbrNdxMaxLength = NDX_MAX_LENGTH_DEFAULT;  // --max-length BYTES: the longest cell and record
   std::vector<const char*> MbrDyaStrOperands;  // DATA.csv, TRAIN.csv and TEST.csv, as many as given
 };
 

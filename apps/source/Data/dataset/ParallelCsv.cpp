@@ -86,12 +86,15 @@ struct TPiece {
   bool BlnInWindow = false;
 };
 
-// How the readers of a file's parts find its cells: as its first reader.
+// How the readers of a file's parts find its cells, and how long a cell or
+// record they take: as its first reader.
 struct TDelimiting {
   char MbrChrDelimiter = ',';
   bool MbrBlnBlanks = false;
+  std::size_t MbrNdxLengthLimit = NDX_CSV_LENGTH_LIMIT;
 
   void SetUp(TCsvReader& Reader) const {
+    Reader.SetLengthLimit(MbrNdxLengthLimit);
     if (MbrBlnBlanks) {
       Reader.SetBlankDelimited();
     } else {
@@ -221,7 +224,7 @@ int ReadCsvRecords(TCsvReader& Reader, TByteInput& Input, int NdxThreads, TCsvRe
                    const TCsvReader** PtrPtrFailed, std::unique_ptr<TCsvRest>* PtrRest, std::size_t NdxPiece,
                    std::size_t NdxWindow) {
   *PtrPtrFailed = nullptr;
-  const TDelimiting Delimiting{Reader.Delimiter(), Reader.BlankDelimited()};
+  const TDelimiting Delimiting{Reader.Delimiter(), Reader.BlankDelimited(), Reader.LengthLimit()};
   // The records of a reader to the end of the file, on this thread.
   auto InOrder = [&](TCsvReader& Each) {
     int IntRead = TCsvReader::CSV_END;

@@ -24,7 +24,8 @@ constexpr const char* STR_TOOL = "dataset";
 
 std::string RowsText(long long LngRows) { return std::to_string(LngRows) + (LngRows == 1 ? " row" : " rows"); }
 
-bool LoadRowsForParts(const char* StrCommand, const char* StrFile, std::unique_ptr<TWrittenRows>* PtrPtrRows) {
+bool LoadRowsForParts(const char* StrCommand, const char* StrFile, std::size_t NdxMaxLength,
+                      std::unique_ptr<TWrittenRows>* PtrPtrRows) {
   TInputFile In;
   if (!In.Open(StrFile)) {
     std::cerr << STR_TOOL << ": cannot read " << StrFile << ": " << std::strerror(In.Reason()) << std::endl;
@@ -34,6 +35,7 @@ bool LoadRowsForParts(const char* StrCommand, const char* StrFile, std::unique_p
   TDataSetHeader Header;
   int IntStatus = SUCCESS;
   TDataSetLoader Loader;
+  Loader.SetWordLimit(NdxMaxLength);
   try {
     IntStatus = Loader.LoadWrittenRows(In, &PtrRowsLoaded, &Header);
   } catch (const FileTools::Error& Err) {
@@ -50,6 +52,9 @@ bool LoadRowsForParts(const char* StrCommand, const char* StrFile, std::unique_p
   }
   // A file without columns holds no data set, and no rows to divide.
   if (PtrRows == nullptr || !Header.MbrBlnExpected) PtrRows = std::make_unique<TWrittenRows>(0, 0, 0, false);
+  // Every part holds the columns of the whole, so each keeps its names and
+  // export of a part finds them by itself.
+  if (Loader.ColumnNames() != nullptr) PtrRows->SetColumnNames(Loader.ColumnNames());
   *PtrPtrRows = std::move(PtrRows);
   return true;
 }
@@ -184,6 +189,10 @@ bool WriteParts(TOutputSet& Outputs, int NdxOutput, const TWrittenRows& Rows,
   long long LngRows = 0;
   for (const auto& [NdxFirst, NdxCount] : DyaRanges) LngRows += NdxCount;
   TRowWriter Writer(&WriteToOutput, &Output);
+  // Streamed, the writer notes exact numbers, and keeps such values, only
+  // when told before Begin, as a single range's file does for these rows.
+  Writer.SetNumberRules(Rows.HasExactValues(), true, true);
+  Writer.SetColumnNames(Rows.ColumnNames());
   if (Writer.Begin(Rows.Inputs(), Rows.Outputs(), Rows.Labelled(), static_cast<int>(LngRows)) != SUCCESS) return false;
   for (const auto& [NdxFirst, NdxCount] : DyaRanges) {
     for (int NdxSlot = NdxFirst; NdxSlot < NdxFirst + NdxCount; ++NdxSlot) Writer.AddWrittenRow(Rows, NdxSlot);

@@ -5,6 +5,7 @@
 // form, their classes, and the parts they are drawn into, so that every
 // row is read once, converted never, and written once per part it is in.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <utility>
@@ -14,10 +15,12 @@ class TWrittenRows;
 class TOutputSet;
 
 // The rows of the file StrFile, every one in written form (labelled when
-// the file is), into *PtrPtrRows; a file without columns holds none. False
-// after a failure, reported on standard error with StrCommand ("split"): a
-// file that cannot be read, malformed content, a generated half.
-bool LoadRowsForParts(const char* StrCommand, const char* StrFile, std::unique_ptr<TWrittenRows>* PtrPtrRows);
+// the file is), with words of up to NdxMaxLength bytes, into *PtrPtrRows; a
+// file without columns holds none. False after a failure, reported on
+// standard error with StrCommand ("split"): a file that cannot be read,
+// malformed content, a word beyond the limit, a generated half.
+bool LoadRowsForParts(const char* StrCommand, const char* StrFile, std::size_t NdxMaxLength,
+                      std::unique_ptr<TWrittenRows>* PtrPtrRows);
 
 // The classes of labelled rows: each row's first label name (its class, as
 // export writes it), the classes numbered in the order they first come.

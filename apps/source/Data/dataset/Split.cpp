@@ -162,6 +162,7 @@ int RunSplit(const TSplitOptions& Command) {
     DyaSizes.push_back(Size);
   }
   const unsigned int IntSeed = Command.MbrBlnSeeded ? Command.MbrIntSeed : SystemSeed();
+  if (!MaxLengthRefusal(Command.MbrNdxMaxLength).empty()) return Fail("split: " + MaxLengthRefusal(Command.MbrNdxMaxLength));
 
   // Every part is made before the file is read, and none replaced unless
   // all are complete; the file read is none of them.
@@ -175,7 +176,7 @@ int RunSplit(const TSplitOptions& Command) {
   // The rows in written form, as the file writes them: each part takes its
   // rows' text without a conversion.
   std::unique_ptr<TWrittenRows> PtrRows;
-  if (!LoadRowsForParts("split", StrFile, &PtrRows)) return 1;
+  if (!LoadRowsForParts("split", StrFile, static_cast<std::size_t>(Command.MbrNdxMaxLength), &PtrRows)) return 1;
   TWrittenRows& Rows = *PtrRows;
   const int NdxHeld = Rows.Slots();
 
@@ -254,6 +255,7 @@ constexpr TOption<TSplitOptions> DYA_OPTIONS[] = {
     FlagOption("--no-shuffle", &TSplitOptions::MbrBlnNoShuffle),
     FlagOption("--stratify", &TSplitOptions::MbrBlnStratify),
     FlagOption("--verbose", &TSplitOptions::MbrBlnVerbose),
+    CountOption("--max-length", &TSplitOptions::MbrNdxMaxLength),
     ThreadsOption(&TSplitOptions::MbrNdxThreads),
 };
 
@@ -286,6 +288,8 @@ constinit const TDatasetCommand COMMAND_SPLIT = {
     "                       each class's rows in its order)\n"
     "  --verbose            tell the seed, and with --stratify each class's rows in\n"
     "                       each part, on standard error\n"
+    "  --max-length BYTES   the longest word of FILE read (default 67108864, 64 MiB;\n"
+    "                       at least 1024)\n"
     "  --threads N          read and write with N threads (default, and 0: every core\n"
     "                       the process may use; 1: one thread); the result is the same\n"
     "                       for every N\n"

@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "apps/source/Data/shared/CommandKit.h"
+
 struct TDatasetCommand;
 
 // The words of "dataset split", read: the options and the operands.
@@ -13,6 +15,7 @@ struct TSplitOptions {
   bool MbrBlnStratify = false;     // --stratify
   bool MbrBlnVerbose = false;      // --verbose
   int MbrNdxThreads = 0;           // --threads N: 0 when not given
+  int MbrNdxMaxLength = NDX_MAX_LENGTH_DEFAULT;  // --max-length BYTES: the longest word read
   std::vector<const char*> MbrDyaStrOperands;  // FILE, the sizes and the parts' files, as many as given
 };
 

@@ -77,6 +77,11 @@ unsigned int SystemSeed() {
 }
 
 void ApplyThreads(int NdxThreads) { Common::SetThreads(NdxThreads); }
+std::string MaxLengthRefusal(int NdxBytes) {
+  if (NdxBytes >= NDX_MAX_LENGTH_LEAST) return std::string();
+  return "--max-length takes at least " + std::to_string(NDX_MAX_LENGTH_LEAST) + " bytes, not " +
+         std::to_string(NdxBytes);
+}
 
 bool IsOptionWord(const char* StrWord) {
   if (StrWord[0] != '-') return false;

@@ -50,6 +50,19 @@ int ParseSeed(const char* StrWord, unsigned int* PtrIntSeed);
 // neither answers. Never fails.
 unsigned int SystemSeed();
 
+// ---------------------------------------------------------------- lengths
+
+// The longest word of a data-set file, and the longest cell and record of a
+// CSV file, that the tools read unless "--max-length BYTES" says otherwise
+// (64 MiB), and the least that option takes (the 1024 bytes a word of a
+// data-set file has always had room for).
+inline constexpr int NDX_MAX_LENGTH_DEFAULT = 64 << 20;
+inline constexpr int NDX_MAX_LENGTH_LEAST = 1024;
+
+// What a command says of a --max-length below the least, or "" for one that
+// is not.
+std::string MaxLengthRefusal(int NdxBytes);
+
 // ---------------------------------------------------------------- words
 
 // Whether StrWord is read as an option (see above). "--" itself is not: it
@@ -109,6 +122,13 @@ constexpr TOption<TRecord> TextOption(const char* StrName, const char* TRecord::
 template <typename TRecord>
 constexpr TOption<TRecord> CountOption(const char* StrName, int TRecord::*PtrNdx, bool TRecord::*PtrBlnGiven) {
   return {StrName, OPTION_COUNT, false, 0, PtrBlnGiven, PtrNdx, nullptr, nullptr};
+}
+
+// "--name N": *PtrNdx holds the count, for a member whose default stands
+// for the option not given.
+template <typename TRecord>
+constexpr TOption<TRecord> CountOption(const char* StrName, int TRecord::*PtrNdx) {
+  return {StrName, OPTION_COUNT, false, 0, nullptr, PtrNdx, nullptr, nullptr};
 }
 
 // "--name N": *PtrIntSeed holds the seed and *PtrBlnGiven becomes true.

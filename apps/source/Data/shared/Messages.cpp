@@ -1,5 +1,6 @@
 #include "apps/source/Data/shared/Messages.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -7,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Working/FileHandler/DataSetLoader.h"
 #include "Working/FileHandler/InputFile.h"
 #include "Working/KQmessage/TException.h"
 #include "apps/source/Data/shared/SafeOutput.h"
@@ -54,11 +56,20 @@ void ReportFileError(const char* StrTool, const char* StrFile, const FileTools::
   if (Err.line > 0) std::cerr << Err.line << ':' << Err.column << ':';
   std::cerr << ' ' << TextOrEmpty(Err.message) << std::endl;
   if (Err.detail != nullptr) std::cerr << StrTool << ": " << StrFile << ": " << Err.detail << std::endl;
+  if (TDataSetLoader::IsWordTooLong(Err)) std::cerr << StrTool << ": --max-length BYTES reads longer words" << std::endl;
   // A table given where a data-set file belongs: the way to make one of it.
   if (std::strcmp(TextOrEmpty(Err.message), "[DATASET] expected") == 0) {
     const std::string StrLine = FirstLineOf(StrFile);
     if (!StrLine.empty() && StrLine.find_first_of(",;\t|") != std::string::npos && StrLine.find('[') == std::string::npos) {
-      std::cerr << StrTool << ": " << StrFile << " looks like a CSV table (its first line: " << StrLine
+      // The line as messages show the data, its tabs kept as the table has them.
+      std::string StrShown;
+      for (std::size_t NdxAt = 0; NdxAt <= StrLine.size();) {
+        const std::size_t NdxTab = std::min(StrLine.find('\t', NdxAt), StrLine.size());
+        if (NdxAt > 0) StrShown += '\t';
+        StrShown += ShownText(std::string_view(StrLine).substr(NdxAt, NdxTab - NdxAt), StrLine.size());
+        NdxAt = NdxTab + 1;
+      }
+      std::cerr << StrTool << ": " << StrFile << " looks like a CSV table (its first line: " << StrShown
                 << "), not a data-set file: 'dataset import --label COLUMN " << StrFile
                 << " FOLDER' makes class files of it" << std::endl;
     }
@@ -92,6 +103,56 @@ int ReportOutputFailure(const char* StrTool, const char* StrVerb, const char* St
 
 int ReportOutputFailure(const char* StrTool, const char* StrDestination, const TSafeOutput& Output) {
   return ReportOutputFailure(StrTool, Output.FailureVerb(), StrDestination, Output.ReasonText().c_str());
+}
+
+std::string ShownText(std::string_view StrText, std::size_t NdxShown) {
+  static constexpr char DYA_CHR_HEX[] = "0123456789abcdef";
+  std::string StrShown;
+  const auto Escape = [&](unsigned char ChrByte) {
+    StrShown += "\\x";
+    StrShown += DYA_CHR_HEX[ChrByte >> 4];
+    StrShown += DYA_CHR_HEX[ChrByte & 0xF];
+  };
+  std::size_t NdxAt = 0;
+  while (NdxAt < StrText.size() && NdxAt < NdxShown) {
+    const unsigned char ChrLead = static_cast<unsigned char>(StrText[NdxAt]);
+    if (ChrLead < 0x80) {
+      if (ChrLead < 0x20 || ChrLead == 0x7F) {
+        Escape(ChrLead);
+      } else {
+        if (ChrLead == '\\') StrShown += '\\';
+        StrShown += static_cast<char>(ChrLead);
+      }
+      ++NdxAt;
+      continue;
+    }
+    // The length of the well-formed UTF-8 character that begins here, or 0.
+    const std::size_t NdxLength = ChrLead >= 0xC2 && ChrLead <= 0xDF ? 2
+                                  : ChrLead >= 0xE0 && ChrLead <= 0xEF ? 3
+                                  : ChrLead >= 0xF0 && ChrLead <= 0xF4 ? 4
+                                                                       : 0;
+    bool BlnWhole = NdxLength > 0 && NdxAt + NdxLength <= StrText.size();
+    for (std::size_t NdxNext = 1; BlnWhole && NdxNext < NdxLength; ++NdxNext) {
+      const unsigned char ChrNext = static_cast<unsigned char>(StrText[NdxAt + NdxNext]);
+      // The second byte's range also excludes overlong forms, surrogates and
+      // code points beyond U+10FFFF.
+      const unsigned char ChrLow = NdxNext > 1 ? 0x80 : ChrLead == 0xE0 ? 0xA0 : ChrLead == 0xF0 ? 0x90 : 0x80;
+      const unsigned char ChrHigh = NdxNext > 1 ? 0xBF : ChrLead == 0xED ? 0x9F : ChrLead == 0xF4 ? 0x8F : 0xBF;
+      BlnWhole = ChrNext >= ChrLow && ChrNext <= ChrHigh;
+    }
+    const bool BlnControl = BlnWhole && ChrLead == 0xC2 && static_cast<unsigned char>(StrText[NdxAt + 1]) <= 0x9F;
+    if (!BlnWhole || BlnControl) {
+      for (std::size_t NdxByte = 0; NdxByte < (BlnControl ? 2 : 1); ++NdxByte) {
+        Escape(static_cast<unsigned char>(StrText[NdxAt + NdxByte]));
+      }
+      NdxAt += BlnControl ? 2 : 1;
+      continue;
+    }
+    StrShown.append(StrText.substr(NdxAt, NdxLength));
+    NdxAt += NdxLength;
+  }
+  if (NdxAt < StrText.size()) StrShown += "... (" + std::to_string(StrText.size()) + " bytes)";
+  return StrShown;
 }
 
 void ReportOwnershipChanged(const char* StrFile, bool BlnOwner, bool BlnGroup, unsigned long LngOwnerBefore,

@@ -5,7 +5,9 @@
 // failures they share, each a line ending in a flush. StrTool is the tool's
 // name ("blendrows"), which begins the tool's own lines.
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "Working/FileHandler/FileTools.h"
 
@@ -27,10 +29,11 @@ std::string ExceptionLines(const TException& Err);
 
 // Malformed content of a data-set file: "TOOL: FILE:LINE:COLUMN: MESSAGE",
 // without the place when the reader could not tell it, then the error's
-// detail, when it has one, as "TOOL: FILE: DETAIL". Where a file that does
-// not begin a data-set block has a first line of delimited cells (read again
-// by name, when it is a regular file), a line says it looks like a CSV
-// table and names the import that makes class files of it.
+// detail, when it has one, as "TOOL: FILE: DETAIL", and for a word beyond
+// the reader's limit the option that raises it. Where a file that does not
+// begin a data-set block has a first line of delimited cells (read again by
+// name, when it is a regular file), a line says it looks like a CSV table and
+// names the import that makes class files of it.
 void ReportFileError(const char* StrTool, const char* StrFile, const FileTools::Error& Err);
 
 // The numbers of a data-set file that stood at the start of a word going on
@@ -67,5 +70,14 @@ void ReportOwnershipChanged(const char* StrFile, bool BlnOwner, bool BlnGroup, u
 
 // StrText, or "" when it is null.
 inline const char* TextOrEmpty(const char* StrText) { return StrText == nullptr ? "" : StrText; }
+
+// A text that comes from the data (a cell, a header's name, a link's text)
+// as a message shows it, so that nothing in it acts on a terminal or hides
+// in it: the control bytes (below 0x20, and DEL), the C1 controls U+0080 to
+// U+009F and every byte that is no part of well-formed UTF-8 written as
+// \xHH, a backslash as \\; everything else, UTF-8 text included, as it
+// is. Of a text longer than NdxShown bytes only the first NdxShown (never a
+// character cut) are shown, then "... (N bytes)".
+std::string ShownText(std::string_view StrText, std::size_t NdxShown = 80);
 
 #endif

@@ -13,10 +13,43 @@
 
 namespace {
 
-// Parked outputs whose descriptors are left open, so that their flushes to
-// disk, started when they were parked, can run beside the writing of the
-// next ones; the oldest is flushed and closed when one more is parked.
+// Parked outputs whose descriptors are left open; the oldest is closed when
+// one more is parked.
 constexpr std::size_t NDX_PARKED_OPEN = 32;
+
+// A parked output of at least this many bytes has the system start writing
+// it to disk at once, beside the writing of the next ones; smaller ones are
+// left for the commit's flush, which takes them together.
+constexpr long long LNG_PARK_HINT_BYTES = 1LL << 20;
+
+// Whether the whole file system of a folder can be flushed at once
+// (syncfs), which also tells the write errors met there since the folder
+// was opened: then the outputs parked beyond the few kept open are closed
+// without a flush of their own, and one flush of their file system at
+// commit takes them all, where a flush per file would wait for the disk
+// once per file.
+#if defined(__linux__)
+constexpr bool BLN_SYNCS_FILE_SYSTEMS = true;
+int SyncFileSystem(int IntFolder) {
+  if (syncfs(IntFolder) == 0) return 0;
+  // A file system that cannot be flushed has nothing to flush (as fsync's
+  // EINVAL says for one file); where the call is not offered (a sandbox
+  // that forbids it), the whole system is flushed instead, which tells no
+  // error but leaves nothing unwritten.
+  if (errno == EINVAL) return 0;
+  if (errno == ENOSYS || errno == EPERM) {
+    sync();
+    return 0;
+  }
+  return -1;
+}
+#else
+constexpr bool BLN_SYNCS_FILE_SYSTEMS = false;
+int SyncFileSystem(int) {
+  errno = ENOSYS;
+  return -1;
+}
+#endif
 
 // Opens the folder StrName within IntParent for use as a folder of files:
 // for reading where that is allowed (so that it can be flushed), else only
@@ -123,14 +156,16 @@ int TOutputSet::AddInFolder(int NdxFolder, const char* StrName) {
   assert(!MbrBlnCommitted);
   if (Failed()) return -1;
   assert(NdxFolder >= 0 && static_cast<std::size_t>(NdxFolder) < MbrDyaFolders.size());
-  const TFolder& Folder = MbrDyaFolders[static_cast<std::size_t>(NdxFolder)];
+  TFolder& Folder = MbrDyaFolders[static_cast<std::size_t>(NdxFolder)];
+  if (Folder.MbrLngNameMax == 0) Folder.MbrLngNameMax = fpathconf(Folder.MbrIntDescriptor, _PC_NAME_MAX);
   MbrDyaEntries.emplace_back();
   TEntry& Entry = MbrDyaEntries.back();
   Entry.MbrPtrOutput = std::make_unique<TSafeOutput>();
   Entry.MbrPtrOutput->MbrFunCheck = &Accept;
   Entry.MbrPtrOutput->MbrPtrCheckContext = this;
-  const bool BlnCreated =
-      Entry.MbrPtrOutput->CreateInFolder(Folder.MbrIntDescriptor, Folder.MbrBlnSyncs, Folder.MbrStrName, StrName);
+  const TSafeOutput::TFolderFacts Facts{Folder.MbrIntDescriptor, Folder.MbrBlnSyncs, Folder.MbrLngDevice,
+                                        Folder.MbrLngInode, Folder.MbrLngNameMax};
+  const bool BlnCreated = Entry.MbrPtrOutput->CreateInFolder(Facts, Folder.MbrStrName, StrName);
   Entry.MbrStrName = Entry.MbrPtrOutput->MbrStrDestination;
   return Enter(BlnCreated);
 }
@@ -214,6 +249,19 @@ int TOutputSet::OpenOrMakeFolder(const char* StrFolder, bool* PtrBlnSyncs) {
       // Made here, or by someone else just now: a link put there meanwhile
       // is not followed.
       IntFolder = OpenFolderAt(IntParent, StrName.c_str(), O_NOFOLLOW, PtrBlnSyncs);
+      // A link that leads nowhere is not made a folder through: the user
+      // hears where it leads.
+      struct stat Status {};
+      const int IntReason = errno;
+      if (IntFolder < 0 && fstatat(IntParent, StrName.c_str(), &Status, AT_SYMLINK_NOFOLLOW) == 0 &&
+          S_ISLNK(Status.st_mode)) {
+        std::vector<char> DyaChrLink(4097);
+        const ssize_t LngLength = readlinkat(IntParent, StrName.c_str(), DyaChrLink.data(), DyaChrLink.size() - 1);
+        MbrStrFailedLink = "'" + StrPath.substr(0, NdxEnd) + "' is a symbolic link to '" +
+                           (LngLength > 0 ? std::string(DyaChrLink.data(), static_cast<std::size_t>(LngLength)) : "") +
+                           "', which names nothing";
+      }
+      errno = IntReason;
     }
     const int IntReason = errno;
     if (!BlnParentKept) close(IntParent);
@@ -231,6 +279,7 @@ int TOutputSet::AddFolder(const char* StrFolder) {
   assert(!MbrBlnCommitted);
   if (Failed()) return -1;
   bool BlnSyncs = false;
+  MbrStrFailedLink.clear();
   const int IntDescriptor = OpenOrMakeFolder(StrFolder, &BlnSyncs);
   struct stat Status {};
   if (IntDescriptor < 0 || fstat(IntDescriptor, &Status) != 0) {
@@ -313,9 +362,9 @@ bool TOutputSet::Park(int NdxOutput) {
     }
     return true;
   }
-  // The flush starts now and is waited for only when this file's turn to be
-  // closed comes, a few files later.
-  Output.WriteBehind();
+  // A large file's flush starts now and is waited for only when this file's
+  // turn to be closed comes, a few files later.
+  if (Output.MbrLngWritten >= LNG_PARK_HINT_BYTES) Output.WriteBehind();
   MbrDyaNdxParkedOpen.push_back(NdxOutput);
   return FlushParked(NDX_PARKED_OPEN);
 }
@@ -324,9 +373,12 @@ bool TOutputSet::FlushParked(std::size_t NdxOpen) {
   std::size_t NdxFlushed = 0;
   while (MbrDyaNdxParkedOpen.size() - NdxFlushed > NdxOpen) {
     const int NdxOutput = MbrDyaNdxParkedOpen[NdxFlushed++];
-    if (!MbrDyaEntries[static_cast<std::size_t>(NdxOutput)].MbrPtrOutput->FlushAndClose()) {
+    TEntry& Entry = MbrDyaEntries[static_cast<std::size_t>(NdxOutput)];
+    const bool BlnLater = BLN_SYNCS_FILE_SYSTEMS && MbrDyaFolders[static_cast<std::size_t>(Entry.MbrNdxFolder)].MbrBlnSyncs;
+    if (!(BlnLater ? Entry.MbrPtrOutput->CloseUnsynced() : Entry.MbrPtrOutput->FlushAndClose())) {
       return Spend(FAILURE_OUTPUT, NdxOutput);
     }
+    Entry.MbrBlnAwaitsSync = BlnLater;
   }
   MbrDyaNdxParkedOpen.erase(MbrDyaNdxParkedOpen.begin(), MbrDyaNdxParkedOpen.begin() + static_cast<long>(NdxFlushed));
   return true;
@@ -341,9 +393,27 @@ bool TOutputSet::Commit() {
     if (Output(NdxOutput).MbrIntStep == TSafeOutput::STEP_WRITE) return Spend(FAILURE_OUTPUT, NdxOutput);
   }
 
-  // 1. Everything to disk, while nothing is replaced: every flush is
+  // 1. Everything to disk, while nothing is replaced: the file systems of
+  // the outputs closed unflushed once each, then every flush of the others
   // started before the first is waited for, so that the disk takes them
   // together.
+  for (std::size_t NdxFolder = 0; NdxFolder < MbrDyaFolders.size(); ++NdxFolder) {
+    int NdxFirst = -1;
+    for (int NdxOutput = 0; NdxOutput < NdxOutputs && NdxFirst < 0; ++NdxOutput) {
+      const TEntry& Entry = MbrDyaEntries[static_cast<std::size_t>(NdxOutput)];
+      if (Entry.MbrBlnAwaitsSync && Entry.MbrNdxFolder == static_cast<int>(NdxFolder)) NdxFirst = NdxOutput;
+    }
+    if (NdxFirst < 0) continue;
+    if (SyncFileSystem(MbrDyaFolders[NdxFolder].MbrIntDescriptor) != 0) {
+      Output(NdxFirst).Fail(TSafeOutput::STEP_WRITE, errno);
+      return Spend(FAILURE_OUTPUT, NdxFirst);
+    }
+    for (TEntry& Entry : MbrDyaEntries) {
+      if (!Entry.MbrBlnAwaitsSync || Entry.MbrNdxFolder != static_cast<int>(NdxFolder)) continue;
+      Entry.MbrBlnAwaitsSync = false;
+      Entry.MbrPtrOutput->MbrBlnSynced = true;
+    }
+  }
   for (int NdxOutput = 0; NdxOutput < NdxOutputs; ++NdxOutput) {
     TSafeOutput& Out = Output(NdxOutput);
     if (!Out.MbrBlnInPlace && !Out.MbrBlnSynced) Out.WriteBehind();
@@ -520,6 +590,10 @@ int TOutputSet::ReportFailure() const {
                 << " are the same file; each destination needs a file of its own" << std::endl;
       return 1;
     case FAILURE_FOLDER:
+      if (!MbrStrFailedLink.empty()) {
+        return ReportOutputFailure(MbrStrTool, "create the folder", MbrStrFailedFolder.c_str(),
+                                   (MbrStrFailedLink + "; make the folder it names, or name another").c_str());
+      }
       return ReportOutputFailure(MbrStrTool, "create the folder", MbrStrFailedFolder.c_str(),
                                  std::strerror(MbrIntFolderReason));
     case FAILURE_REMOVAL:

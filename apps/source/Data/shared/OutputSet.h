@@ -37,10 +37,14 @@
 // their content as it is written; only what is replaced waits for Commit.
 //
 // Thousands of files need not hold thousands of descriptors: one whose
-// content is complete is parked (its descriptor closed once the content is
-// on disk), and the folders are opened once each, however many files they
-// hold. A run that adds, writes and parks its files one after another keeps
-// a few dozen descriptors open at most.
+// content is complete is parked (its descriptor closed a few files later),
+// and the folders are opened once each, however many files they hold. A run
+// that adds, writes and parks its files one after another keeps a few dozen
+// descriptors open at most. Nor need they wait for the disk once each:
+// where the system can flush a folder's whole file system at once and tell
+// the write errors met there (Linux's syncfs), the files parked beyond the
+// few kept open are closed unflushed, and Commit flushes each such file
+// system once before the renames; every other file is flushed on its own.
 //
 // After the first failure the set is spent: everything it made is removed at
 // once, every later call fails, and ReportFailure tells what failed.
@@ -86,17 +90,24 @@ class TOutputSet {
 
   // Opens the folder StrFolder for destinations whose names are known only
   // later, creating it where it is missing, as "mkdir -p" would (the folders
-  // made are noted, to be removed again should the run fail). Returns the
-  // folder's number for AddInFolder, or -1 after a failure ("not a folder",
-  // a folder that cannot be made), which spends the set.
+  // made are noted, to be removed again should the run fail). A link on the
+  // way (the folder itself, say) is followed where it leads to a folder; one
+  // that leads nowhere is refused, naming where it leads, rather than made a
+  // folder through. Returns the folder's number for AddInFolder, or -1 after
+  // a failure ("not a folder", a folder that cannot be made), which spends
+  // the set.
   int AddFolder(const char* StrFolder);
 
   // A destination named StrName in the folder NdxFolder (from AddFolder): one
-  // name, without '/', made relative to the folder as it was opened (a
-  // folder renamed meanwhile keeps its files). No link of that name is
-  // followed: the file replaces the name itself. A regular file there is
-  // replaced as TSafeOutput replaces it; it is refused where TSafeOutput
-  // refuses it, or where it is an input or another destination. Returns the
+  // name, without '/', such as one made from a data value, made relative to
+  // the folder as it was opened (a folder renamed meanwhile keeps its
+  // files), always as a new regular file renamed over the name. A regular
+  // file there is replaced as TSafeOutput replaces it, and refused where
+  // TSafeOutput refuses it (not writable, other names), or where it is an
+  // input or another destination. Anything else under that name (a link,
+  // whether it leads anywhere or not, a named pipe, a device, a socket, a
+  // folder) is refused, naming what it is, and never followed or opened;
+  // so is one that takes the name before Commit renames over it. Returns the
   // destination's number, or -1 after a failure, which spends the set.
   int AddInFolder(int NdxFolder, const char* StrName);
 
@@ -128,10 +139,10 @@ class TOutputSet {
   }
 
   // The content of destination NdxOutput is complete: nothing more is
-  // written to it. Its temporary file is flushed to disk and its descriptor
-  // closed, now or with the next files parked (a few dozen are flushed
-  // together at most), and it is renamed at Commit, after a check that its
-  // name still names the file written. A destination written in place is
+  // written to it. Its descriptor is closed a few dozen files later (its
+  // temporary file flushed to disk then, or with its file system at Commit,
+  // as the class comment tells), and it is renamed at Commit, after a check
+  // that its name still names the file written. A destination written in place is
   // closed (unless it is one of the process's own descriptors). Parking one
   // twice does nothing more. Returns true, or false after a failure (of this
   // destination or of one parked before), which spends the set.
@@ -190,6 +201,7 @@ class TOutputSet {
     std::string MbrStrName;        // as the user knows it
     int MbrNdxFolder = -1;         // its folder in MbrDyaFolders, for a temporary file
     bool MbrBlnParked = false;     // its content is complete
+    bool MbrBlnAwaitsSync = false; // closed unflushed: its folder's file system is flushed at commit
     bool MbrBlnStandardOutput = false;  // it is written through standard output, or to its file
   };
 
@@ -199,6 +211,7 @@ class TOutputSet {
     bool MbrBlnSyncs = false;  // opened for reading, so that it can be flushed
     unsigned long long MbrLngDevice = 0;
     unsigned long long MbrLngInode = 0;
+    long MbrLngNameMax = 0;    // the longest name it takes (-1: unknown), once asked; 0 before
     std::string MbrStrName;    // as the user named it (AddFolder)
   };
 
@@ -259,6 +272,7 @@ class TOutputSet {
   int MbrNdxOther;
   std::string MbrStrFailedFolder;
   int MbrIntFolderReason;
+  std::string MbrStrFailedLink;  // why a link on the folder's way names nothing, for the report
 };
 
 #endif

@@ -289,6 +289,7 @@ TSafeOutput::TSafeOutput()
       MbrIntProblem(PROBLEM_NONE),
       MbrIntStep(STEP_NONE),
       MbrLngUnhinted(0),
+      MbrLngWritten(0),
       MbrBlnExists(false),
       MbrBlnInPlace(false),
       MbrBlnComplete(false),
@@ -305,6 +306,7 @@ TSafeOutput::TSafeOutput()
       MbrIntWrittenGroup(0),
       MbrBlnOwnerLost(false),
       MbrBlnGroupLost(false),
+      MbrIntFoundMode(0),
       MbrBlnFileKnown(false),
       MbrBlnFileRegular(false),
       MbrLngFileDevice(0),
@@ -408,7 +410,7 @@ bool TSafeOutput::CreateTemporary(bool BlnReplaces, const struct stat& Status) {
   return MakeTemporary(BlnReplaces, Status, StrFolder);
 }
 
-bool TSafeOutput::CreateInFolder(int IntFolder, bool BlnSyncs, const std::string& StrFolder, const char* StrName) {
+bool TSafeOutput::CreateInFolder(const TFolderFacts& Folder, const std::string& StrFolder, const char* StrName) {
   Reset(((StrFolder.empty() || StrFolder.back() == '/') ? StrFolder : StrFolder + "/") + StrName);
   MbrBlnInFolder = true;
   const std::string StrBase = StrName;
@@ -416,33 +418,49 @@ bool TSafeOutput::CreateInFolder(int IntFolder, bool BlnSyncs, const std::string
   if (StrBase.empty() || StrBase == "." || StrBase == ".." || StrBase.find('/') != std::string::npos) {
     return Fail(STEP_CREATE, EINVAL);
   }
-  MbrIntFolder = IntFolder;
-  MbrBlnFolderSyncs = BlnSyncs;
+  MbrIntFolder = Folder.MbrIntDescriptor;
+  MbrBlnFolderSyncs = Folder.MbrBlnSyncs;
   MbrBlnFolderBorrowed = true;
+  MbrBlnFolderKnown = true;
+  MbrLngFolderDevice = Folder.MbrLngDevice;
+  MbrLngFolderInode = Folder.MbrLngInode;
   MbrStrFolder = FolderShown(StrFolder);
   MbrStrTarget = MbrStrDestination;
   MbrStrBaseTarget = StrBase;
-  const long LngNameMax = fpathconf(MbrIntFolder, _PC_NAME_MAX);
-  if (LngNameMax > 0 && MbrStrBaseTarget.size() > static_cast<std::size_t>(LngNameMax)) {
+  if (Folder.MbrLngNameMax > 0 && MbrStrBaseTarget.size() > static_cast<std::size_t>(Folder.MbrLngNameMax)) {
     CloseFolder();
     return Fail(STEP_CREATE, ENAMETOOLONG);
   }
   struct stat Status {};
   bool BlnReplaces = false;
   if (fstatat(MbrIntFolder, StrName, &Status, AT_SYMLINK_NOFOLLOW) == 0) {
-    if (S_ISDIR(Status.st_mode)) {
+    // The name comes from the data, not from the user: whatever else stands
+    // there (a link that would lead the file elsewhere, a named pipe that
+    // would block or hand the content to its reader, a device, a folder) is
+    // left as it is, and the run refused.
+    if (!S_ISREG(Status.st_mode)) {
+      FailNotRegular(STEP_CREATE, Status);
       CloseFolder();
-      return Fail(STEP_CREATE, EISDIR);
+      return false;
     }
-    // A link or anything else but a regular file under that name is
-    // replaced as a name: nothing of it is kept or followed.
-    BlnReplaces = S_ISREG(Status.st_mode);
+    BlnReplaces = true;
   } else if (errno != ENOENT) {
     const int IntReason = errno;
     CloseFolder();
     return Fail(STEP_CREATE, IntReason);
   }
   return MakeTemporary(BlnReplaces, Status, MbrStrDestination.substr(0, MbrStrDestination.size() - StrBase.size()));
+}
+
+bool TSafeOutput::FailNotRegular(TStep Step, const struct stat& Status) {
+  MbrIntFoundMode = static_cast<unsigned int>(Status.st_mode);
+  MbrStrFoundLink.clear();
+  if (S_ISLNK(Status.st_mode)) {
+    std::vector<char> DyaChrLink(static_cast<std::size_t>(Status.st_size > 0 && Status.st_size < 4096 ? Status.st_size : 4096) + 1);
+    const ssize_t LngLength = readlinkat(MbrIntFolder, MbrStrBaseTarget.c_str(), DyaChrLink.data(), DyaChrLink.size());
+    if (LngLength > 0) MbrStrFoundLink.assign(DyaChrLink.data(), static_cast<std::size_t>(LngLength));
+  }
+  return Fail(Step, S_ISDIR(Status.st_mode) ? EISDIR : EEXIST, PROBLEM_NOT_REGULAR);
 }
 
 bool TSafeOutput::Checked() {
@@ -468,7 +486,7 @@ bool TSafeOutput::MayReplace(const struct stat& Status) {
 
 bool TSafeOutput::MakeTemporary(bool BlnReplaces, const struct stat& Status, const std::string& StrPrefix) {
   struct stat Folder {};
-  if (fstat(MbrIntFolder, &Folder) == 0) {
+  if (!MbrBlnFolderKnown && fstat(MbrIntFolder, &Folder) == 0) {
     MbrBlnFolderKnown = true;
     MbrLngFolderDevice = static_cast<unsigned long long>(Folder.st_dev);
     MbrLngFolderInode = static_cast<unsigned long long>(Folder.st_ino);
@@ -551,6 +569,7 @@ void TSafeOutput::Reset(const std::string& StrDestination) {
   MbrIntProblem = PROBLEM_NONE;
   MbrIntStep = STEP_NONE;
   MbrLngUnhinted = 0;
+  MbrLngWritten = 0;
   MbrBlnInPlace = false;
   MbrBlnComplete = false;
   MbrBlnSynced = false;
@@ -560,6 +579,8 @@ void TSafeOutput::Reset(const std::string& StrDestination) {
   MbrBlnInFolder = false;
   MbrBlnOwnerLost = false;
   MbrBlnGroupLost = false;
+  MbrIntFoundMode = 0;
+  MbrStrFoundLink.clear();
   MbrBlnFileKnown = false;
   MbrBlnFileRegular = false;
   MbrBlnFolderKnown = false;
@@ -642,6 +663,7 @@ int TSafeOutput::Write(const char* PtrBytes, int NdxBytes) {
     PtrBytes += LngWritten;
     NdxBytes -= static_cast<int>(LngWritten);
     MbrLngUnhinted += LngWritten;
+    MbrLngWritten += LngWritten;
   }
   if (MbrLngUnhinted >= LNG_WRITE_BEHIND_BYTES) {
     WriteBehind();
@@ -680,21 +702,35 @@ bool TSafeOutput::FlushAndClose() {
   return true;
 }
 
+bool TSafeOutput::CloseUnsynced() {
+  if (MbrIntDescriptor < 0) return MbrBlnComplete || Fail(STEP_WRITE, EBADF);
+  const int IntDescriptor = MbrIntDescriptor;
+  MbrIntDescriptor = -1;
+  MbrBlnComplete = true;
+  if (close(IntDescriptor) != 0) return Fail(STEP_WRITE, errno);
+  return true;
+}
+
 bool TSafeOutput::StillWritten() {
   // The rename goes by name. Whoever may write in the folder could have put
   // another file or a link under the temporary file's name meanwhile; the
   // content written never went there (it went through the descriptor), and
   // that file must not become the destination either.
   struct stat Named {};
-  if (fstatat(MbrIntFolder, MbrStrBaseWrite.c_str(), &Named, AT_SYMLINK_NOFOLLOW) == 0 &&
-      static_cast<unsigned long long>(Named.st_dev) == MbrLngDevice &&
+  const bool BlnNamed = fstatat(MbrIntFolder, MbrStrBaseWrite.c_str(), &Named, AT_SYMLINK_NOFOLLOW) == 0;
+  if (BlnNamed && static_cast<unsigned long long>(Named.st_dev) == MbrLngDevice &&
       static_cast<unsigned long long>(Named.st_ino) == MbrLngInode) {
     return true;
   }
   // What stands there now is not ours to remove.
   MbrBlnExists = false;
   Unlist();
-  return Fail(STEP_WRITE, EEXIST, PROBLEM_SWAPPED);
+  if (BlnNamed || errno != ENOENT) return Fail(STEP_WRITE, EEXIST, PROBLEM_SWAPPED);
+  // Nothing there: the file was removed, or its whole folder was (a folder
+  // removed keeps no name, and no rename into it can be made).
+  struct stat Folder {};
+  const bool BlnFolderGone = fstat(MbrIntFolder, &Folder) == 0 && Folder.st_nlink == 0;
+  return Fail(STEP_WRITE, ENOENT, BlnFolderGone ? PROBLEM_FOLDER_GONE : PROBLEM_REMOVED);
 }
 
 bool TSafeOutput::Commit() {
@@ -739,6 +775,9 @@ bool TSafeOutput::RenameUndoably() {
     // An exchange would put a folder under the temporary name, where the
     // removal of the old file cannot take it; a plain rename refuses it.
     if (BlnThere && S_ISDIR(There.st_mode)) return Fail(STEP_WRITE, EISDIR);
+    // Anything else but a regular file that took the name meanwhile (a
+    // link, a named pipe) is not what the destination was found to be.
+    if (BlnThere && !S_ISREG(There.st_mode)) return FailNotRegular(STEP_WRITE, There);
     if (RenameWithFlags(MbrIntFolder, StrWrite, MbrIntFolder, StrTarget,
                         BlnThere ? INT_RENAME_EXCHANGE : INT_RENAME_NOREPLACE) == 0) {
       MbrBlnExchanged = BlnThere;
@@ -837,12 +876,30 @@ std::string TSafeOutput::ReasonText() const {
              "writable" + StrInPlace;
     case PROBLEM_REFUSED:
       return "refused";
+    case PROBLEM_NOT_REGULAR: {
+      std::string StrWhat = S_ISLNK(MbrIntFoundMode)    ? "a symbolic link"
+                            : S_ISFIFO(MbrIntFoundMode) ? "a named pipe"
+                            : S_ISDIR(MbrIntFoundMode)  ? "a folder"
+                            : S_ISSOCK(MbrIntFoundMode) ? "a socket"
+                            : S_ISCHR(MbrIntFoundMode) || S_ISBLK(MbrIntFoundMode) ? "a device"
+                                                                                    : "not a file";
+      if (!MbrStrFoundLink.empty()) StrWhat += " (to " + MbrStrFoundLink + ")";
+      if (!MbrBlnInFolder) return StrWhat + " took its name while the run wrote it, and is not replaced";
+      return "it is " + StrWhat +
+             ", not a regular file: a file named after the data replaces only a regular file, and follows no link; "
+             "remove it, or name another folder";
+    }
+    case PROBLEM_REMOVED:
+      return "the temporary file " + MbrStrWrite + " was removed while it was written";
+    case PROBLEM_FOLDER_GONE:
+      return "its folder " + MbrStrFolder + " was removed while the file was written";
     default:
       return std::strerror(MbrIntReason);
   }
 }
 
 const char* TSafeOutput::FailureVerb() const {
+  if (MbrIntProblem == PROBLEM_NOT_REGULAR) return "replace";
   if (MbrIntStep != STEP_CREATE) return "write";
   const bool BlnNotReplaced = MbrIntProblem == PROBLEM_READ_ONLY || MbrIntProblem == PROBLEM_LINKED ||
                               MbrIntProblem == PROBLEM_FOLDER_LOCKED;

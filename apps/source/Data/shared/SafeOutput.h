@@ -151,6 +151,9 @@ class TSafeOutput {
     PROBLEM_LINKED,         // the file there has other names
     PROBLEM_FOLDER_LOCKED,  // the file may be written, but no temporary file can be made beside it
     PROBLEM_REFUSED,        // the check of a TOutputSet refused the destination
+    PROBLEM_NOT_REGULAR,    // a name of a set's folder holds something other than a regular file
+    PROBLEM_REMOVED,        // the temporary file's name was removed while it was written
+    PROBLEM_FOLDER_GONE,    // the folder of the temporary file was removed while it was written
   };
 
   // The step that failed last.
@@ -180,11 +183,26 @@ class TSafeOutput {
   void Reset(const std::string& StrDestination);
   // Asks the set's check, if any; false with PROBLEM_REFUSED when it refuses.
   bool Checked();
+  // What a TOutputSet knows of a folder it keeps open, so that each file
+  // made in it need not ask again.
+  struct TFolderFacts {
+    int MbrIntDescriptor;
+    bool MbrBlnSyncs;                 // it can be flushed (opened for reading)
+    unsigned long long MbrLngDevice;
+    unsigned long long MbrLngInode;
+    long MbrLngNameMax;               // the longest name it takes, or -1 when unknown
+  };
   // For a TOutputSet: Create, for the name StrName (a name without '/')
-  // within the open folder IntFolder, which the set keeps open (BlnSyncs:
-  // it can be flushed; StrFolder: its name, for reports). No link of that
-  // name is followed: the rename replaces the name itself.
-  bool CreateInFolder(int IntFolder, bool BlnSyncs, const std::string& StrFolder, const char* StrName);
+  // within the open folder Folder, which the set keeps open (StrFolder: its
+  // name, for reports). The file is made there as a new regular file and
+  // renamed over the name; only a regular file of that name is replaced
+  // (as MayReplace allows it), and anything else there (a link, a named
+  // pipe, a device, a socket, a folder) is refused, never followed or
+  // opened.
+  bool CreateInFolder(const TFolderFacts& Folder, const std::string& StrFolder, const char* StrName);
+  // Fails with PROBLEM_NOT_REGULAR for the entry Status found under the
+  // target's name in the open folder (its link's text read when it is one).
+  bool FailNotRegular(TStep Step, const struct stat& Status);
   // Whether the existing file Status (named MbrStrBaseTarget in the open
   // folder) may be replaced; false with the problem set when not.
   bool MayReplace(const struct stat& Status);
@@ -203,6 +221,10 @@ class TSafeOutput {
   // Flushes the content to disk (unless that was done) and closes the
   // descriptor.
   bool FlushAndClose();
+  // Closes the descriptor of a complete temporary file without flushing it,
+  // for a set that flushes the whole file system of its folder at once
+  // before the renames (MbrBlnSynced stays false until then).
+  bool CloseUnsynced();
   // Whether the temporary file's name still names the file written; when
   // not, it is no longer the object's to remove.
   bool StillWritten();
@@ -257,6 +279,7 @@ class TSafeOutput {
   int MbrIntProblem;                // TProblem of the last failure
   int MbrIntStep;                   // TStep of the last failure
   long long MbrLngUnhinted;         // bytes written since the last write-behind hint
+  long long MbrLngWritten;          // bytes written in all
   bool MbrBlnExists;                // the temporary file exists and is ours to remove
   bool MbrBlnInPlace;               // the destination is written in place
   bool MbrBlnComplete;              // the content is complete: nothing more is written
@@ -275,6 +298,10 @@ class TSafeOutput {
   gid_t MbrIntWrittenGroup;
   bool MbrBlnOwnerLost;             // the owner of the file replaced could not be kept
   bool MbrBlnGroupLost;             // nor its group
+  // What stood under the target's name where it was not a regular file,
+  // for PROBLEM_NOT_REGULAR: its mode, and a link's text.
+  unsigned int MbrIntFoundMode;
+  std::string MbrStrFoundLink;
 
   // The identity of what the destination comes to, for a TOutputSet's check
   // (filled before anything is made): the file there, when there is one,

@@ -12,7 +12,10 @@
 // itself (out of memory, an error of the data operations or of a file's
 // content, any other exception) ends here with a message that StrTool
 // ("blendrows") begins and status 1, after everything the run held has been
-// released: never with an abort.
+// released: never with an abort. What the run wrote on standard output
+// (std::cout: a report, the help) must have gone out: where it could not be
+// written, the run ends with "TOOL: cannot write to standard output" and
+// status 1, whatever it came to.
 int RunReported(const char* StrTool, int (*FunRun)(int, char**), int NdxWords, char** DyaStrWords);
 
 #endif
