@@ -5,15 +5,16 @@
 #
 #   tests/memcheck.sh [CTEST-OPTIONS...]     e.g. tests/memcheck.sh -R Hostile
 #
-# Four tests stay out, because valgrind cannot take part in them, not because
+# Five tests stay out, because valgrind cannot take part in them, not because
 # of what they test:
 #   RunningOutOfMemoryIsReported  runs the tool in an address space of 64 MB,
 #                                 in which valgrind itself cannot start;
 #   InstallAndFindPackage         build another project with cmake and the
 #   BuildAsSubproject             compiler, which would run under valgrind too;
-#   FilesThatCannotBeReplaced...  runs the tool as another user, who cannot
-#                                 write valgrind's log where ctest puts it.
-# All four run in the dev and asan presets as usual.
+#   FilesThatCannotBeReplaced...  run the tool as another user (when the
+#   AClassFileThatCannotBe...     tests run as root), who cannot write
+#                                 valgrind's log where ctest puts it.
+# All five run in the dev and asan presets as usual.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 valgrind="$(command -v valgrind)" || { echo "tests/memcheck.sh: valgrind not found" >&2; exit 2; }
@@ -33,4 +34,4 @@ jobs="$(nproc)"
 ctest --test-dir build/dev -T memcheck -j "$jobs" --output-on-failure --timeout 3000 \
   --overwrite "MemoryCheckCommand=$valgrind" \
   --overwrite "MemoryCheckCommandOptions=$options" \
-  -E '^(BlendrowsToolTest\.RunningOutOfMemoryIsReported|InstallAndFindPackage|BuildAsSubproject|DestinationToolTest\.FilesThatCannotBeReplacedWholeAreRefusedAndALostOwnerIsTold)$' "$@"
+  -E '^(BlendrowsToolTest\.RunningOutOfMemoryIsReported|InstallAndFindPackage|BuildAsSubproject|DestinationToolTest\.FilesThatCannotBeReplacedWholeAreRefusedAndALostOwnerIsTold|DatasetHostileTest\.AClassFileThatCannotBeReplacedWholeIsRefusedAsAnyDestinationIs)$' "$@"

@@ -99,7 +99,7 @@ void PlanReversed(void* PtrContext, TRowSelection* PtrSelection) {
 // the same message and place, and the rows of the expected half that the
 // planner keeps, each where it put it. PtrDatSingle and IntSingle are
 // LoadDataSet's result; PtrErrSingle its error, if it threw.
-void CheckSelectedRows(FileTools& Tools, const char* StrPath, Data* PtrDatSingle, int IntSingle,
+void CheckSelectedRows(const char* StrPath, Data* PtrDatSingle, int IntSingle,
                        const FileTools::Error* PtrErrSingle) {
   TReversed Reversed;
   int IntReturn = SUCCESS;
@@ -141,9 +141,14 @@ void PlanWritten(void* PtrContext, TRowSelection* PtrSelection) {
 
 // Rows kept in written form are read with the same errors and places as
 // LoadDataSet's (PtrErrSingle, when it threw) and, for a file of one half,
-// written out as SaveDataSet wrote it (StrSaved; null otherwise).
+// written out as SaveDataSet wrote it (StrSaved; null otherwise), unless
+// the file notes exact numbers and holds values that 15 digits would
+// change: those are written so that they read back as the very doubles the
+// file holds (PtrDatSource, the file's table), where SaveDataSet rounds;
+// their labels are written as SaveDataSet wrote them (PtrDatSaved, its
+// file read back).
 void CheckWrittenRows(FileTools& Tools, const char* StrPath, const FileTools::Error* PtrErrSingle,
-                      const std::string* StrSaved) {
+                      const std::string* StrSaved, Data* PtrDatSource, Data* PtrDatSaved) {
   TWritten Written;
   try {
     namedloads::LoadRows(StrPath, PlanWritten, &Written);
@@ -157,7 +162,38 @@ void CheckWrittenRows(FileTools& Tools, const char* StrPath, const FileTools::Er
   const char* StrOut = FileWritten.Path();
   const int IntReturn = namedloads::SaveWrittenRows(StrOut, Written.PtrRows.get());
   assert(IntReturn == SUCCESS);
-  assert(FuzzSupport::ReadFile(StrOut) == *StrSaved);
+  if (!Written.PtrRows->HasExactValues()) {
+    assert(FuzzSupport::ReadFile(StrOut) == *StrSaved);
+    return;
+  }
+  assert(FuzzSupport::ReadFile(StrOut).find("/* numbers: exact */\n") != std::string::npos);
+  Data* PtrDatBack = nullptr;
+  const int IntLoaded = Tools.LoadDataSet(StrOut, &PtrDatBack);
+  std::unique_ptr<Data> Back(PtrDatBack);
+  assert(IntLoaded == SUCCESS && Back != nullptr && Back->MbrNdxRows == PtrDatSource->MbrNdxRows);
+  for (int NdxSlot = 0; NdxSlot < Back->MbrNdxRows; ++NdxSlot) {
+    for (int NdxColumn = 0; NdxColumn < Back->MbrNdxInputs + Back->MbrNdxOutputs; ++NdxColumn) {
+      const bool BlnInput = NdxColumn < Back->MbrNdxInputs;
+      const int NdxOf = BlnInput ? NdxColumn : NdxColumn - Back->MbrNdxInputs;
+      double DblBack = 0.0;
+      double DblSource = 0.0;
+      if (BlnInput) {
+        Back->GetInputDatum(NdxSlot, NdxOf, &DblBack);
+        PtrDatSource->GetInputDatum(NdxSlot, NdxOf, &DblSource);
+      } else {
+        Back->GetOutputDatum(NdxSlot, NdxOf, &DblBack);
+        PtrDatSource->GetOutputDatum(NdxSlot, NdxOf, &DblSource);
+      }
+      assert(FuzzSupport::SameValue(DblBack, DblSource));
+    }
+    if (Back->MbrBlnLabelled) {
+      TLabelList* PtrLabelsBack = nullptr;
+      TLabelList* PtrLabelsSaved = nullptr;
+      Back->GetLabels(NdxSlot, &PtrLabelsBack);
+      PtrDatSaved->GetLabels(NdxSlot, &PtrLabelsSaved);
+      assert(FuzzSupport::SameLabels(PtrLabelsBack, PtrLabelsSaved));
+    }
+  }
 }
 
 // Loads by one thread and by three, in blocks, pieces and windows of a few
@@ -195,8 +231,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* PtrData, std::size_t N
       Tools.LoadDataSet(StrPath, &PtrDatSingle);
       assert(false && "LoadDataSet accepted a file that LoadDataSets refused");
     } catch (const FileTools::Error& ErrSingle) {
-      CheckSelectedRows(Tools, StrPath, nullptr, SUCCESS, &ErrSingle);
-      CheckWrittenRows(Tools, StrPath, &ErrSingle, nullptr);
+      CheckSelectedRows(StrPath, nullptr, SUCCESS, &ErrSingle);
+      CheckWrittenRows(Tools, StrPath, &ErrSingle, nullptr, nullptr, nullptr);
     }
     delete PtrDatSingle;
     return 0;
@@ -211,7 +247,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* PtrData, std::size_t N
     std::unique_ptr<Data> Single(PtrDatSingle);
     assert(IntReturn == (Generated != nullptr ? BAD_FORMAT : SUCCESS));
     assert(SameTable(Single.get(), Expected.get()));
-    CheckSelectedRows(Tools, StrPath, Single.get(), IntReturn, nullptr);
+    CheckSelectedRows(StrPath, Single.get(), IntReturn, nullptr);
   }
 
   if (Expected == nullptr && Generated == nullptr) return 0;  // rows of nothing
@@ -222,9 +258,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* PtrData, std::size_t N
   SaveAndLoad(Tools, FileFirst.Path(), Expected.get(), Generated.get(), First);
   if (Generated == nullptr) {
     const std::string StrSaved = FuzzSupport::ReadFile(FileFirst.Path());
-    CheckWrittenRows(Tools, StrPath, nullptr, &StrSaved);
+    CheckWrittenRows(Tools, StrPath, nullptr, &StrSaved, Expected.get(), First[0].get());
   } else {
-    CheckWrittenRows(Tools, StrPath, nullptr, nullptr);
+    CheckWrittenRows(Tools, StrPath, nullptr, nullptr, nullptr, nullptr);
   }
   std::unique_ptr<Data> Second[2];
   SaveAndLoad(Tools, FileSecond.Path(), First[0].get(), First[1].get(), Second);

@@ -6,7 +6,8 @@
 // before it 8k times, so that words, cells and records of kilobytes come
 // from a few bytes. Properties:
 //   - a data-set text loads the same, rows or error and place alike, from a
-//     plain file and from its gzip form, within the limit;
+//     plain file and from its gzip form, within the limit (but where the
+//     plain file's size shows its header promises more rows than it holds);
 //   - a load within the limit that refuses no word (as it must where no
 //     word is longer than the limit) comes to what the load without a limit
 //     comes to, rows or error and place alike;
@@ -162,7 +163,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* PtrData, std::size_t N
   const std::string StrGzip = compressedtexts::GzipMember(StrText);
   FileGzip.Write(reinterpret_cast<const std::uint8_t*>(StrGzip.data()), StrGzip.size());
   const TOutcome Limited = Load(FilePlain.Path(), NdxWordLimit);
-  if (!(Load(FileGzip.Path(), NdxWordLimit) == Limited)) std::abort();
+  // A compressed file's content size is not known before it is read, so
+  // the check of a header's row count against the file's size has no
+  // compressed twin: that file reads on and fails where its rows do.
+  const bool BlnSized = Limited.MbrStrText.rfind("Row count larger than the file can hold", 0) == 0;
+  if (!BlnSized && !(Load(FileGzip.Path(), NdxWordLimit) == Limited)) std::abort();
   const TOutcome Free = Load(FilePlain.Path(), std::size_t(1) << 30);
   if (Free.MbrBlnTooLong) std::abort();
   // The longest run of bytes that are neither separators nor special
