@@ -18,8 +18,9 @@
 #            dataset import --label cls / DuckDB COPY ... (PARTITION_BY (cls)),
 #            all cores and one thread / Polars partitionBy and writeCSV
 #   balance  the same CSV to one balanced, shuffled CSV of R/5 rows (200,000)
-#            per class: dataset import, blendrows, dataset export / one DuckDB
-#            query / Polars sample per class, concat, sample with shuffle
+#            per class: dataset mix (the one command, the target), and
+#            dataset import, blendrows, dataset export / one DuckDB query /
+#            Polars sample per class, concat, sample with shuffle
 #   export   a labelled class file of R rows (every row one class) to CSV:
 #            dataset export --names-from / Polars reading the same rows' CSV
 #            and writing it
@@ -50,7 +51,7 @@ while [ $# -gt 0 ]; do
     --peers) peers="$2"; shift 2 ;;
     --rows) rows="$2"; shift 2 ;;
     --only) only="$2"; shift 2 ;;
-    -h|--help) sed -n '2,37p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,38p' "$0"; exit 0 ;;
     *) work="$1"; shift ;;
   esac
 done
@@ -99,7 +100,7 @@ awk -v rows="$rows" -v one=0 'BEGIN {
 }' > data.csv
 # The rows of one class: a labelled class file of every row, and its CSV.
 sed '2,$ s/,beta$/,alpha/' data.csv > one.csv
-rm -rf one && "$dataset" import --label cls one.csv one > /dev/null
+rm -rf one && "$dataset" import --header --label cls one.csv one > /dev/null
 "$make_class" "$rows" a.dat --seed 1 > /dev/null
 "$make_class" "$rows" b.dat --seed 2 > /dev/null
 "$make_class" "$rows" la.dat --seed 1 --label cls_1 --label w > /dev/null
@@ -153,6 +154,7 @@ if wanted import; then
   add import_duckdb1 node_run duckdb_run.mjs 1 import
 fi
 if wanted balance; then
+  for t in "${thread_counts[@]}"; do add "onecmd_t$t" run_onecmd "$t"; done
   for t in "${thread_counts[@]}"; do add "balance_t$t" run_balance "$t"; done
   add balance_polars node_run polars_balance.js "$per_class"
   add balance_duckdb node_run duckdb_run.mjs all balance "$per_class"
@@ -177,10 +179,12 @@ if wanted gzip; then
   for t in "${thread_counts[@]}"; do add "plain_t$t" run_mix "$t" a.dat b.dat /dev/null; done
 fi
 
-run_import() { rm -rf classes; "$dataset" import --threads "$1" --label cls data.csv classes > /dev/null; }
+run_import() { rm -rf classes; "$dataset" import --threads "$1" --header --label cls data.csv classes > /dev/null; }
+# The experiments' one command: CSV in, the balanced, shuffled CSV out.
+run_onecmd() { "$dataset" mix --threads "$1" --header --label cls --rows "$per_class" --seed 7 data.csv onecmd.csv; }
 run_balance() {
   rm -rf bal_classes
-  "$dataset" import --threads "$1" --label cls data.csv bal_classes > /dev/null
+  "$dataset" import --threads "$1" --header --label cls data.csv bal_classes > /dev/null
   "$blendrows" --threads "$1" --seed 7 2 bal_classes/alpha.dat bal_classes/beta.dat "$per_class" "$per_class" bal_mix.dat
   "$dataset" export --threads "$1" --names-from data.csv bal_mix.dat balanced.csv > /dev/null
 }
@@ -234,7 +238,7 @@ if wanted import; then
     { echo "the class files lack rows" >&2; exit 1; }
 fi
 if wanted balance; then
-  for f in balanced.csv pl_balanced.csv duck_balanced.csv; do
+  for f in onecmd.csv balanced.csv pl_balanced.csv duck_balanced.csv; do
     [ "$(($(wc -l < $f) - 1))" -eq $((2 * per_class)) ] || { echo "$f does not hold $((2 * per_class)) rows" >&2; exit 1; }
   done
 fi
@@ -250,7 +254,8 @@ if wanted import; then
   row "import / DuckDB, 1 thread each" "${med[import_t1]}" "${med[import_duckdb1]}" "-"
 fi
 if wanted balance; then
-  row "balanced CSV (import, mix, export) / Polars" "${med[balance_t$all]}" "${med[balance_polars]}" "<= 0.8"
+  row "balanced CSV (dataset mix) / Polars" "${med[onecmd_t$all]}" "${med[balance_polars]}" "<= 0.8"
+  row "balanced CSV (import, mix, export) / Polars" "${med[balance_t$all]}" "${med[balance_polars]}" "-"
   row "balanced CSV / DuckDB" "${med[balance_t$all]}" "${med[balance_duckdb]}" "-"
 fi
 if wanted export; then row "export / Polars read and write" "${med[export_t$all]}" "${med[export_polars]}" "<= 0.7"; fi
@@ -267,7 +272,7 @@ echo "Scaling of the project (medians, ms; ratio to 1 thread in brackets)"
 printf '| %-18s |' "work"
 for t in "${thread_counts[@]}"; do printf ' %-13s |' "$t threads"; done
 echo
-for w in import balance export load mixnull mixfile mixlfile gzip; do
+for w in import onecmd balance export load mixnull mixfile mixlfile gzip; do
   [ -n "${med[${w}_t1]:-}" ] || continue
   printf '| %-18s |' "$w"
   for t in "${thread_counts[@]}"; do printf ' %-13s |' "${med[${w}_t$t]} ($(ratio "${med[${w}_t$t]}" "${med[${w}_t1]}"))"; done
