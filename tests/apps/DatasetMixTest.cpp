@@ -14,14 +14,11 @@
 
 namespace {
 
+using toolrun::Dataset;
 using toolrun::ReadFile;
 using toolrun::TRun;
 using toolrun::TScratch;
 using toolrun::WriteFile;
-
-TRun Dataset(const TScratch& Scratch, const std::vector<std::string>& DyaArgs) {
-  return Scratch.RunTool(DATASET_TOOL_PATH, DyaArgs);
-}
 
 // A table with the class column in the middle, class values that need
 // quoting or escaping in file names, numbers of every form a user's table

@@ -18,14 +18,11 @@
 
 namespace {
 
+using toolrun::Dataset;
 using toolrun::ReadFile;
 using toolrun::TRun;
 using toolrun::TScratch;
 using toolrun::WriteFile;
-
-TRun Dataset(const TScratch& Scratch, const std::vector<std::string>& DyaArgs) {
-  return Scratch.RunTool(DATASET_TOOL_PATH, DyaArgs);
-}
 
 // A labelled file of 101 rows whose input is the row's id, its class "A"
 // (60 rows), "B" (30) or "C" (11), the classes interleaved.

@@ -18,14 +18,11 @@
 
 namespace {
 
+using toolrun::Dataset;
 using toolrun::ReadFile;
 using toolrun::TRun;
 using toolrun::TScratch;
 using toolrun::WriteFile;
-
-TRun Dataset(const TScratch& Scratch, const std::vector<std::string>& DyaArgs) {
-  return Scratch.RunTool(DATASET_TOOL_PATH, DyaArgs);
-}
 
 std::vector<std::string> Lines(const std::string& StrText) {
   std::vector<std::string> DyaStrLines;

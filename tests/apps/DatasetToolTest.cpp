@@ -19,15 +19,11 @@
 
 namespace {
 
+using toolrun::Dataset;
 using toolrun::ReadFile;
 using toolrun::TRun;
 using toolrun::TScratch;
 using toolrun::WriteFile;
-
-TRun Dataset(const TScratch& Scratch, const std::vector<std::string>& DyaArgs,
-             const toolrun::TLimits& Limits = toolrun::TLimits()) {
-  return Scratch.RunTool(DATASET_TOOL_PATH, DyaArgs, Limits);
-}
 
 // A number's text as data-set files write it.
 std::string Written(double DblValue) {

@@ -15,14 +15,11 @@
 
 namespace {
 
+using toolrun::Dataset;
 using toolrun::ReadFile;
 using toolrun::TRun;
 using toolrun::TScratch;
 using toolrun::WriteFile;
-
-TRun Dataset(const TScratch& Scratch, const std::vector<std::string>& DyaArgs) {
-  return Scratch.RunTool(DATASET_TOOL_PATH, DyaArgs);
-}
 
 std::string Written(double DblValue) {
   char DyaChrText[TWrittenNumbers::NDX_NUMBER_TEXT];

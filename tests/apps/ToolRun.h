@@ -152,6 +152,15 @@ class TScratch {
   testfiles::TScratch MbrScratch;
 };
 
+#ifdef DATASET_TOOL_PATH
+// Runs the dataset tool in Scratch's working folder, as TScratch::Run runs
+// blendrows.
+inline TRun Dataset(const TScratch& Scratch, const std::vector<std::string>& DyaArgs,
+                    const TLimits& Limits = TLimits()) {
+  return Scratch.RunTool(DATASET_TOOL_PATH, DyaArgs, Limits);
+}
+#endif
+
 }  // namespace toolrun
 
 #endif
