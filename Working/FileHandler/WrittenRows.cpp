@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -186,7 +187,8 @@ double TWrittenRows::Value(int NdxSlot, int NdxColumn) const {
   return DblValue;
 }
 
-int TWrittenRows::SetNumberTexts(int NdxSlot, const char* const* DyaStrCells, const int* DyaNdxLengths) {
+int TWrittenRows::SetNumberTexts(int NdxSlot, const char* const* DyaStrCells, const int* DyaNdxLengths, bool BlnNaNs,
+                                 bool BlnInfinities) {
   const int NdxNumbers = MbrNdxInputs + MbrNdxOutputs;
   FileHandler::TWritten* const DyaLngRow = Row(NdxSlot);
   for (int NdxCell = 0; NdxCell < NdxNumbers; ++NdxCell) {
@@ -203,6 +205,7 @@ int TWrittenRows::SetNumberTexts(int NdxSlot, const char* const* DyaStrCells, co
       continue;
     }
     if (!TWrittenNumbers::Parse(PtrText, DyaNdxLengths[NdxCell], &DblValue)) return NdxCell;
+    if ((!BlnNaNs && std::isnan(DblValue)) || (!BlnInfinities && std::isinf(DblValue))) return NdxCell;
     DyaLngRow[NdxCell] = FileHandler::WrittenExactOf(DblValue);
     if (FileHandler::IsExactBits(DyaLngRow[NdxCell])) MbrBlnExactValues = true;
   }

@@ -78,10 +78,13 @@ class TWrittenRows {
   // DyaStrCells (with their lengths at DyaNdxLengths), each read as
   // TRowWriter::AddNumberText reads it under exact number rules, so that the
   // row holds what a file written from the texts by such a writer holds
-  // once read back (a value kept as its bits notes HasExactValues). Returns
-  // -1, or the index of the first text that is not a number, the row's
-  // numbers then being unspecified.
-  int SetNumberTexts(int NdxSlot, const char* const* DyaStrCells, const int* DyaNdxLengths);
+  // once read back (a value kept as its bits notes HasExactValues). As the
+  // writer's number rules say, without BlnNaNs a text that reads as a NaN
+  // is no number, without BlnInfinities one that reads as an infinity
+  // ("inf", "1e400"). Returns -1, or the index of the first text that is
+  // not a number, the row's numbers then being unspecified.
+  int SetNumberTexts(int NdxSlot, const char* const* DyaStrCells, const int* DyaNdxLengths, bool BlnNaNs = true,
+                     bool BlnInfinities = true);
 
   // Whether a value of the rows is kept as its bits (one that 15 digits do
   // not give back), so that their file notes exact numbers ("/* numbers:

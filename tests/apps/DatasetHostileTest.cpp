@@ -271,7 +271,7 @@ TEST_F(DatasetHostileTest, WordsCellsAndRecordsBeyondTheLimitAreRefusedWithTheir
        "the reader takes\n",
        "dataset: --max-length BYTES reads longer words\n"},
       {"a cell read by mix", "a,b\n1,p\n2," + std::string(2000, 'x') + "\n", "data.csv",
-       "\"$DATASET\" mix --label b --max-length 1024 FILE mix.csv",
+       "\"$DATASET\" mix --header --label b --max-length 1024 FILE mix.csv",
        "3:3: a cell longer than 1024 bytes begins here, the longest cell the reader takes\n",
        "dataset: --max-length BYTES reads longer ones\n"},
       // Between blanks, the blanks between cells count toward the record.
@@ -392,7 +392,7 @@ TEST_F(DatasetHostileTest, AReportThatCannotBeWrittenFailsTheRun) {
        {"\"$DATASET\" import --header --label cls data.csv classes",
         "\"$DATASET\" import --header --inputs a --outputs b data.csv s.dat", "\"$DATASET\" export set.dat out.csv",
         "\"$DATASET\" split --seed 1 set.dat 1 1 p1.dat p2.dat", "\"$DATASET\" folds --seed 1 2 set.dat folds",
-        "\"$DATASET\" mix --label cls --seed 1 data.csv mix.csv",
+        "\"$DATASET\" mix --header --label cls --seed 1 data.csv mix.csv",
         "\"$DATASET\" info set.dat", "\"$DATASET\" help import", "\"$DATASET\" --version", "\"$BLENDROWS\" --help",
         "\"$BLENDROWS\" --version"}) {
     SCOPED_TRACE(StrCommand);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -23,8 +24,9 @@ using toolrun::WriteFile;
 // A table with the class column in the middle, class values that need
 // quoting or escaping in file names, numbers of every form a user's table
 // has (signs, exponents, leading zeros, 17 digits, hexadecimal), and a row
-// whose cell is no number.
-std::string Table(bool BlnHeader, char ChrDelimiter) {
+// with a missing value; with ChrDecimal ',' every decimal point a comma,
+// with BlnInfinities infinities in two rows.
+std::string Table(bool BlnHeader, char ChrDelimiter, char ChrDecimal = '.', bool BlnInfinities = false) {
   const char* const DYA_CLASSES[] = {"small", "Iris setosa", "\"a, b\"", "1/2"};
   const char* const DYA_NUMBERS[] = {"+2.5", "1e5", ".5", "00012.50", "4.803999999999999", "-0", "0x10", "7", "-3.25",
                                      "5.3660000000000005", "1E-7", "123456789"};
@@ -34,10 +36,14 @@ std::string Table(bool BlnHeader, char ChrDelimiter) {
   for (int NdxRow = 0; NdxRow < 61; ++NdxRow) {
     // Classes of 31, 15, 8 and 7 rows.
     const int NdxClass = NdxRow % 2 == 0 ? 0 : NdxRow % 4 == 1 ? 1 : NdxRow % 8 == 3 ? 2 : 3;
+    const std::string StrThird = NdxRow == 40 ? "n/a" : !BlnInfinities ? DYA_NUMBERS[(NdxRow * 5) % 12]
+                                 : NdxRow == 17 ? "-inf" : NdxRow == 33 ? "1e400" : DYA_NUMBERS[(NdxRow * 5) % 12];
     Text << DYA_NUMBERS[NdxRow % 12] << StrDelimiter << NdxRow << StrDelimiter << DYA_CLASSES[NdxClass] << StrDelimiter
-         << (NdxRow == 40 ? "n/a" : DYA_NUMBERS[(NdxRow * 5) % 12]) << "\n";
+         << StrThird << "\n";
   }
-  return Text.str();
+  std::string StrText = Text.str();
+  if (ChrDecimal == ',') std::replace(StrText.begin(), StrText.end(), '.', ',');
+  return StrText;
 }
 
 // The class files import lists, in its order, from its report.
@@ -58,6 +64,10 @@ struct TCase {
   std::vector<std::string> DyaExport;   // how export names the columns
   bool BlnHeader = true;
   std::string StrExtension = ".csv";
+  std::string StrPreamble = "";  // lines before the table
+  char ChrDelimiter = ',';  // for .csv
+  char ChrDecimal = '.';
+  bool BlnInfinities = false;
 };
 
 class DatasetMixTest : public ::testing::Test {
@@ -75,11 +85,19 @@ TEST_F(DatasetMixTest, GivesTheRowsOfImportBlendrowsAndExportRunByHand) {
       {"the rest of a cap", {"--skip-invalid", "--inputs", "third,first"}, {}, "upto:6", true, {"--names", "third,first,kind"}},
       {"no header", {"--skip-invalid", "--no-header", "--label", "3"}, {}, "all", true, {}, false},
       {"tabs", {"--skip-invalid"}, {"--hold-out", "1"}, "50%", true, {"--names-from", "data.tsv", "--label", "kind"}, true, ".tsv"},
+      {"lines before the table", {"--skip-invalid", "--skip-lines", "2"}, {}, "min", true, {}, true, ".csv",
+       "exported 2026-12-21\n\n"},
+      {"decimal commas", {"--skip-invalid", "--decimal", ","}, {"--hold-out", "2"}, "all", true, {}, true, ".csv", "", ';', ','},
+      {"a column excluded", {"--skip-invalid", "--exclude", "second"}, {}, "5", true, {"--names", "first,third,kind"}},
+      {"columns by range", {"--skip-invalid", "--inputs", "1-2,4"}, {}, "min", false, DyaNames},
+      {"infinities taken", {"--skip-invalid", "--allow-infinite"}, {"--oversample"}, "40", true, {}, true, ".csv", "", ',', '.',
+       true},
   };
   for (const TCase& Case : DyaCases) {
     SCOPED_TRACE(Case.StrName);
     const std::string StrData = "data" + Case.StrExtension;
-    WriteFile(Scratch.Work() / StrData, Table(Case.BlnHeader, Case.StrExtension == ".tsv" ? '\t' : ','));
+    WriteFile(Scratch.Work() / StrData, Case.StrPreamble + Table(Case.BlnHeader, Case.StrExtension == ".tsv" ? '\t' : Case.ChrDelimiter,
+                                                                   Case.ChrDecimal, Case.BlnInfinities));
     std::filesystem::remove_all(Scratch.Work() / "classes");
     std::vector<std::string> DyaLabel = {"--label", "kind"};
     for (const std::string& StrWord : Case.DyaReading) {
@@ -110,23 +128,27 @@ TEST_F(DatasetMixTest, GivesTheRowsOfImportBlendrowsAndExportRunByHand) {
       const TRun Export = Dataset(Scratch, DyaExport);
       ASSERT_EQ(Export.IntStatus, 0) << Export.StrErr;
     }
-    // In one command.
-    std::vector<std::string> DyaMix = {"mix", "--seed", "21", "--rows", Case.StrRows};
-    DyaMix.insert(DyaMix.end(), DyaLabel.begin(), DyaLabel.end());
-    DyaMix.insert(DyaMix.end(), Case.DyaReading.begin(), Case.DyaReading.end());
-    DyaMix.insert(DyaMix.end(), Case.DyaMixing.begin(), Case.DyaMixing.end());
-    DyaMix.insert(DyaMix.end(), {StrData, "train" + Case.StrExtension});
-    if (Case.BlnTest) DyaMix.push_back("test" + Case.StrExtension);
-    const TRun Mix = Dataset(Scratch, DyaMix);
-    ASSERT_EQ(Mix.IntStatus, 0) << Mix.StrErr;
-    EXPECT_NE(Mix.StrErr.find("left out 1 row with a cell that is not a number"), std::string::npos) << Mix.StrErr;
-    const std::string StrHand = ReadFile(Scratch.Work() / ("hand_train" + Case.StrExtension));
-    EXPECT_TRUE(ReadFile(Scratch.Work() / ("train" + Case.StrExtension)) == StrHand) << "the mixes differ";
-    EXPECT_GT(StrHand.size(), 40u);
-    if (Case.BlnTest) {
-      EXPECT_TRUE(ReadFile(Scratch.Work() / ("test" + Case.StrExtension)) ==
-                  ReadFile(Scratch.Work() / ("hand_test" + Case.StrExtension)))
-          << "the rests differ";
+    // In one command, on one thread and on three, telling what import tells.
+    for (const char* StrThreads : {"1", "3"}) {
+      SCOPED_TRACE(std::string(StrThreads) + " threads");
+      std::vector<std::string> DyaMix = {"mix", "--threads", StrThreads, "--seed", "21", "--rows", Case.StrRows};
+      DyaMix.insert(DyaMix.end(), DyaLabel.begin(), DyaLabel.end());
+      DyaMix.insert(DyaMix.end(), Case.DyaReading.begin(), Case.DyaReading.end());
+      DyaMix.insert(DyaMix.end(), Case.DyaMixing.begin(), Case.DyaMixing.end());
+      DyaMix.insert(DyaMix.end(), {StrData, "train" + Case.StrExtension});
+      if (Case.BlnTest) DyaMix.push_back("test" + Case.StrExtension);
+      const TRun Mix = Dataset(Scratch, DyaMix);
+      ASSERT_EQ(Mix.IntStatus, 0) << Mix.StrErr;
+      EXPECT_EQ(Mix.StrErr, Import.StrErr);
+      EXPECT_NE(Mix.StrErr.find("left out 1 row with a missing value"), std::string::npos) << Mix.StrErr;
+      const std::string StrHand = ReadFile(Scratch.Work() / ("hand_train" + Case.StrExtension));
+      EXPECT_TRUE(ReadFile(Scratch.Work() / ("train" + Case.StrExtension)) == StrHand) << "the mixes differ";
+      EXPECT_GT(StrHand.size(), 40u);
+      if (Case.BlnTest) {
+        EXPECT_TRUE(ReadFile(Scratch.Work() / ("test" + Case.StrExtension)) ==
+                    ReadFile(Scratch.Work() / ("hand_test" + Case.StrExtension)))
+            << "the rests differ";
+      }
     }
   }
 }
@@ -156,9 +178,26 @@ TEST_F(DatasetMixTest, AClassOfManyRowsComesOutWhole) {
   EXPECT_EQ(NdxLines, NDX_ROWS);
 }
 
+// The first line of StrErr that is no notice of how the table was read.
+std::string FirstProblem(const std::string& StrErr) {
+  std::istringstream Lines(StrErr);
+  std::string StrLine;
+  while (std::getline(Lines, StrLine)) {
+    if (StrLine.find(": the first row is read as ") == std::string::npos &&
+        StrLine.find(": left out ") == std::string::npos &&
+        StrLine.find(": the cells are separated by ") == std::string::npos) {
+      return StrLine;
+    }
+  }
+  return std::string();
+}
+
 TEST_F(DatasetMixTest, RefusesWhatItCannotMix) {
   WriteFile(Scratch.Work() / "data.csv", Table(true, ','));
   WriteFile(Scratch.Work() / "one.csv", "x,kind\n1,a\n2,a\n");
+  WriteFile(Scratch.Work() / "inf.csv", "x,kind\n1,a\ninf,b\n");
+  WriteFile(Scratch.Work() / "comma.csv", "x;y;kind\n1,5;2;a\n3;4;b\n");
+  WriteFile(Scratch.Work() / "short.csv", "x,y,kind\n1,2,a\n3,b\n");
   const std::pair<std::vector<std::string>, std::string> DyaCases[] = {
       {{"mix", "data.csv", "train.csv"}, "dataset: mix: --label COLUMN names the class column, which the mix draws by"},
       {{"mix", "--label", "kind", "--hold-out", "20%", "data.csv", "train.csv"},
@@ -174,8 +213,18 @@ TEST_F(DatasetMixTest, RefusesWhatItCannotMix) {
       {{"mix", "--label", "kind", "--hold-out", "8", "--skip-invalid", "data.csv", "train.csv", "test.csv"},
        "dataset: mix: class '1/2' has 7 rows; 8 were to be held out"},
       {{"mix", "--label", "kind", "one.csv", "train.csv"}, "dataset: mix: the table has 1 class; a mix takes at least 2"},
-      {{"mix", "--label", "kind", "data.csv", "train.csv"},
-       "dataset: data.csv:42: 'third' holds 'n/a', which is not a number"},
+      // The table read by import's rules, its messages import's.
+      {{"mix", "--label", "kind", "data.csv", "train.csv"}, "dataset: data.csv:42:28: 'third' holds 'n/a', a missing value"},
+      {{"mix", "--label", "kind", "inf.csv", "train.csv"}, "dataset: inf.csv:3:1: 'x' holds 'inf', an infinity"},
+      {{"mix", "--label", "kind", "comma.csv", "train.csv"}, "dataset: comma.csv:2:1: 'x' holds '1,5', which is not a number"},
+      {{"mix", "--label", "kind", "short.csv", "train.csv"}, "dataset: short.csv:3: 2 cells, but the header row has 3"},
+      {{"mix", "--label", "kind", "--decimal", "x", "data.csv", "train.csv"}, "dataset: the decimal mark 'x' is neither '.' nor ','"},
+      {{"mix", "--label", "kind", "--skip-lines", "100", "data.csv", "train.csv"},
+       "dataset: data.csv: the file holds 62 lines, no more than --skip-lines 100 leaves out"},
+      {{"mix", "--label", "kind", "--exclude", "kind", "data.csv", "train.csv"},
+       "dataset: data.csv: 'kind' is the label and excluded at once"},
+      {{"mix", "--label", "kind", "--inputs", "1-3", "data.csv", "train.csv"},
+       "dataset: data.csv: 'kind' is an input and the label at once"},
       {{"mix", "--label", "kind", "data.csv", "data.csv"},
        "dataset: the destination data.csv is the file read (data.csv); the run would replace it: name another destination"},
       {{"mix", "--label", "kind", "data.csv", "-", "-"},
@@ -185,9 +234,7 @@ TEST_F(DatasetMixTest, RefusesWhatItCannotMix) {
     SCOPED_TRACE(::testing::PrintToString(DyaArgs));
     const TRun Run = Dataset(Scratch, DyaArgs);
     EXPECT_EQ(Run.IntStatus, 1);
-    // After the line that tells the rows left out, if any.
-    const std::size_t NdxAt = Run.StrErr.find(": left out ") < Run.StrErr.find('\n') ? Run.StrErr.find('\n') + 1 : 0;
-    EXPECT_EQ(Run.StrErr.substr(NdxAt, Run.StrErr.find('\n', NdxAt) - NdxAt), StrMessage);
+    EXPECT_EQ(FirstProblem(Run.StrErr), StrMessage) << Run.StrErr;
     EXPECT_FALSE(std::filesystem::exists(Scratch.Work() / "train.csv"));
     EXPECT_FALSE(std::filesystem::exists(Scratch.Work() / "test.csv"));
   }

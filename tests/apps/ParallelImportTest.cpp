@@ -74,12 +74,12 @@ class ParallelImportTest : public ::testing::Test {
   }
 
   // The tool's status, standard output and error, and the files of the
-  // folder "out" (names and bytes), for DyaWords after "dataset import
-  // --threads N".
-  std::string Outcome(int NdxThreads, const std::vector<std::string>& DyaArgs) {
+  // folder "out" (names and bytes), or the file "out", for DyaWords after
+  // "dataset COMMAND --threads N".
+  std::string Outcome(int NdxThreads, const std::vector<std::string>& DyaArgs, const std::string& StrCommand = "import") {
     const std::filesystem::path PthOut = Scratch.Root() / "out";
     std::filesystem::remove_all(PthOut);
-    std::vector<std::string> DyaWords{"dataset", "import", "--threads", std::to_string(NdxThreads)};
+    std::vector<std::string> DyaWords{"dataset", StrCommand, "--threads", std::to_string(NdxThreads)};
     DyaWords.insert(DyaWords.end(), DyaArgs.begin(), DyaArgs.end());
     std::vector<char*> DyaArgv;
     for (std::string& StrWord : DyaWords) DyaArgv.push_back(StrWord.data());
@@ -114,17 +114,19 @@ class ParallelImportTest : public ::testing::Test {
     return StrAll;
   }
 
-  // Imports StrTable (as StrName) with DyaOptions at 1, 2, 3 and 8 threads
-  // and pieces of several sizes; expects the status IntStatus and, for
-  // every count and size, what one thread gives. Returns that.
+  // Imports StrTable (as StrName) with DyaOptions (or runs StrCommand on it)
+  // at 1, 2, 3 and 8 threads and pieces of several sizes; expects the status
+  // IntStatus and, for every count and size, what one thread gives. Returns
+  // that.
   std::string ExpectSameImports(const std::string& StrName, const std::string& StrTable,
-                                const std::vector<std::string>& DyaOptions, int IntStatus, const std::string& StrDestination = "out") {
+                                const std::vector<std::string>& DyaOptions, int IntStatus, const std::string& StrDestination = "out",
+                                const std::string& StrCommand = "import") {
     const std::string StrPath = Scratch.Write(StrName, StrTable);
     std::vector<std::string> DyaArgs = DyaOptions;
     DyaArgs.push_back(StrPath);
     DyaArgs.push_back(StrDestination == "-" ? "-" : Scratch.PathOf(StrDestination));
     SetCsvPieceSizes(0, 0);
-    const std::string StrOne = Outcome(1, DyaArgs);
+    const std::string StrOne = Outcome(1, DyaArgs, StrCommand);
     EXPECT_NE(StrOne.find("status " + std::to_string(IntStatus) + "\n"), std::string::npos) << StrOne;
     const struct {
       std::size_t NdxPiece;
@@ -133,7 +135,7 @@ class ParallelImportTest : public ::testing::Test {
     for (const auto& Sizes : DYA_SIZES) {
       SetCsvPieceSizes(Sizes.NdxPiece, Sizes.NdxWindow);
       for (const int NdxThreads : {2, 3, 8}) {
-        EXPECT_EQ(Outcome(NdxThreads, DyaArgs), StrOne)
+        EXPECT_EQ(Outcome(NdxThreads, DyaArgs, StrCommand), StrOne)
             << NdxThreads << " threads, pieces of " << Sizes.NdxPiece << ", windows of " << Sizes.NdxWindow;
       }
     }
@@ -208,6 +210,36 @@ TEST_F(ParallelImportTest, EveryWayOfReadingATableGivesWhatOneThreadGives) {
   // A missing value's place is its line and column in the file.
   const std::string StrMissing = ExpectSameImports("m.csv", WithRow(DyaComma, 120, "1,2,a,NA,t\n"), {"--label", "cls"}, 1);
   EXPECT_NE(StrMissing.find(":7"), std::string::npos) << StrMissing;
+}
+
+// dataset mix reads its table by import's rules, so by several threads as
+// by one: the same mix and rest, notices, counts and messages.
+TEST_F(ParallelImportTest, MixReadsATableAsOneThreadDoes) {
+  const std::vector<std::string> DyaComma = TableLines(160, ",", '.');
+  const std::vector<std::string> DyaSemicolon = TableLines(160, ";", ',');
+  const struct {
+    const char* StrWhat;
+    std::string StrTable;
+    std::vector<std::string> DyaOptions;
+    int IntStatus;
+  } DYA_CASES[] = {
+      {"the text column left out", Joined(DyaComma), {"--label", "cls", "--seed", "4", "--rows", "all"}, 0},
+      {"decimal commas, a column excluded", Joined(DyaSemicolon),
+       {"--decimal", ",", "--label", "cls", "--exclude", "note", "--seed", "9", "--rows", "30"}, 0},
+      {"missing values left out", WithRow(DyaComma, 120, "1,,a,NA,t\n", "2,3,,4,t\n5,nan,a,null,t\n"),
+       {"--label", "cls", "--skip-invalid", "--seed", "2"}, 0},
+      {"an infinity", WithRow(DyaComma, 97, "1,inf,a,3,t\n"), {"--label", "cls"}, 1},
+      {"a cell beyond the length limit",
+       WithRow(DyaComma, 110, "1,2,a,3,\"" + std::string(600, 'y') + "\n" + std::string(600, 'z') + "\"\n"),
+       {"--label", "cls", "--max-length", "1024"}, 1},
+  };
+  for (const auto& Case : DYA_CASES) {
+    SCOPED_TRACE(Case.StrWhat);
+    const std::string StrOne = ExpectSameImports("t.csv", Case.StrTable, Case.DyaOptions, Case.IntStatus, "out", "mix");
+    if (Case.IntStatus == 0) {
+      EXPECT_NE(StrOne.find("out:\n"), std::string::npos) << StrOne;
+    }
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Working/Common/Random.h"
+#include "Working/Common/Threads.h"
 #include "Working/DataTools/DataManip/DataManip.h"
 #include "Working/FileHandler/WrittenRows.h"
 #include "apps/source/Data/dataset/ByteInput.h"
@@ -22,6 +23,7 @@
 #include "apps/source/Data/dataset/CommandLine.h"
 #include "apps/source/Data/dataset/CsvColumns.h"
 #include "apps/source/Data/dataset/CsvReader.h"
+#include "apps/source/Data/dataset/TableRows.h"
 #include "apps/source/Data/dataset/TextBlock.h"
 #include "apps/source/Data/shared/CommandKit.h"
 #include "apps/source/Data/shared/Messages.h"
@@ -89,146 +91,47 @@ class TBlockRows {
 };
 
 // One class of the table: its rows in written form, in the table's order.
-struct TClass {
-  std::string MbrStrValue;  // the class value, as the table has it
-  std::unique_ptr<TBlockRows> MbrPtrRows;
-  int MbrNdxRows = 0;
-};
-
-// Names looked up as they stand, without a string made for each.
-struct TNameHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view StrName) const { return std::hash<std::string_view>()(StrName); }
-};
-
-// The table's rows read as "dataset import --label" reads them, into one
-// TClass per class value, in the order the values first come.
-class TTableReader {
+class TMixClass final : public TClassRows {
  public:
-  TTableReader(const char* StrFile, bool BlnSkip) : MbrStrFile(StrFile), MbrBlnSkip(BlnSkip) {}
+  TMixClass(const std::string& StrName, std::string_view StrValue, const TTableShape& Shape)
+      : TClassRows(StrName, StrValue), MbrRows(Shape.MbrNdxInputs), MbrNdxNumbers(Shape.MbrNdxInputs),
+        MbrBlnInfinities(Shape.MbrBlnAllowInfinite) {}
 
-  std::vector<std::string> MbrDyaStrNames;  // the header's names; empty without one
-  std::string MbrStrDelimiterNote;          // which delimiter was taken, where the user did not give it
-  int MbrNdxColumns = 0;
-  std::vector<int> MbrDyaNdxInputs;
-  int MbrNdxLabel = -1;
-  bool MbrBlnHeader = false;
-  std::vector<TClass> MbrDyaClasses;
-  long long MbrLngSkipped = 0;
-  std::string MbrStrFirstSkip;
-
-  void Prepare() {
-    MbrDyaStrCells.resize(MbrDyaNdxInputs.size());
-    MbrDyaNdxLengths.resize(MbrDyaNdxInputs.size());
-  }
-
-  // One data row; false after a failure that ends the run (reported).
-  bool Row(const TCsvField* DyaFields, int NdxFields, long long LngLine) {
-    if (NdxFields != MbrNdxColumns) {
-      std::cerr << STR_TOOL << ": " << MbrStrFile << ':' << LngLine << ": " << NdxFields
-                << (NdxFields == 1 ? " cell" : " cells") << ", but the " << (MbrBlnHeader ? "header row has " : "first row has ")
-                << MbrNdxColumns << std::endl;
-      std::cerr << STR_TOOL << ": every row needs as many cells as the first; a cell holding the delimiter or a line end "
-                   "is put in double quotes" << std::endl;
-      TellDelimiter();
-      return false;
-    }
-    const std::string_view StrValue = TrimmedCell(DyaFields[MbrNdxLabel]);
-    if (StrValue.empty()) return Invalid(LngLine, MbrNdxLabel, StrValue, "is empty: the row has no class");
-    TClass* PtrClass = ClassOf(StrValue);
-    if (PtrClass == nullptr) return false;
-    TClass& Class = *PtrClass;
-    if (Class.MbrNdxRows == INT_MAX) {
-      std::cerr << STR_TOOL << ": " << MbrStrFile << ':' << LngLine << ": more rows than one data set holds (2147483647)"
-                << std::endl;
-      return false;
-    }
+  // Read under import's number rules: a NaN is a missing value, an infinity
+  // a number only when allowed. A row left out is written over by the next.
+  int AddRow(const char* const* DyaStrCells, const int* DyaNdxLengths, int) override {
     int NdxSlot = 0;
-    TWrittenRows& Rows = Class.MbrPtrRows->Room(Class.MbrNdxRows, &NdxSlot);
-    for (std::size_t NdxCell = 0; NdxCell < MbrDyaNdxInputs.size(); ++NdxCell) {
-      const std::string_view StrCell = TrimmedCell(DyaFields[MbrDyaNdxInputs[NdxCell]]);
-      MbrDyaStrCells[NdxCell] = StrCell.data();
-      MbrDyaNdxLengths[NdxCell] = static_cast<int>(StrCell.size());
-    }
-    // A row left out is written over by the next.
-    const int NdxBad = Rows.SetNumberTexts(NdxSlot, MbrDyaStrCells.data(), MbrDyaNdxLengths.data());
-    if (NdxBad >= 0) {
-      const std::size_t NdxAt = static_cast<std::size_t>(NdxBad);
-      return Invalid(LngLine, MbrDyaNdxInputs[NdxAt],
-                     std::string_view(MbrDyaStrCells[NdxAt], static_cast<std::size_t>(MbrDyaNdxLengths[NdxAt])), nullptr);
-    }
-    ++Class.MbrNdxRows;
-    return true;
+    TWrittenRows& Rows = MbrRows.Room(static_cast<int>(MbrLngRows), &NdxSlot);
+    return Rows.SetNumberTexts(NdxSlot, DyaStrCells, DyaNdxLengths, false, MbrBlnInfinities);
   }
+  void TakeRowsOf(TClassRows& From) override {
+    const TMixClass& Piece = static_cast<const TMixClass&>(From);
+    for (long long LngRow = 0; LngRow < Piece.MbrLngRows; ++LngRow) {
+      int NdxFrom = 0;
+      int NdxTo = 0;
+      const TWrittenRows& FromRows = Piece.MbrRows.At(static_cast<int>(LngRow), &NdxFrom);
+      TWrittenRows& ToRows = MbrRows.Room(static_cast<int>(MbrLngRows + LngRow), &NdxTo);
+      std::memcpy(ToRows.Row(NdxTo), FromRows.Row(NdxFrom), MbrNdxNumbers * sizeof(unsigned long long));
+    }
+  }
+
+  int Rows() const { return static_cast<int>(MbrLngRows); }
+  const TWrittenRows& At(int NdxRow, int* PtrNdxSlot) const { return MbrRows.At(NdxRow, PtrNdxSlot); }
 
  private:
-  // A cell that is not a number (StrWhat null) or an empty class value:
-  // the row is left out with --skip-invalid, else the run ends.
-  bool Invalid(long long LngLine, int NdxColumn, std::string_view StrCell, const char* StrWhat) {
-    std::ostringstream Place;
-    Place << "line " << LngLine << ", " << ColumnName(MbrDyaStrNames, NdxColumn);
-    if (StrWhat != nullptr) {
-      Place << ' ' << StrWhat;
-    } else if (StrCell.empty()) {
-      Place << " is empty, not a number";
-    } else {
-      Place << " holds '" << ShownText(StrCell) << "', not a number";
-    }
-    if (MbrBlnSkip) {
-      if (MbrLngSkipped == 0) MbrStrFirstSkip = Place.str();
-      ++MbrLngSkipped;
-      return true;
-    }
-    std::cerr << STR_TOOL << ": " << MbrStrFile << ':' << LngLine << ": " << ColumnName(MbrDyaStrNames, NdxColumn);
-    if (StrWhat != nullptr) {
-      std::cerr << ' ' << StrWhat << std::endl;
-    } else if (StrCell.empty()) {
-      std::cerr << " is empty, which is not a number" << std::endl;
-    } else {
-      std::cerr << " holds '" << ShownText(StrCell) << "', which is not a number" << std::endl;
-    }
-    std::cerr << STR_TOOL << ": --skip-invalid leaves out such rows; --inputs chooses the columns to read" << std::endl;
-    if (StrWhat == nullptr) TellDelimiter();
-    return false;
-  }
-
-  // Which delimiter the cells were split at, where the user did not say.
-  void TellDelimiter() const {
-    if (!MbrStrDelimiterNote.empty()) std::cerr << STR_TOOL << ": " << MbrStrDelimiterNote << std::endl;
-  }
-
-  TClass* ClassOf(std::string_view StrValue) {
-    if (MbrNdxLast >= 0 && MbrStrLastValue == StrValue) return &MbrDyaClasses[static_cast<std::size_t>(MbrNdxLast)];
-    auto It = MbrMapClassOf.find(StrValue);
-    if (It == MbrMapClassOf.end()) {
-      TClass Class;
-      Class.MbrStrValue = std::string(StrValue);
-      Class.MbrPtrRows = std::make_unique<TBlockRows>(static_cast<int>(MbrDyaNdxInputs.size()));
-      MbrDyaClasses.push_back(std::move(Class));
-      It = MbrMapClassOf.emplace(std::string(StrValue), static_cast<int>(MbrDyaClasses.size() - 1)).first;
-    }
-    MbrNdxLast = It->second;
-    MbrStrLastValue = It->first;
-    return &MbrDyaClasses[static_cast<std::size_t>(MbrNdxLast)];
-  }
-
-  const char* MbrStrFile;
-  bool MbrBlnSkip;
-  std::vector<const char*> MbrDyaStrCells;
-  std::vector<int> MbrDyaNdxLengths;
-  std::unordered_map<std::string, int, TNameHash, std::equal_to<>> MbrMapClassOf;
-  int MbrNdxLast = -1;  // the class of the row before, the common next one
-  std::string_view MbrStrLastValue;
+  TBlockRows MbrRows;
+  std::size_t MbrNdxNumbers;
+  bool MbrBlnInfinities;
 };
 
-int ReadFailure(const char* StrFile, const TCsvReader& Reader) {
-  if (Reader.MbrIntReason != 0) return Fail(std::string("cannot read ") + StrFile + ": " + Reader.ReadProblem());
-  std::cerr << STR_TOOL << ": " << StrFile << ':' << Reader.Line();
-  if (Reader.Column() > 0) std::cerr << ':' << Reader.Column();
-  std::cerr << ": " << Reader.MbrStrProblem << std::endl;
-  if (Reader.MbrBlnTooLong) std::cerr << STR_TOOL << ": --max-length BYTES reads longer ones" << std::endl;
-  return 1;
-}
+// The classes of a mix, each in memory.
+class TMixClasses final : public TClassStore {
+ public:
+  std::unique_ptr<TClassRows> NewClass(const std::string& StrName, std::string_view StrValue,
+                                       const TTableShape& Shape) override {
+    return std::make_unique<TMixClass>(StrName, StrValue, Shape);
+  }
+};
 
 // Where a row of the output comes from: its class and its row there.
 struct TSource {
@@ -312,11 +215,11 @@ bool ReadCount(const char* StrOption, const char* StrWord, bool BlnOversample, b
 }
 
 // A refusal of the mix in the table's terms.
-std::string RefusalText(const TDataManip::TMixRefusal& Refusal, const std::vector<TClass>& DyaClasses,
+std::string RefusalText(const TDataManip::TMixRefusal& Refusal, const std::vector<const TMixClass*>& DyaClasses,
                         const std::vector<int>& DyaNdxHeldOut, bool BlnOversample) {
   const auto ClassText = [&](int NdxClass) {
-    return "class '" + DyaClasses[static_cast<std::size_t>(NdxClass)].MbrStrValue + "' has " +
-           RowsText(DyaClasses[static_cast<std::size_t>(NdxClass)].MbrNdxRows);
+    return "class '" + DyaClasses[static_cast<std::size_t>(NdxClass)]->MbrStrValue + "' has " +
+           RowsText(DyaClasses[static_cast<std::size_t>(NdxClass)]->Rows());
   };
   switch (Refusal.MbrIntRule) {
     case TDataManip::MIX_TOO_FEW_CLASSES:
@@ -328,7 +231,7 @@ std::string RefusalText(const TDataManip::TMixRefusal& Refusal, const std::vecto
     case TDataManip::MIX_INSUFFICIENT_ROWS: {
       const int NdxHeldOut = DyaNdxHeldOut[static_cast<std::size_t>(Refusal.MbrNdxClass)];
       return "mix: " + ClassText(Refusal.MbrNdxClass) +
-             (NdxHeldOut > 0 ? " (" + std::to_string(DyaClasses[static_cast<std::size_t>(Refusal.MbrNdxClass)].MbrNdxRows - NdxHeldOut) +
+             (NdxHeldOut > 0 ? " (" + std::to_string(DyaClasses[static_cast<std::size_t>(Refusal.MbrNdxClass)]->Rows() - NdxHeldOut) +
                                    " left after " + std::to_string(NdxHeldOut) + " held out)"
                              : std::string()) +
              "; " + std::to_string(Refusal.MbrLngCount) + (Refusal.MbrLngCount == 1 ? " was" : " were") + " asked for" +
@@ -379,6 +282,13 @@ int RunMix(const TMixOptions& Command) {
   const char ChrTestDelimiter = TestDelimiter.MbrChrDelimiter;
   const unsigned int IntSeed = Command.MbrBlnSeeded ? Command.MbrIntSeed : SystemSeed();
   if (!MaxLengthRefusal(Command.MbrNdxMaxLength).empty()) return Fail("mix: " + MaxLengthRefusal(Command.MbrNdxMaxLength));
+  char ChrDecimal = '.';
+  if (Command.MbrStrDecimal != nullptr) {
+    if (std::strcmp(Command.MbrStrDecimal, ",") != 0 && std::strcmp(Command.MbrStrDecimal, ".") != 0) {
+      return Fail(std::string("the decimal mark '") + Command.MbrStrDecimal + "' is neither '.' nor ','");
+    }
+    ChrDecimal = Command.MbrStrDecimal[0];
+  }
 
   // Both destinations are made before the table is read, and replaced
   // together; the table is neither of them.
@@ -398,88 +308,52 @@ int RunMix(const TMixOptions& Command) {
   int IntReason = 0;
   std::unique_ptr<TByteInput> PtrInput = OpenByteInput(StrFile, &IntReason);
   if (PtrInput == nullptr) return Fail(std::string("cannot read ") + StrFile + ": " + std::strerror(IntReason));
-  TCsvReader Reader(PtrInput.get());
-  Reader.SetLengthLimit(static_cast<std::size_t>(Command.MbrNdxMaxLength));
-  TDelimiter Delimiter;
-  if (!ChooseDelimiter(Command.MbrStrDelimiter, StrFile, Reader.Start(), '.', &Delimiter, &StrProblem)) {
-    return Fail(StrProblem);
-  }
-  if (Delimiter.MbrBlnBlanks) {
-    Reader.SetBlankDelimited();
-  } else {
-    Reader.SetDelimiter(Delimiter.MbrChrDelimiter);
-  }
-  int IntRead = Reader.Next();
-  if (IntRead == TCsvReader::CSV_FAILED) return ReadFailure(StrFile, Reader);
-  if (IntRead == TCsvReader::CSV_END) return Fail(std::string(StrFile) + ": the file holds no rows");
-  std::vector<std::string> DyaStrFirst;
-  for (const TCsvField& Field : Reader.Fields()) DyaStrFirst.emplace_back(TrimmedCell(Field));
-  std::vector<TCsvField> DyaFirst;
-  for (const std::string& StrCell : DyaStrFirst) DyaFirst.push_back({StrCell.data(), StrCell.size()});
-  const long long LngFirstLine = Reader.Line();
-  IntRead = Reader.Next();
-  if (IntRead == TCsvReader::CSV_FAILED) return ReadFailure(StrFile, Reader);
-
-  TTableReader Table(StrFile, Command.MbrBlnSkipInvalid);
-  Table.MbrStrDelimiterNote = DelimiterNote(Delimiter);
-  Table.MbrBlnHeader = Command.MbrBlnHeader || (!Command.MbrBlnNoHeader && LooksLikeHeader(DyaStrFirst));
-  Table.MbrNdxColumns = static_cast<int>(DyaFirst.size());
-  if (Table.MbrBlnHeader) Table.MbrDyaStrNames = DyaStrFirst;
-  const std::vector<std::string>& DyaStrNames = Table.MbrDyaStrNames;
-  std::vector<int> DyaNdxLabel;
-  if (!NamedColumns(Command.MbrStrLabel, DyaStrNames, Table.MbrNdxColumns, &DyaNdxLabel, &StrProblem)) {
-    return Fail(std::string(StrFile) + ": --label: " + StrProblem);
-  }
-  if (DyaNdxLabel.size() != 1) return Fail("--label names one column, the class column");
-  Table.MbrNdxLabel = DyaNdxLabel[0];
-  bool BlnInputsInPlace = true;
-  if (Command.MbrStrInputs != nullptr) {
-    if (!NamedColumns(Command.MbrStrInputs, DyaStrNames, Table.MbrNdxColumns, &Table.MbrDyaNdxInputs, &StrProblem)) {
-      return Fail(std::string(StrFile) + ": --inputs: " + StrProblem);
-    }
-    for (const int NdxColumn : Table.MbrDyaNdxInputs) {
-      if (NdxColumn == Table.MbrNdxLabel) {
-        return Fail(std::string(StrFile) + ": " + ColumnName(DyaStrNames, NdxColumn) + " is an input and the label at once");
-      }
-    }
-    BlnInputsInPlace = static_cast<int>(Table.MbrDyaNdxInputs.size()) == Table.MbrNdxColumns - 1;
-    for (std::size_t NdxInput = 0; BlnInputsInPlace && NdxInput < Table.MbrDyaNdxInputs.size(); ++NdxInput) {
-      const int NdxColumn = static_cast<int>(NdxInput) + (static_cast<int>(NdxInput) >= Table.MbrNdxLabel ? 1 : 0);
-      BlnInputsInPlace = Table.MbrDyaNdxInputs[NdxInput] == NdxColumn;
-    }
-  } else {
-    for (int NdxColumn = 0; NdxColumn < Table.MbrNdxColumns; ++NdxColumn) {
-      if (NdxColumn != Table.MbrNdxLabel) Table.MbrDyaNdxInputs.push_back(NdxColumn);
-    }
-  }
-  Table.Prepare();
-  if (!Table.MbrBlnHeader && !Table.Row(DyaFirst.data(), static_cast<int>(DyaFirst.size()), LngFirstLine)) return 1;
-  while (IntRead == TCsvReader::CSV_RECORD) {
-    if (!Table.Row(Reader.Fields().data(), static_cast<int>(Reader.Fields().size()), Reader.Line())) return 1;
-    IntRead = Reader.Next();
-  }
-  if (IntRead == TCsvReader::CSV_FAILED) return ReadFailure(StrFile, Reader);
+  TTableOptions Options;
+  Options.MbrStrLabel = Command.MbrStrLabel;
+  Options.MbrStrInputs = Command.MbrStrInputs;
+  Options.MbrStrExclude = Command.MbrStrExclude;
+  Options.MbrStrDelimiter = Command.MbrStrDelimiter;
+  Options.MbrChrDecimal = ChrDecimal;
+  Options.MbrNdxSkipLines = Command.MbrNdxSkipLines;
+  Options.MbrBlnSkipLines = Command.MbrBlnSkipLines;
+  Options.MbrBlnHeader = Command.MbrBlnHeader;
+  Options.MbrBlnNoHeader = Command.MbrBlnNoHeader;
+  Options.MbrBlnSkipInvalid = Command.MbrBlnSkipInvalid;
+  Options.MbrBlnAllowInfinite = Command.MbrBlnAllowInfinite;
+  Options.MbrNdxMaxLength = Command.MbrNdxMaxLength;
+  TProgressLine Quiet(false);
+  TMixClasses Store;
+  TTableRows Table(StrFile, Options, Quiet, Store);
+  if (Table.Read(*PtrInput, Common::Threads()) != 0) return 1;
   PtrInput.reset();
-  if (Table.MbrLngSkipped > 0) {
-    std::cerr << STR_TOOL << ": " << StrFile << ": left out " << RowsText(Table.MbrLngSkipped)
-              << " with a cell that is not a number or an empty class value (the first: " << Table.MbrStrFirstSkip << ")"
-              << std::endl;
+  const std::vector<std::string>& DyaStrNames = Table.Names();
+  const std::vector<int>& DyaNdxInputs = Table.Inputs();
+  const int NdxLabel = Table.Label();
+  // The inputs are the table's other columns in its order: the label keeps
+  // its place among them.
+  bool BlnInputsInPlace = static_cast<int>(DyaNdxInputs.size()) == Table.Columns() - 1;
+  for (std::size_t NdxInput = 0; BlnInputsInPlace && NdxInput < DyaNdxInputs.size(); ++NdxInput) {
+    const int NdxColumn = static_cast<int>(NdxInput) + (static_cast<int>(NdxInput) >= NdxLabel ? 1 : 0);
+    BlnInputsInPlace = DyaNdxInputs[NdxInput] == NdxColumn;
   }
-  std::vector<TClass>& DyaClasses = Table.MbrDyaClasses;
+  std::vector<const TMixClass*> DyaClasses;
+  for (const std::unique_ptr<TClassRows>& PtrClass : Table.Classes()) {
+    DyaClasses.push_back(static_cast<const TMixClass*>(PtrClass.get()));
+  }
   if (DyaClasses.empty()) {
     return Fail(std::string(StrFile) + ": no rows with a class value to write" +
-                (Table.MbrLngSkipped > 0 ? " (all were left out)" : ""));
+                (Table.RowsSkipped() > 0 ? " (all were left out)" : ""));
   }
 
   // The counts, and the mix's draws: the library's, as blendrows makes them
   // of the class files import writes.
   const int NdxClasses = static_cast<int>(DyaClasses.size());
-  const int NdxInputs = static_cast<int>(Table.MbrDyaNdxInputs.size());
+  const int NdxInputs = static_cast<int>(DyaNdxInputs.size());
   std::vector<int> DyaNdxHeld;
   std::vector<TDataManip::TMixClass> DyaMixClasses;
-  for (const TClass& Class : DyaClasses) {
-    DyaNdxHeld.push_back(Class.MbrNdxRows);
-    DyaMixClasses.push_back({true, Class.MbrNdxRows, NdxInputs, 0});
+  for (const TMixClass* PtrClass : DyaClasses) {
+    DyaNdxHeld.push_back(PtrClass->Rows());
+    DyaMixClasses.push_back({true, PtrClass->Rows(), NdxInputs, 0});
   }
   std::vector<int> DyaNdxHeldOut(static_cast<std::size_t>(NdxClasses), 0);
   std::vector<int> DyaNdxRows(static_cast<std::size_t>(NdxClasses), 0);
@@ -545,17 +419,17 @@ int RunMix(const TMixOptions& Command) {
   int NdxLabelAt = NdxInputs;
   std::vector<std::string> DyaStrOutNames;
   for (int NdxInput = 0; NdxInput < NdxInputs; ++NdxInput) {
-    DyaStrOutNames.push_back(Table.MbrBlnHeader ? DyaStrNames[static_cast<std::size_t>(Table.MbrDyaNdxInputs[static_cast<std::size_t>(NdxInput)])]
+    DyaStrOutNames.push_back(Table.Header() ? DyaStrNames[static_cast<std::size_t>(DyaNdxInputs[static_cast<std::size_t>(NdxInput)])]
                                                 : "x" + std::to_string(NdxInput + 1));
   }
-  if (Table.MbrBlnHeader && BlnInputsInPlace) NdxLabelAt = Table.MbrNdxLabel;
+  if (Table.Header() && BlnInputsInPlace) NdxLabelAt = NdxLabel;
   DyaStrOutNames.insert(DyaStrOutNames.begin() + NdxLabelAt,
-                        Table.MbrBlnHeader ? DyaStrNames[static_cast<std::size_t>(Table.MbrNdxLabel)] : std::string("label"));
+                        Table.Header() ? DyaStrNames[static_cast<std::size_t>(NdxLabel)] : std::string("label"));
   // Each class's cell, as export makes it of its label name.
   std::vector<std::string> DyaStrTrainCells;
   std::vector<std::string> DyaStrTestCells;
-  for (const TClass& Class : DyaClasses) {
-    const std::string StrValue = ClassValueOf(ClassNameOf(Class.MbrStrValue));
+  for (const TMixClass* PtrClass : DyaClasses) {
+    const std::string StrValue = ClassValueOf(ClassNameOf(PtrClass->MbrStrValue));
     for (auto [PtrDyaCells, ChrWith] : {std::make_pair(&DyaStrTrainCells, ChrTrainDelimiter), std::make_pair(&DyaStrTestCells, ChrTestDelimiter)}) {
       TTextBlock Cell;
       AppendCell(Cell, StrValue, ChrWith);
@@ -566,9 +440,9 @@ int RunMix(const TMixOptions& Command) {
     TCsvOutput Out(Outputs.Output(NdxOutput), ChrWith, NdxLabelAt, NdxInputs);
     Out.Header(DyaStrOutNames);
     for (const TSource& Source : DyaFrom) {
-      const TClass& Class = DyaClasses[static_cast<std::size_t>(Source.MbrNdxClass)];
+      const TMixClass& Class = *DyaClasses[static_cast<std::size_t>(Source.MbrNdxClass)];
       int NdxSlot = 0;
-      const TWrittenRows& Rows = Class.MbrPtrRows->At(Source.MbrNdxRow, &NdxSlot);
+      const TWrittenRows& Rows = Class.At(Source.MbrNdxRow, &NdxSlot);
       if (!Out.Row(Rows, NdxSlot, DyaStrCells[static_cast<std::size_t>(Source.MbrNdxClass)])) return false;
     }
     return Out.Flush();
@@ -580,7 +454,7 @@ int RunMix(const TMixOptions& Command) {
   if (Command.MbrBlnVerbose) {
     for (int NdxClass = 0; NdxClass < NdxClasses; ++NdxClass) {
       const std::size_t NdxAt = static_cast<std::size_t>(NdxClass);
-      std::cerr << STR_TOOL << ": mix: class '" << DyaClasses[NdxAt].MbrStrValue << "': " << RowsText(DyaNdxHeld[NdxAt])
+      std::cerr << STR_TOOL << ": mix: class '" << DyaClasses[NdxAt]->MbrStrValue << "': " << RowsText(DyaNdxHeld[NdxAt])
                 << ", ";
       if (Command.MbrStrHoldOut != nullptr) std::cerr << DyaNdxHeldOut[NdxAt] << " held out, ";
       std::cerr << DyaNdxRows[NdxAt] << " drawn";
@@ -615,10 +489,14 @@ constexpr TOption<TMixOptions> DYA_OPTIONS[] = {
     SeedOption("--seed", &TMixOptions::MbrIntSeed, &TMixOptions::MbrBlnSeeded),
     FlagOption("--verbose", &TMixOptions::MbrBlnVerbose),
     TextOption("--inputs", &TMixOptions::MbrStrInputs),
+    TextOption("--exclude", &TMixOptions::MbrStrExclude),
     TextOption("--delimiter", &TMixOptions::MbrStrDelimiter),
+    TextOption("--decimal", &TMixOptions::MbrStrDecimal),
+    CountOption("--skip-lines", &TMixOptions::MbrNdxSkipLines, &TMixOptions::MbrBlnSkipLines),
     FlagOption("--header", &TMixOptions::MbrBlnHeader),
     FlagOption("--no-header", &TMixOptions::MbrBlnNoHeader),
     FlagOption("--skip-invalid", &TMixOptions::MbrBlnSkipInvalid),
+    FlagOption("--allow-infinite", &TMixOptions::MbrBlnAllowInfinite),
     CountOption("--max-length", &TMixOptions::MbrNdxMaxLength),
     ThreadsOption(&TMixOptions::MbrNdxThreads),
 };
@@ -649,15 +527,22 @@ constinit const TDatasetCommand COMMAND_MIX = {
     "  --seed N             draw from seed N (0 to 4294967295); --verbose tells the\n"
     "                       seed of a run without it\n"
     "  --verbose            the seed, and each class's rows held, held out and drawn\n"
-    "  --inputs COLUMNS     the input columns (default: every other column)\n"
+    "  --inputs COLUMNS     the input columns, by name, position or range (1-3,5)\n"
+    "                       (default: every other column that holds numbers)\n"
+    "  --exclude COLUMNS    leave these columns out\n"
     "  --delimiter C        the table's delimiter, as import takes it\n"
+    "  --decimal C          the decimal mark of the table's numbers: '.' (default) or\n"
+    "                       ','\n"
+    "  --skip-lines N       leave out the first N lines (a preamble before the header)\n"
     "  --header, --no-header  whether the first row names the columns, as for import\n"
-    "  --skip-invalid       leave out the rows with a cell that is not a number (or an\n"
-    "                       empty class value), and tell how many\n"
+    "  --skip-invalid       leave out the rows with a missing value or a cell that is\n"
+    "                       not a number, and tell how many, by column\n"
+    "  --allow-infinite     read infinities (inf, -inf, 1e400) as numbers\n"
     "  --max-length BYTES   the longest cell and the longest record read (default\n"
     "                       67108864, 64 MiB; at least 1024): a longer one is refused\n"
-    "  --threads N          taken as every command takes it; the table is read on one\n"
-    "                       thread\n"
+    "  --threads N          read and write with N threads (default, and 0: every core\n"
+    "                       the process may use; 1: one thread); the result is the same\n"
+    "                       for every N\n"
     "\n"
     "The columns come out as export writes them: with a header row, the table's\n"
     "names, the class column in its place (last, with --inputs in another order);\n"

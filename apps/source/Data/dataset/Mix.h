@@ -18,10 +18,15 @@ struct TMixOptions {
   unsigned int MbrIntSeed = 0;            // its value when MbrBlnSeeded
   bool MbrBlnVerbose = false;             // --verbose
   const char* MbrStrInputs = nullptr;     // --inputs COLUMNS
+  const char* MbrStrExclude = nullptr;    // --exclude COLUMNS
   const char* MbrStrDelimiter = nullptr;  // --delimiter C
+  const char* MbrStrDecimal = nullptr;    // --decimal C
+  int MbrNdxSkipLines = 0;                // --skip-lines N
+  bool MbrBlnSkipLines = false;
   bool MbrBlnHeader = false;              // --header
   bool MbrBlnNoHeader = false;            // --no-header
   bool MbrBlnSkipInvalid = false;         // --skip-invalid
+  bool MbrBlnAllowInfinite = false;       // --allow-infinite
   int MbrNdxThreads = 0;                  // --threads N: 0 when not given
   int MbrNdxMaxLength = NDX_MAX_LENGTH_DEFAULT;  // --max-length BYTES: the longest cell and record
   std::vector<const char*> MbrDyaStrOperands;  // DATA.csv, TRAIN.csv and TEST.csv, as many as given
