@@ -233,13 +233,6 @@ std::string ColumnName(const std::vector<std::string>& DyaStrNames, int NdxColum
   return "'" + ShownText(StrName) + "'";
 }
 
-bool LooksLikeHeader(const std::vector<std::string>& DyaStrFirst) {
-  for (const std::string& StrCell : DyaStrFirst) {
-    if (CellKind(StrCell) != CELL_TEXT) return false;
-  }
-  return true;
-}
-
 void AppendCell(TTextBlock& Text, std::string_view StrCell, char ChrDelimiter) {
   bool BlnQuote = false;
   for (const char ChrByte : StrCell) {

@@ -90,11 +90,6 @@ bool NamedColumns(const char* StrList, const std::vector<std::string>& DyaStrNam
 // header, "column 3 (unnamed in the header row)" for an empty name.
 std::string ColumnName(const std::vector<std::string>& DyaStrNames, int NdxColumn);
 
-// Whether the first record, its cells trimmed (DyaStrFirst), names the
-// columns, as import reads it: none of its cells is a number, an infinity,
-// empty or a missing value (a row such as "2019,2020,label" is data).
-bool LooksLikeHeader(const std::vector<std::string>& DyaStrFirst);
-
 // StrCell as a CSV cell, appended to Text: in double quotes, its quotes
 // doubled, when it holds the delimiter, a quote or a line end.
 void AppendCell(TTextBlock& Text, std::string_view StrCell, char ChrDelimiter);
