@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -102,6 +103,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* PtrData, std::size_t N
       continue;
     }
     StrWord += PtrData[NdxByte] == '/' ? '_' : static_cast<char>(PtrData[NdxByte]);
+  }
+  // With --oversample a count may go beyond its class's rows, and a mix of
+  // hundreds of millions of rows is a true request that takes gigabytes and
+  // minutes: counts stay below 100,000 (five digits), so that every run is
+  // small; a larger one ends in the tool's "out of memory" where memory is
+  // short (BlendrowsToolTest.RunningOutOfMemoryIsReported).
+  const bool BlnOversample = std::find(DyaWords.begin(), DyaWords.end(), "--oversample") != DyaWords.end();
+  for (const std::string& StrText : DyaWords) {
+    if (!BlnOversample) break;
+    std::size_t NdxDigits = 0;
+    for (const char ChrByte : StrText) {
+      NdxDigits = ChrByte >= '0' && ChrByte <= '9' ? NdxDigits + 1 : 0;
+      if (NdxDigits > 5) return 0;
+    }
   }
   std::vector<char*> DyaArgv;
   for (std::string& StrText : DyaWords) DyaArgv.push_back(StrText.data());

@@ -464,6 +464,14 @@ TEST_F(BlendrowsToolTest, RunningOutOfMemoryIsReported) {
   EXPECT_EQ(Run.IntStatus, 1);
   EXPECT_EQ(Run.StrErr, "blendrows: out of memory\n");
   EXPECT_FALSE(std::filesystem::exists(Scratch.Work() / "out.dat"));
+  // An oversampled count whose plan alone does not fit, made from the
+  // headers before any row is read, is told as memory too, never as a file
+  // that changed while it was read.
+  WriteFile(Scratch.Work() / "another.dat", DataSetText(1000, "0", {StrRow}));
+  const TRun Plan = Scratch.Run({"--oversample", "2", "other.dat", "another.dat", "100000000", "1", "out.dat"}, Limits);
+  EXPECT_EQ(Plan.IntStatus, 1);
+  EXPECT_EQ(Plan.StrErr, "blendrows: out of memory\n");
+  EXPECT_FALSE(std::filesystem::exists(Scratch.Work() / "out.dat"));
 #endif
 }
 

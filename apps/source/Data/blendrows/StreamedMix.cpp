@@ -170,6 +170,9 @@ void TStreamedMix::PlanAhead(TDataSetLoader& Loader, TInputFile* const* DyaPtrIn
     NdxMix = TDataManip::PlanMix(MbrNdxClasses, DyaClasses.data(), MbrDyaNdxRows.data(), MixOptions,
                                  DyaPtrNdxSlots.data(), DyaPtrNdxAgain.data(), &NdxRest);
   } catch (const std::bad_alloc&) {
+    // The files are still read, so that one that the reading refuses is
+    // told first; then Finish tells the memory, not a changed file.
+    MbrIntStop = STOP_NO_MEMORY;
     return;
   }
   // The rest's slots follow the mix's in the pool.
