@@ -62,11 +62,11 @@ struct TChunkRows {
   std::string StrGenerated;
   std::vector<std::size_t> DyaNdxGeneratedEnds;
   // The numbers of the rows whose words go on after them ("12abc"): the
-  // row of each, in order, and the first one's mark; the first row that
-  // keeps a value as its bits (-1: none).
+  // row of each, in order, and the first one's mark; the rows that keep a
+  // value as its bits, in order (few: most files need no such value).
   std::vector<int> DyaNdxCutRows;
   long long LngFirstCutMark = -1;
-  int NdxFirstExactRow = -1;
+  std::vector<int> DyaNdxExactRows;
   // The line ends from LngStart to LngNominalEnd (counted for sources that
   // count lines).
   TLineCount Lines;
@@ -104,7 +104,7 @@ struct TChunkRows {
     DyaNdxGeneratedEnds.clear();
     DyaNdxCutRows.clear();
     LngFirstCutMark = -1;
-    NdxFirstExactRow = -1;
+    DyaNdxExactRows.clear();
   }
 
   const TWritten* Written(int NdxRow) const { return DyaLngWritten.data() + static_cast<std::size_t>(NdxRow) * NdxNumbers; }

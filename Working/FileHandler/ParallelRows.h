@@ -211,9 +211,7 @@ class TChunkSink : public TRowSinkBase {
       if (MbrRows.DyaNdxCutRows.empty()) MbrRows.LngFirstCutMark = Syntax.MbrLngCutMark;
       MbrRows.DyaNdxCutRows.push_back(MbrRows.NdxRows);
     }
-    if (Syntax.MbrLngExactForms != MbrLngExactAt && MbrRows.NdxFirstExactRow < 0) {
-      MbrRows.NdxFirstExactRow = MbrRows.NdxRows;
-    }
+    if (Syntax.MbrLngExactForms != MbrLngExactAt) MbrRows.DyaNdxExactRows.push_back(MbrRows.NdxRows);
     ++MbrRows.NdxRows;
     MbrLngRowFrom = MbrReader.Syntax().Source().Consumed();
   }
@@ -257,7 +255,9 @@ class TChunkSink : public TRowSinkBase {
     while (!MbrRows.DyaNdxCutRows.empty() && MbrRows.DyaNdxCutRows.back() == MbrRows.NdxRows) {
       MbrRows.DyaNdxCutRows.pop_back();
     }
-    if (MbrRows.NdxFirstExactRow == MbrRows.NdxRows) MbrRows.NdxFirstExactRow = -1;
+    if (!MbrRows.DyaNdxExactRows.empty() && MbrRows.DyaNdxExactRows.back() == MbrRows.NdxRows) {
+      MbrRows.DyaNdxExactRows.pop_back();
+    }
     MbrLngRowFrom = MbrRows.RowFrom(MbrRows.NdxRows);
     MarkRowAt(MbrRows.NdxRows);
     DropRow();
@@ -504,7 +504,17 @@ void ReadRowsInParallel(TReader& Reader, const TLayout& Layout, int NdxRows, TSi
         if (Syntax.MbrLngCutNumbers == 0) LngCutMark = Chunk.LngFirstCutMark;
         Syntax.MbrLngCutNumbers += LngCuts;
       }
-      if (Chunk.NdxFirstExactRow >= 0 && Chunk.NdxFirstExactRow < NdxTake) ++Syntax.MbrLngExactForms;
+      // One thread keeps in written form only the rows its sink takes so (a
+      // row a selection leaves out is checked alone): only theirs count.
+      for (const int NdxExactRow : Chunk.DyaNdxExactRows) {
+        if (NdxExactRow >= NdxTake) break;
+        bool BlnWritten = true;
+        if constexpr (requires(const TSink& Kept) { Kept.WritesRow(0); }) BlnWritten = Sink.WritesRow(NdxDone + NdxExactRow);
+        if (BlnWritten) {
+          ++Syntax.MbrLngExactForms;
+          break;
+        }
+      }
       if (NdxTake > 0) {
         if (Sink.NeedsRoom(NdxDone + NdxTake)) {
           AllPlaced();

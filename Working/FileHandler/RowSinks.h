@@ -470,6 +470,9 @@ class TWrittenSink : public TRowSinkBase {
     if (NdxSlot < 0 || !MbrBlnColumns) return TRowUse{ROW_CHECKED, nullptr};
     return TRowUse{ROW_WRITTEN, MbrPtrTarget->Row(NdxSlot)};
   }
+  // Whether row NdxRow's values are kept in written form (Use's
+  // ROW_WRITTEN), for the pieces that several threads read.
+  bool WritesRow(int NdxRow) const { return MbrBlnColumns && MbrDyaNdxSlots[NdxRow] >= 0; }
   // A labelled target takes the writer's text of the row's list; a row of
   // an unlabelled file keeps its slot's empty list.
   void TakeRow(int NdxRow, const TRowValues&, const TLabelsRead* PtrLabels) {
